@@ -1,0 +1,93 @@
+#include "platform/Dialogs.h"
+
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSoundEffect>
+
+namespace platform {
+
+namespace {
+Dialogs* replacement = nullptr;
+}
+
+Dialogs& Dialogs::instance()
+{
+    static SystemDialogs system;
+    return replacement ? *replacement : system;
+}
+
+void Dialogs::setInstance(Dialogs* r)
+{
+    replacement = r;
+}
+
+void SystemDialogs::messageBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void SystemDialogs::beep()
+{
+    QApplication::beep();
+}
+
+void SystemDialogs::playSound(const QString& wavFile)
+{
+    // One effect per file, kept for the run; QSoundEffect stays silent without an
+    // audio device.
+    static QHash<QString, QSoundEffect*> effects;
+    QSoundEffect*& effect = effects[wavFile];
+    if (!effect) {
+        effect = new QSoundEffect(qApp);
+        effect->setSource(QUrl::fromLocalFile(wavFile));
+    }
+    effect->play();
+}
+
+bool SystemDialogs::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+bool SystemDialogs::revealFolder(const QString& path)
+{
+    const QString folder = folderToReveal(path);
+    return !folder.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+std::optional<QString> SystemDialogs::chooseFolder(const FolderRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(request.initialFolder.isEmpty() ? Paths::desktop() : request.initialFolder);
+    if (!request.actionCaption.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
+    if (!request.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::LookIn, request.prompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+QString folderToReveal(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (info.isDir())
+        return info.absoluteFilePath();
+    if (info.exists() && info.absoluteDir().exists())
+        return info.absolutePath();
+    return {};
+}
+
+} // namespace platform

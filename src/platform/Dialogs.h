@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace platform {
+
+// What a folder-choosing dialog shows.
+struct FolderRequest {
+    QString title;          // window title
+    QString prompt;         // the line that tells the user what to pick
+    QString actionCaption;  // caption of the accept button
+    QString initialFolder;  // where the dialog starts; empty for the Desktop
+};
+
+// The desktop services that a headless run can't show: modal message boxes, the
+// system beep, sound, the browser, the file manager and the folder dialog. The app
+// reaches them through instance(); tests install a recording stand-in.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    virtual void messageBox(const QString& text) = 0;       // modal, no title
+    virtual void beep() = 0;
+    virtual void playSound(const QString& wavFile) = 0;       // returns at once
+    virtual bool openUrl(const QUrl& url) = 0;                // default browser
+    virtual bool revealFolder(const QString& folder) = 0;     // file manager
+    virtual std::optional<QString> chooseFolder(const FolderRequest& request) = 0;
+
+    static Dialogs& instance();
+    // Installs a replacement (not owned); nullptr restores the system's.
+    static void setInstance(Dialogs* replacement);
+};
+
+// The real services, through Qt.
+class SystemDialogs : public Dialogs {
+public:
+    void messageBox(const QString& text) override;
+    void beep() override;
+    void playSound(const QString& wavFile) override;
+    bool openUrl(const QUrl& url) override;
+    bool revealFolder(const QString& folder) override;
+    std::optional<QString> chooseFolder(const FolderRequest& request) override;
+};
+
+// The folder to reveal for a path: the path itself when it is a folder, else the
+// folder that holds it; empty when neither exists.
+QString folderToReveal(const QString& path);
+
+} // namespace platform

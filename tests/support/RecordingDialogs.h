@@ -1,0 +1,40 @@
+#pragma once
+#include "platform/Dialogs.h"
+
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+
+// Records what the app would have shown, played or opened; answers folder dialogs
+// from a queue (an empty queue answers "cancelled").
+class RecordingDialogs : public platform::Dialogs {
+public:
+    void messageBox(const QString& text) override { messages << text; }
+    void beep() override { ++beeps; }
+    void playSound(const QString& wavFile) override { sounds << wavFile; }
+    bool openUrl(const QUrl& url) override { urls << url; return true; }
+    bool revealFolder(const QString& folder) override { revealed << folder; return true; }
+    std::optional<QString> chooseFolder(const platform::FolderRequest& request) override
+    {
+        folderRequests.push_back(request);
+        if (folderAnswers.empty())
+            return std::nullopt;
+        auto answer = folderAnswers.front();
+        folderAnswers.pop_front();
+        return answer;
+    }
+
+    void clear()
+    {
+        messages.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
+        folderRequests.clear(); folderAnswers.clear();
+    }
+
+    QStringList messages;
+    int beeps = 0;
+    QStringList sounds;
+    QList<QUrl> urls;
+    QStringList revealed;
+    std::vector<platform::FolderRequest> folderRequests;
+    std::deque<std::optional<QString>> folderAnswers;
+};

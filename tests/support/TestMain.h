@@ -1,0 +1,31 @@
+#pragma once
+// Main for a test program: a fresh temporary HOME (and XDG folders inside it) before
+// Qt starts, the offscreen platform, and recorded dialogs in place of real ones.
+#include "support/RecordingDialogs.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace testsupport {
+
+// The HOME of this test program, made before QApplication.
+QString home();
+// The recording dialogs installed for the whole program.
+RecordingDialogs& dialogs();
+// Sets up HOME/XDG variables in a new temporary folder; returns it.
+QString prepareEnvironment();
+
+} // namespace testsupport
+
+#define TESSARIN_TEST_MAIN(TestObject)                                   \
+    int main(int argc, char** argv)                                     \
+    {                                                                   \
+        testsupport::prepareEnvironment();                              \
+        QApplication app(argc, argv);                                   \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                        \
+        platform::Dialogs::setInstance(&testsupport::dialogs());        \
+        TestObject tc;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                      \
+        return QTest::qExec(&tc, argc, argv);                           \
+    }
