@@ -1,6 +1,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <memory>
 
@@ -23,6 +24,10 @@ QString prepareEnvironment()
     qputenv("XDG_DATA_HOME", (h + QStringLiteral("/.local/share")).toUtf8());
     qputenv("XDG_CONFIG_HOME", (h + QStringLiteral("/.config")).toUtf8());
     qputenv("XDG_CACHE_HOME", (h + QStringLiteral("/.cache")).toUtf8());
+    QDir(h).mkpath(QStringLiteral(".runtime"));
+    QFile::setPermissions(h + QStringLiteral("/.runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", (h + QStringLiteral("/.runtime")).toUtf8());
     qputenv("XDG_DESKTOP_DIR", (h + QStringLiteral("/Desktop")).toUtf8());
     return h;
 }

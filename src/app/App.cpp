@@ -1,0 +1,141 @@
+#include "app/App.h"
+
+#include "app/FileTypes.h"
+#include "app/Resources.h"
+#include "mainwindow/Window1.h"
+#include "platform/Config.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+App* theApp = nullptr;
+}
+
+App::App()
+{
+    theApp = this;
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { Event_Close(); });
+}
+
+App::~App()
+{
+    if (theApp == this)
+        theApp = nullptr;
+}
+
+App* App::instance()
+{
+    return theApp;
+}
+
+void App::Event_Close()
+{
+    m_quitRequested = true;
+}
+
+void App::Event_Open()
+{
+    qApp->setQuitOnLastWindowClosed(true);
+    AppTitle = QStringLiteral("Tessarin");
+    AppFolder = QStringLiteral("Tessarin");
+    MySound1 = Resources::KeenBell13();
+
+    if (!prepareDataFolder()) {
+        platform::Dialogs::instance().messageBox(
+            QStringLiteral("Tessarin cannot create its data folder.\n\n") + QDir::toNativeSeparators(dFdr));
+        quit(1);
+        return;
+    }
+
+    myDB2 = std::make_unique<platform::Database>();
+    myDB2->setEncryptionKey(platform::Config::databaseKey());
+    myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));
+    myDB2->setAutoCommit(true);
+
+    if (myDB2->fileExists()) {
+        if (!myDB2->connect()) {
+            DisplayDatabaseError2(false);
+            quit(1);
+            return;
+        }
+    } else {
+        CreateDatabaseFile2();
+        if (m_quitRequested)
+            return;
+    }
+    ReadSettings();
+}
+
+bool App::prepareDataFolder()
+{
+    const QString root = platform::Paths::applicationData();
+    if (root.isEmpty())
+        return false;
+    dFdr = QDir(root).filePath(AppFolder);
+    if (!QDir(dFdr).exists()) {
+        if (!QDir().mkpath(dFdr))
+            return false;
+        QFile::setPermissions(dFdr, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    dFdr2 = QDir(dFdr).filePath(QStringLiteral("Preferences.txt"));
+    if (!QFile::exists(dFdr2)) {
+        QFile file(dFdr2);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return false;
+    }
+    return true;
+}
+
+void App::Event_NewDocument()
+{
+}
+
+bool App::_FileNew_Action()
+{
+    Event_NewDocument();
+    return false;
+}
+
+void App::quit(int exitCode)
+{
+    m_quitRequested = true;
+    QCoreApplication::exit(exitCode);
+}
+
+namespace Startup {
+
+int _Startup()
+{
+    FileTypes::_Initialize();
+    auto* app = new App;
+    app->setParent(qApp);
+    MenuBar1::instance().setApplicationHost(app);
+    app->addMenuHandler(QStringLiteral("FileNew"), [app] { return app->_FileNew_Action(); });
+    Window1::instance();
+    return 0;
+}
+
+void raiseOpenEvents()
+{
+    App* app = App::instance();
+    app->Event_Open();
+    if (app->quitRequested())
+        return;
+    Window1& main = Window1::instance();
+    main.show();
+    main.Event_Open();
+}
+
+void shutdownForTesting()
+{
+    Window1::destroyForTesting();
+    delete App::instance();
+    MenuBar1::resetForTesting();
+    Resources::resetForTesting();
+}
+
+} // namespace Startup

@@ -1,0 +1,59 @@
+#pragma once
+#include "app/MenuBar1.h"
+#include "platform/Database.h"
+#include "platform/Sound.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// The application object: the run's shared state, reached by every window.
+class App : public QObject, public MenuHandlerHost {
+    Q_OBJECT
+public:
+    App();
+    ~App() override;
+    // The one application object of the run, or nullptr before start-up.
+    static App* instance();
+
+    QString dFdr;                 // the data folder
+    QString dFdr2;                // the preferences file inside it
+    QString AppTitle;
+    QString MyText01, MyText02, MyText03, MyText04, MyText05;
+    std::unique_ptr<platform::Database> myDB2;
+    QString AppFolder;
+    QString MyText08, MyText07, MyText06;
+    std::shared_ptr<platform::Sound> MySound1;
+
+    virtual void Event_Close();
+    virtual void Event_Open();
+    virtual void Event_NewDocument();
+    virtual bool _FileNew_Action();
+    virtual void DisplayDatabaseError2(bool rollback);
+
+    // Ends the run; later start-up steps check quitRequested() and stop.
+    void quit(int exitCode = 0);
+    bool quitRequested() const { return m_quitRequested; }
+    // True once the preferences file was read at start-up (nothing is written otherwise).
+    bool preferencesRead() const { return m_preferencesRead; }
+    void setPreferencesRead() { m_preferencesRead = true; }
+
+private:
+    void ReadSettings();
+    void CreateDatabaseFile2();
+    bool prepareDataFolder();
+
+    bool m_quitRequested = false;
+    bool m_preferencesRead = false;
+};
+
+// The start-up routine and the order of the Open events.
+namespace Startup {
+// Registers the file types, creates App with its menu bar, routes FileNew to App and
+// creates the main window. Returns 0.
+int _Startup();
+// Raises App.Event_Open and then, unless start-up ended, the main window's Open event.
+void raiseOpenEvents();
+// Tears the run down (windows, App, menu bar) so a test can start again.
+void shutdownForTesting();
+} // namespace Startup

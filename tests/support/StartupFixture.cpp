@@ -1,0 +1,69 @@
+#include "support/StartupFixture.h"
+
+#include "platform/Database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace testsupport {
+
+QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/Tessarin");
+}
+
+QString databaseFile()
+{
+    return dataFolder() + QStringLiteral("/Tessarin");
+}
+
+QString preferencesFile()
+{
+    return dataFolder() + QStringLiteral("/Preferences.txt");
+}
+
+void removeDataFolder()
+{
+    QDir(dataFolder()).removeRecursively();
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+App* startApplication()
+{
+    Startup::_Startup();
+    Startup::raiseOpenEvents();
+    return App::instance();
+}
+
+void stopApplication()
+{
+    Startup::shutdownForTesting();
+}
+
+std::optional<std::vector<QStringList>> settingsRows()
+{
+    platform::Database db;
+    db.setEncryptionKey(platform::Config::databaseKey());
+    db.setDatabaseFile(databaseFile());
+    if (!db.connect())
+        return std::nullopt;
+    return db.select(QStringLiteral(
+        "SELECT dName,dSet01,dSet02,dSet03,dSet04,dSet05,dSet06,dSet07,dSet08,dSet09,dSet10,"
+        "dSet11,dSet12,dSet13,dSet14,dSet15,dSet16,dSet17,dSet18,dSet19,dSet20 FROM Settingz"));
+}
+
+} // namespace testsupport

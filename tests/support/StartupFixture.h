@@ -1,0 +1,27 @@
+#pragma once
+// Runs the application's start-up in-process, the way main() does, and tears it down so
+// the next test can start again in the same temporary HOME.
+#include "app/App.h"
+#include "mainwindow/Window1.h"
+#include "platform/Config.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace testsupport {
+
+QString dataFolder();        // ~/.local/share/Tessarin
+QString databaseFile();      // the settings database
+QString preferencesFile();   // Preferences.txt
+void removeDataFolder();
+QByteArray readAll(const QString& path);
+void writeAll(const QString& path, const QByteArray& bytes);
+
+// Start-up routine and both Open events; returns the application object.
+App* startApplication();
+void stopApplication();
+
+// Rows of the settings table read with the configured key, or nullopt when it won't open.
+std::optional<std::vector<QStringList>> settingsRows();
+
+} // namespace testsupport

@@ -1,0 +1,250 @@
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
+
+#include "app/MenuBar1.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace testsupport;
+
+namespace {
+// A window that answers Save and Close and takes the application menus away, as the
+// stamp tool's windows do.
+class ToolWindow : public QMainWindow, public MenuHandlerHost {
+public:
+    ToolWindow()
+    {
+        MenuBar1::instance().attachTo(this);
+        addMenuHandler("FileSave", [this] { ++saves; return false; });
+        addMenuHandler("FileClose", [this] { ++closes; return false; });
+        setCentralWidget(field = new QLineEdit);
+    }
+    void Event_EnableMenuItems() override
+    {
+        for (const char* name : {"HelpMenu", "HelpPrefs", "FileNew", "FileQuit"})
+            MenuBar1::instance().item(name)->Enabled = false;
+        MenuBar1::instance().item("FileSave")->Enabled = true;
+    }
+    int saves = 0;
+    int closes = 0;
+    QLineEdit* field = nullptr;
+};
+
+QStringList enabledNames()
+{
+    QStringList names;
+    for (MenuItem* item : MenuBar1::instance().allItems())
+        if (item->Enabled)
+            names << item->Name;
+    return names;
+}
+} // namespace
+
+class TestMenuBar : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        MenuBar1::instance().setFrontmostForTesting(nullptr);
+        stopApplication();
+        dialogs().clear();
+    }
+
+    void theBarHoldsThirtyItemsInOrder()
+    {
+        struct Row { const char* name; MenuItemKind kind; const char* text; const char* keys; bool autoEnable; };
+        using K = MenuItemKind;
+        const Row rows[] = {
+            {"FileMenu", K::MenuItem, "&File", "", false},
+            {"FileNew", K::MenuItem, "New", "Ctrl+N", true},
+            {"FileClose", K::MenuItem, "Close", "Ctrl+W", true},
+            {"UntitledSeparator1", K::MenuItem, "-", "", true},
+            {"FileInfo", K::MenuItem, "Get Info", "Ctrl+I", true},
+            {"UntitledSeparator0", K::MenuItem, "-", "", true},
+            {"FileSave", K::MenuItem, "Save", "Ctrl+S", false},
+            {"FileSaveAs", K::MenuItem, "Save As...", "Ctrl+Shift+S", true},
+            {"UntitledSeparator", K::MenuItem, "-", "", true},
+            {"FileQuit", K::QuitMenuItem, "Quit", "Ctrl+Q", true},
+            {"EditMenu", K::MenuItem, "&Edit", "", false},
+            {"EditUndo", K::MenuItem, "Undo", "Ctrl+Z", false},
+            {"EditRedo", K::MenuItem, "Redo", "Ctrl+Shift+Z", false},
+            {"UntitledMenu0", K::MenuItem, "-", "", false},
+            {"EditCut", K::MenuItem, "Cut", "Ctrl+X", false},
+            {"EditCopy", K::MenuItem, "Copy", "Ctrl+C", false},
+            {"EditPaste", K::MenuItem, "Paste", "Ctrl+V", false},
+            {"EditClear", K::MenuItem, "Clear", "", false},
+            {"EditSelectAll", K::MenuItem, "Select All", "Ctrl+A", true},
+            {"HelpMenu", K::MenuItem, "Help", "", true},
+            {"HelpAbout", K::AppleMenuItem, "About Tessarin", "", true},
+            {"HelpCheckUpdate", K::AppleMenuItem, "Check Update", "", true},
+            {"HelpDownload", K::AppleMenuItem, "Download", "", true},
+            {"Separator1", K::AppleMenuItem, "-", "", true},
+            {"HelpPrefs", K::PrefsMenuItem, "Preferences...", "Ctrl+,", true},
+            {"HelpWeb", K::MenuItem, "Tessarin's Website", "", true},
+            {"HelpGuide", K::MenuItem, "User's Guide", "", true},
+            {"HelpHistory", K::MenuItem, "Version History", "", true},
+            {"HelpMail", K::MenuItem, "Suggestions/Requests", "", true},
+            {"HelpSupport", K::MenuItem, "Support", "", true},
+        };
+        MenuBar1& bar = MenuBar1::instance();
+        QCOMPARE(&MenuBar1::instance(), &bar);
+        const auto items = bar.allItems();
+        QCOMPARE(int(items.size()), 30);
+        QCOMPARE(int(bar.menus().size()), 3);
+        for (int i = 0; i < 30; ++i) {
+            const Row& r = rows[i];
+            const MenuItem* item = items[i];
+            QCOMPARE(item->Name, QString(r.name));
+            QCOMPARE(item->Kind, r.kind);
+            QCOMPARE(item->Text, QString(r.text));
+            QCOMPARE(item->AutoEnable, r.autoEnable);
+            QCOMPARE(bar.item(r.name), item);
+            if (item->action)
+                QCOMPARE(item->action->shortcut().toString(QKeySequence::PortableText), QString(r.keys));
+            else
+                QVERIFY(item->isTitle() || item->isSeparator());
+        }
+        QCOMPARE(bar.item("FileSaveAs")->KeyboardShortcut, QString("Cmd+Shift+S"));
+        QCOMPARE(bar.item("FileMenu")->Child("FileQuit"), bar.item("FileQuit"));
+    }
+
+    void everyWindowShowsTheSameMenus()
+    {
+        ToolWindow a, b;
+        for (ToolWindow* w : {&a, &b}) {
+            const auto menus = w->menuBar()->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+            QCOMPARE(menus.size(), 3);
+            QCOMPARE(menus.at(0)->title(), QString("&File"));
+            QCOMPARE(menus.at(2)->title(), QString("Help"));
+            QCOMPARE(menus.at(0)->actions().size(), 9);
+            QVERIFY(menus.at(0)->actions().at(2)->isSeparator());
+            QCOMPARE(menus.at(1)->actions().size(), 8);
+            QCOMPARE(menus.at(2)->actions().size(), 10);
+        }
+        QCOMPARE(a.menuBar()->actions().at(0)->menu()->actions().at(0),
+                 b.menuBar()->actions().at(0)->menu()->actions().at(0));
+    }
+
+    void aToolWindowAnswersSaveAndTakesTheRestAway()
+    {
+        ToolWindow w;
+        MenuBar1& bar = MenuBar1::instance();
+        bar.setFrontmostForTesting(&w);
+        bar.updateEnabledStates();
+        const QStringList on = enabledNames();
+        for (const char* name : {"FileSave", "FileClose", "FileMenu"})
+            QVERIFY2(on.contains(name), name);
+        for (const char* name : {"HelpMenu", "HelpPrefs", "FileNew", "FileQuit", "FileInfo", "FileSaveAs",
+                                 "UntitledSeparator1", "EditUndo", "EditMenu"})
+            QVERIFY2(!on.contains(name), name);
+        QVERIFY(!bar.menus()[2]->menus.front()->menuAction()->isEnabled());
+
+        QVERIFY(bar.choose("FileSave"));
+        QVERIFY(bar.choose("FileClose"));
+        QVERIFY(!bar.choose("HelpPrefs"));
+        QVERIFY(!bar.choose("FileSaveAs"));
+        QCOMPARE(w.saves, 1);
+        QCOMPARE(w.closes, 1);
+    }
+
+    void shortcutsReachTheActiveWindow()
+    {
+        ToolWindow w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        // The last refresh happened for no window at all; the shortcut must not go stale.
+        MenuBar1::instance().setFrontmostForTesting(nullptr);
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(w.saves, 1);
+        QTest::keyClick(&w, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(w.closes, 1);
+    }
+
+    void editItemsWorkOnTheFocusedField()
+    {
+        ToolWindow w;
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.field->setFocus();
+        w.field->setText("hello");
+        w.field->deselect();
+        MenuBar1& bar = MenuBar1::instance();
+        bar.updateEnabledStates();
+        QVERIFY(bar.item("EditSelectAll")->Enabled);
+        QVERIFY(!bar.item("EditCopy")->Enabled);
+        QVERIFY(bar.choose("EditSelectAll"));
+        QCOMPARE(w.field->selectedText(), QString("hello"));
+        bar.updateEnabledStates();
+        QVERIFY(bar.item("EditCopy")->Enabled);
+        QVERIFY(bar.item("EditCut")->Enabled);
+        QVERIFY(bar.choose("EditCut"));
+        QCOMPARE(w.field->text(), QString());
+        QVERIFY(bar.choose("EditPaste"));
+        QCOMPARE(w.field->text(), QString("hello"));
+    }
+
+    void theMainWindowEnablesByItsTable()
+    {
+        startApplication();
+        Window1& main = Window1::instance();
+        MenuBar1& bar = MenuBar1::instance();
+        bar.setFrontmostForTesting(&main);
+        bar.updateEnabledStates();
+        // No text field has the focus, so the Edit menu has nothing to offer.
+        const QStringList always = {"FileMenu", "FileQuit", "HelpMenu", "HelpAbout",
+                                    "HelpPrefs", "HelpWeb", "HelpGuide", "HelpHistory", "HelpSupport"};
+        QCOMPARE(enabledNames(), always);
+
+        main.TabPanel1->move(10, 10);   // a page in view
+        bar.updateEnabledStates();
+        QVERIFY(bar.item("FileInfo")->Enabled);
+        main.WinField2->setText("1");   // Get Info open: left to the automatic state
+        bar.updateEnabledStates();
+        QVERIFY(bar.item("FileInfo")->Enabled);
+        for (const char* name : {"FileNew", "FileClose", "FileSave", "FileSaveAs", "HelpCheckUpdate",
+                                 "HelpDownload", "HelpMail"})
+            QVERIFY2(!bar.item(name)->Enabled, name);
+    }
+
+    void helpItemsOpenTheProductPages_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("guide") << "HelpGuide" << "https://site.test/tessarin/guide.html";
+        QTest::newRow("web") << "HelpWeb" << "https://site.test/tessarin/";
+        QTest::newRow("history") << "HelpHistory" << "https://site.test/tessarin/#history";
+        QTest::newRow("support") << "HelpSupport" << "https://help.test/support/tessarin";
+    }
+    void helpItemsOpenTheProductPages()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, url);
+        platform::Config::setOverride("web/site", "https://site.test");
+        platform::Config::setOverride("web/support", "https://help.test");
+        startApplication();
+        MenuBar1::instance().setFrontmostForTesting(&Window1::instance());
+        QVERIFY(MenuBar1::instance().choose(item));
+        QCOMPARE(dialogs().urls, QList<QUrl>{QUrl(url)});
+        platform::Config::clearOverrides();
+    }
+
+    void quitEndsTheEventLoop()
+    {
+        ToolWindow w;
+        // The tool window disables Quit; with no window in front the platform answers it.
+        QTimer::singleShot(0, [] { MenuBar1::instance().choose("FileQuit"); });
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QApplication::exec(), 0);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestMenuBar)
+#include "test_menubar.moc"

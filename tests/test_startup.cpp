@@ -1,0 +1,195 @@
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
+
+#include "app/FileTypes.h"
+#include "app/MenuBar1.h"
+#include "platform/Database.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace testsupport;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        removeDataFolder();
+        platform::Config::clearOverrides();
+        dialogs().clear();
+    }
+    void cleanup() { stopApplication(); }
+
+    void startupRoutineRunsInOrderBeforeTheOpenEvents()
+    {
+        QCOMPARE(Startup::_Startup(), 0);
+        QVERIFY(FileTypes::isInitialized());
+        App* app = App::instance();
+        QVERIFY(app);
+        QVERIFY(MenuBar1::exists());
+        QVERIFY(Window1::exists());
+        // Nothing of the Open events has happened yet.
+        QVERIFY(app->AppTitle.isEmpty() && app->dFdr.isEmpty() && !app->myDB2);
+        QVERIFY(!QDir(dataFolder()).exists());
+        QVERIFY(Window1::instance().windowTitle().isEmpty());
+        QVERIFY(MenuBar1::instance().item("FileNew"));
+        QVERIFY(app->answers("FileNew"));
+
+        Startup::raiseOpenEvents();
+        // The main window opened after the application object: it took the title from it.
+        QCOMPARE(app->AppTitle, QString("Tessarin"));
+        QCOMPARE(app->AppFolder, QString("Tessarin"));
+        QCOMPARE(Window1::instance().windowTitle(), QString("Tessarin"));
+        QVERIFY(Window1::instance().isVisible());
+        QCOMPARE(Window1::instance().LoadFieldA1->text(), QString("1"));
+        QVERIFY(QApplication::quitOnLastWindowClosed());
+        QVERIFY(!app->quitRequested());
+        QVERIFY(app->MySound1);
+        QCOMPARE(dialogs().messages, QStringList());
+    }
+
+    void firstStartCreatesTheDataFolderAndAnEncryptedDatabase()
+    {
+        App* app = startApplication();
+        QCOMPARE(app->dFdr, dataFolder());
+        QCOMPARE(app->dFdr2, preferencesFile());
+        QCOMPARE(QFileInfo(dataFolder()).permissions() & 0x0077, QFile::Permissions());
+        QVERIFY(QFileInfo(preferencesFile()).isFile());
+        QCOMPARE(QFileInfo(preferencesFile()).size(), 0);
+        QVERIFY(QFileInfo(databaseFile()).isFile());
+        QVERIFY(!QFile::exists(databaseFile() + ".new"));
+        QCOMPARE(QFileInfo(databaseFile()).permissions() & 0x0077, QFile::Permissions());
+        QVERIFY(!readAll(databaseFile()).startsWith("SQLite format 3"));
+        QVERIFY(app->myDB2->isOpen());
+        QVERIFY(app->preferencesRead());
+
+        const auto rows = settingsRows();
+        QVERIFY(rows);
+        QCOMPARE(int(rows->size()), 26);
+        for (int i = 0; i < 26; ++i) {
+            const QStringList& row = (*rows)[i];
+            QCOMPARE(row.at(0), QStringLiteral("Set") + QChar('A' + i));
+            QCOMPARE(row.size(), 21);
+            for (int c = 1; c <= 20; ++c)
+                QCOMPARE(row.at(c), QString());
+        }
+        // Empty text, never NULL.
+        platform::Database db;
+        db.setEncryptionKey(platform::Config::databaseKey());
+        db.setDatabaseFile(databaseFile());
+        QVERIFY(db.connect());
+        const auto nulls = db.select("SELECT count(*) FROM Settingz WHERE dSet01 IS NULL OR dSet20 IS NULL");
+        QCOMPARE(nulls->at(0).at(0), QString("0"));
+    }
+
+    void laterStartsKeepWhatIsThere_data()
+    {
+        QTest::addColumn<bool>("deletePreferences");
+        QTest::addColumn<bool>("deleteDatabase");
+        QTest::newRow("both present") << false << false;
+        QTest::newRow("preferences deleted") << true << false;
+        QTest::newRow("database deleted") << false << true;
+    }
+    void laterStartsKeepWhatIsThere()
+    {
+        QFETCH(bool, deletePreferences);
+        QFETCH(bool, deleteDatabase);
+        startApplication();
+        App::instance()->myDB2->execute("UPDATE Settingz SET dSet03 = ? WHERE dName = ?",
+                                        {QString("kept"), QString("SetB")});
+        stopApplication();
+        writeAll(preferencesFile(), "100\n200\n0\n");
+        const QByteArray database = readAll(databaseFile());
+        const QDateTime stamp = QFileInfo(databaseFile()).lastModified();
+        if (deletePreferences)
+            QFile::remove(preferencesFile());
+        if (deleteDatabase)
+            QFile::remove(databaseFile());
+
+        App* app = startApplication();
+        QVERIFY(!app->quitRequested());
+        QCOMPARE(dialogs().messages, QStringList());
+        QCOMPARE(readAll(preferencesFile()), deletePreferences ? QByteArray() : QByteArray("100\n200\n0\n"));
+        const auto rows = settingsRows();
+        QVERIFY(rows);
+        QCOMPARE(int(rows->size()), 26);
+        QCOMPARE(rows->at(1).at(3), deleteDatabase ? QString() : QString("kept"));
+        if (!deleteDatabase) {
+            QCOMPARE(readAll(databaseFile()), database);
+            QCOMPARE(QFileInfo(databaseFile()).lastModified(), stamp);
+        }
+    }
+
+    void aDatabaseThatDoesNotOpenStopsStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("contents");   // empty: made with another key
+        QTest::newRow("another key") << QByteArray();
+        QTest::newRow("not a database") << QByteArray(4096, '\x5a');
+    }
+    void aDatabaseThatDoesNotOpenStopsStartUp()
+    {
+        QFETCH(QByteArray, contents);
+        startApplication();
+        stopApplication();
+        QFile::remove(preferencesFile());
+        if (contents.isEmpty())
+            platform::Config::setOverride("database/key", "111111");
+        else
+            writeAll(databaseFile(), contents);
+        const QByteArray before = readAll(databaseFile());
+        dialogs().clear();
+
+        App* app = startApplication();
+        QCOMPARE(dialogs().messages,
+                 QStringList{"Database Error: 26\n\nfile is encrypted or is not a database"});
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QCOMPARE(readAll(databaseFile()), before);
+        QVERIFY(!Window1::instance().isVisible());
+        QVERIFY(Window1::instance().windowTitle().isEmpty());
+    }
+
+    void aFailedCreationLeavesNothingAndQuits_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("no key configured") << "key";
+        QTest::newRow("file cannot be made") << "blocked";
+    }
+    void aFailedCreationLeavesNothingAndQuits()
+    {
+        QFETCH(QString, cause);
+        if (cause == "key")
+            platform::Config::setOverride("database/key", "");
+        else
+            QDir().mkpath(databaseFile() + ".new/blocker");
+
+        App* app = startApplication();
+        QCOMPARE(dialogs().messages,
+                 QStringList{"Database Error\n\nThere was an error when creating a database."});
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QVERIFY(!QFile::exists(databaseFile()));
+        QVERIFY(!Window1::instance().isVisible());
+        QDir(databaseFile() + ".new").removeRecursively();
+    }
+
+    void aDataFolderThatCannotBeMadeStopsStartUp()
+    {
+        const QString share = platform::Paths::applicationData();
+        QDir(share).removeRecursively();
+        writeAll(share, "not a folder");
+        App* app = startApplication();
+        QFile::remove(share);
+        QDir().mkpath(share);
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY(dialogs().messages.at(0).startsWith("Tessarin cannot create its data folder."));
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->myDB2);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestStartup)
+#include "test_startup.moc"
