@@ -1,0 +1,118 @@
+#include "platform/CommandRunner.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// A tool that hangs after being killed is not ours to wait for much longer.
+constexpr int reapTimeoutMs = 5000;
+
+QString firstNonEmptyLine(const QByteArray& bytes)
+{
+    const QString text = QString::fromLocal8Bit(bytes);
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return {};
+}
+
+bool needsQuoting(const QString& word)
+{
+    if (word.isEmpty())
+        return true;
+    static const QString special = QStringLiteral(" \t\n'\"\\$`;&|<>()*?[]#~");
+    return std::any_of(word.begin(), word.end(), [](QChar c) { return special.contains(c); });
+}
+
+QString quoted(const QString& word)
+{
+    if (!needsQuoting(word))
+        return word;
+    QString text = word;
+    text.replace(QLatin1String("'"), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+} // namespace
+
+CommandResult runCommand(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    CommandResult result;
+    // A bare name would be looked up in PATH and a relative one depends on the current
+    // folder: both could run something other than our tool.
+    if (program.isEmpty() || !QDir::isAbsolutePath(program)) {
+        result.errorLine = QStringLiteral("The program is not given by an absolute path: %1")
+                               .arg(program);
+        return result;
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QIODevice::ReadOnly);
+
+    const int limit = std::max(timeoutMs, 0);
+    if (!process.waitForStarted(limit)) {
+        if (process.state() != QProcess::NotRunning) {
+            // Still starting when the time ran out.
+            process.kill();
+            process.waitForFinished(reapTimeoutMs);
+            result.started = true;
+            result.timedOut = true;
+            result.errorLine = QStringLiteral("Timed out after %1 ms").arg(limit);
+        } else {
+            result.errorLine = QStringLiteral("The program could not be started: %1")
+                                   .arg(process.errorString());
+        }
+        return result;
+    }
+    result.started = true;
+
+    const int remaining = int(std::max<qint64>(limit - clock.elapsed(), 0));
+    if (!process.waitForFinished(remaining) && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(reapTimeoutMs);
+        result.timedOut = true;
+        result.errorLine = QStringLiteral("Timed out after %1 ms").arg(limit);
+        return result;
+    }
+
+    const QString stderrLine = firstNonEmptyLine(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::CrashExit) {
+        result.crashed = true;
+        result.errorLine = stderrLine.isEmpty() ? QStringLiteral("The program crashed")
+                                                : stderrLine;
+        return result;
+    }
+    result.exitCode = process.exitCode();
+    result.errorLine = stderrLine;
+    if (result.exitCode != 0 && result.errorLine.isEmpty())
+        result.errorLine = QStringLiteral("The program ended with exit code %1").arg(result.exitCode);
+    return result;
+}
+
+QString commandLineText(const QString& program, const QStringList& arguments)
+{
+    QStringList words;
+    words.reserve(arguments.size() + 1);
+    words << quoted(program);
+    for (const QString& argument : arguments)
+        words << quoted(argument);
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace platform

@@ -1,0 +1,263 @@
+#include "support/TestMain.h"
+#include "platform/CommandRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/types.h>
+
+using platform::CommandResult;
+
+class TestPlatformCommand : public QObject {
+    Q_OBJECT
+private slots:
+    void outcomes_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("timedOut");
+        QTest::addColumn<bool>("crashed");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("errorLine");
+
+        const QString ours = QStringLiteral("<ours>");   // any non-empty reason of ours
+        QTest::newRow("true") << "/bin/true" << QStringList() << 10000
+                              << true << false << false << 0 << true << QString();
+        QTest::newRow("false") << "/bin/false" << QStringList() << 10000
+                               << true << false << false << 1 << false << ours;
+        QTest::newRow("stderr and exit code")
+            << "/bin/sh" << QStringList{"-c", "echo out; echo >&2; echo '  bad thing  ' >&2; echo more >&2; exit 3"}
+            << 10000 << true << false << false << 3 << false << "bad thing";
+        QTest::newRow("warning on success")
+            << "/bin/sh" << QStringList{"-c", "echo note >&2"} << 10000
+            << true << false << false << 0 << true << "note";
+        QTest::newRow("stdin is closed")
+            << "/bin/sh" << QStringList{"-c", "read line && exit 4; exit 0"} << 10000
+            << true << false << false << 0 << true << QString();
+        QTest::newRow("timeout") << "/bin/sleep" << QStringList{"5"} << 200
+                                 << true << true << false << -1 << false << ours;
+        QTest::newRow("killed by a signal")
+            << "/bin/sh" << QStringList{"-c", "kill -KILL $$"} << 10000
+            << true << false << true << -1 << false << ours;
+        QTest::newRow("terminated, with a last word")
+            << "/bin/sh" << QStringList{"-c", "echo dying >&2; kill -TERM $$"} << 10000
+            << true << false << true << -1 << false << "dying";
+        QTest::newRow("missing program")
+            << "/nonexistent/tessarin-tool" << QStringList() << 10000
+            << false << false << false << -1 << false << ours;
+        QTest::newRow("folder as program") << "/bin" << QStringList() << 10000
+                                           << false << false << false << -1 << false << ours;
+        QTest::newRow("bare name") << "true" << QStringList() << 10000
+                                   << false << false << false << -1 << false << ours;
+        QTest::newRow("relative path") << "./true" << QStringList() << 10000
+                                       << false << false << false << -1 << false << ours;
+        QTest::newRow("empty program") << "" << QStringList() << 10000
+                                       << false << false << false << -1 << false << ours;
+    }
+    void outcomes()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, started);
+        QFETCH(bool, timedOut);
+        QFETCH(bool, crashed);
+        QFETCH(int, exitCode);
+        QFETCH(bool, ok);
+        QFETCH(QString, errorLine);
+
+        const CommandResult r = platform::runCommand(program, arguments, timeoutMs);
+        QCOMPARE(r.started, started);
+        QCOMPARE(r.timedOut, timedOut);
+        QCOMPARE(r.crashed, crashed);
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.ok(), ok);
+        if (errorLine == QLatin1String("<ours>"))
+            QVERIFY2(!r.errorLine.isEmpty(), "a failure always says why");
+        else
+            QCOMPARE(r.errorLine, errorLine);
+    }
+
+    // A bare name must not be found through PATH, even when PATH holds a match.
+    void bareNameIsNotLookedUpInPath()
+    {
+        QTemporaryDir dir(testsupport::home() + "/pathXXXXXX");
+        QVERIFY(dir.isValid());
+        const QString marker = dir.filePath("ran");
+        QFile script(dir.filePath("tessarin-probe"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\n").arg(marker).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", dir.path().toLocal8Bit() + ':' + oldPath);
+        const CommandResult r = platform::runCommand("tessarin-probe", {});
+        qputenv("PATH", oldPath);
+
+        QVERIFY(!r.started);
+        QVERIFY(!QFile::exists(marker));
+        // The same script by its absolute path does run.
+        QVERIFY(platform::runCommand(script.fileName(), {}).ok());
+        QVERIFY(QFile::exists(marker));
+    }
+
+    void timedOutProcessIsGone()
+    {
+        QTemporaryDir dir(testsupport::home() + "/pidXXXXXX");
+        QVERIFY(dir.isValid());
+        const QString pidFile = dir.filePath("pid");
+        const CommandResult r = platform::runCommand(
+            "/bin/sh", {"-c", "echo $$ > \"$1\"; exec /bin/sleep 30", "sh", pidFile}, 300);
+        QVERIFY(r.started);
+        QVERIFY(r.timedOut);
+        QVERIFY(!r.ok());
+
+        QFile f(pidFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bool numeric = false;
+        const pid_t pid = f.readAll().trimmed().toInt(&numeric);
+        QVERIFY(numeric && pid > 0);
+        // Killed and reaped: not even a zombie is left.
+        QCOMPARE(::kill(pid, 0), -1);
+        QCOMPARE(errno, ESRCH);
+    }
+
+    // Shell syntax in an argument reaches the program as plain characters.
+    void shellSyntaxStaysLiteral_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("semicolon") << "a; touch ";
+        QTest::newRow("command substitution") << "$(touch ";
+        QTest::newRow("backquotes") << "`touch ";
+        QTest::newRow("pipe") << "a | touch ";
+        QTest::newRow("and") << "a && touch ";
+    }
+    void shellSyntaxStaysLiteral()
+    {
+        QFETCH(QString, prefix);
+        QTemporaryDir dir(testsupport::home() + "/litXXXXXX");
+        QVERIFY(dir.isValid());
+        const QString tmp = dir.path();
+        const QString argument = tmp + "/" + prefix + tmp + "/PWNED";
+
+        // Without the folder the literal path names, touch fails and nothing is made.
+        CommandResult r = platform::runCommand("/usr/bin/touch", {argument});
+        QVERIFY(r.started);
+        QVERIFY(!r.ok());
+        QVERIFY(!r.errorLine.isEmpty());
+        QVERIFY(!QFile::exists(tmp + "/PWNED"));
+        QVERIFY(!QFile::exists(tmp + "/a"));
+        QCOMPARE(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+
+        // With it, the one file touched is exactly the literal path.
+        QVERIFY(QDir().mkpath(QFileInfo(argument).path()));
+        r = platform::runCommand("/usr/bin/touch", {argument});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QVERIFY(QFileInfo(argument).isFile());
+        QVERIFY(!QFile::exists(tmp + "/PWNED"));
+        QVERIFY(!QFile::exists(tmp + "/a"));
+        QCOMPARE(QDir(tmp).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{QFileInfo(tmp + "/" + prefix).fileName()});
+    }
+
+    void argumentsArriveUnchanged()
+    {
+        QTemporaryDir dir(testsupport::home() + "/argsXXXXXX");
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath("args");
+        const QStringList tricky{"", " two  blanks ", "it's", "\"q\"", "back\\slash", "$HOME",
+                                 "*", "line\nbreak", "ünïcødé"};
+        // printf repeats its format for every argument: one NUL-ended record each.
+        QStringList args{"-c", "printf '%s\\0' \"$@\" > \"$0\"", out};
+        args += tricky;
+        const CommandResult r = platform::runCommand("/bin/sh", args);
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray data = f.readAll();
+        QVERIFY(data.endsWith('\0'));
+        data.chop(1);
+        QStringList received;
+        for (const QByteArray& part : data.split('\0'))
+            received << QString::fromUtf8(part);
+        QCOMPARE(received, tricky);
+    }
+
+    void commandLineText_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("plain") << "/opt/t/tools/sips" << QStringList{"-s", "format", "png", "/a/b.tif"}
+                               << "/opt/t/tools/sips -s format png /a/b.tif";
+        QTest::newRow("no arguments") << "/bin/true" << QStringList() << "/bin/true";
+        QTest::newRow("harmless punctuation") << "/t/x" << QStringList{"a-b_c.d,e:f=g+h%i@j/k{l}!"}
+                                              << "/t/x a-b_c.d,e:f=g+h%i@j/k{l}!";
+        QTest::newRow("empty") << "/t/x" << QStringList{""} << "/t/x ''";
+        QTest::newRow("blank") << "/t/x" << QStringList{"/my pics/a b.png"} << "/t/x '/my pics/a b.png'";
+        QTest::newRow("tab") << "/t/x" << QStringList{"a\tb"} << "/t/x 'a\tb'";
+        QTest::newRow("single quote") << "/t/x" << QStringList{"it's"} << "/t/x 'it'\\''s'";
+        QTest::newRow("only a quote") << "/t/x" << QStringList{"'"} << "/t/x ''\\'''";
+        QTest::newRow("double quote") << "/t/x" << QStringList{"say \"hi\""} << "/t/x 'say \"hi\"'";
+        QTest::newRow("backslash") << "/t/x" << QStringList{"a\\b"} << "/t/x 'a\\b'";
+        QTest::newRow("dollar") << "/t/x" << QStringList{"$HOME"} << "/t/x '$HOME'";
+        QTest::newRow("backquote") << "/t/x" << QStringList{"`id`"} << "/t/x '`id`'";
+        QTest::newRow("semicolon") << "/t/x" << QStringList{"a;b"} << "/t/x 'a;b'";
+        QTest::newRow("ampersand") << "/t/x" << QStringList{"a&b"} << "/t/x 'a&b'";
+        QTest::newRow("pipe") << "/t/x" << QStringList{"a|b"} << "/t/x 'a|b'";
+        QTest::newRow("redirections") << "/t/x" << QStringList{"<a>"} << "/t/x '<a>'";
+        QTest::newRow("parentheses") << "/t/x" << QStringList{"(a)"} << "/t/x '(a)'";
+        QTest::newRow("glob star") << "/t/x" << QStringList{"*.png"} << "/t/x '*.png'";
+        QTest::newRow("glob question") << "/t/x" << QStringList{"a?"} << "/t/x 'a?'";
+        QTest::newRow("brackets") << "/t/x" << QStringList{"[ab]"} << "/t/x '[ab]'";
+        QTest::newRow("hash") << "/t/x" << QStringList{"#1"} << "/t/x '#1'";
+        QTest::newRow("tilde") << "/t/x" << QStringList{"~/a"} << "/t/x '~/a'";
+        QTest::newRow("newline") << "/t/x" << QStringList{"a\nb"} << "/t/x 'a\nb'";
+        QTest::newRow("injection") << "/t/x" << QStringList{"x'; rm -rf ~; echo '"}
+                                   << "/t/x 'x'\\''; rm -rf ~; echo '\\'''";
+        QTest::newRow("mixed") << "/t/x" << QStringList{"-r", "90", "", "/p q/r.png"}
+                               << "/t/x -r 90 '' '/p q/r.png'";
+        QTest::newRow("program with a blank") << "/home/u/My Apps/tools/sips" << QStringList{"-z"}
+                                              << "'/home/u/My Apps/tools/sips' -z";
+    }
+    void commandLineText()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(platform::commandLineText(program, arguments), expected);
+    }
+
+    // The display text, read back by a POSIX shell, gives the same words.
+    void commandLineTextRoundTrips()
+    {
+        QTemporaryDir dir(testsupport::home() + "/rtXXXXXX");
+        QVERIFY(dir.isValid());
+        const QString out = dir.filePath("words");
+        const QStringList words{"", "a b", "it's", "''", "$(id)", "`id`", "a\\b", "~", "#",
+                                "x;y&z|w", "<>()", "*?[]", "\"", "line\nbreak", "plain"};
+        const QString line = platform::commandLineText("/usr/bin/printf", QStringList{"%s\\0"} + words);
+        const CommandResult r = platform::runCommand("/bin/sh", {"-c", line + " > \"$0\"", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QByteArray data = f.readAll();
+        data.chop(1);
+        QStringList received;
+        for (const QByteArray& part : data.split('\0'))
+            received << QString::fromUtf8(part);
+        QCOMPARE(received, words);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestPlatformCommand)
+#include "test_platform_command.moc"
