@@ -1,29 +1,54 @@
 #pragma once
 #include <QHash>
 #include <QString>
+#include <Qt>
 #include <span>
 
 class QObject;
 class QWidget;
 
 // The kinds of control a window's layout table can hold.
-enum class ControlKind { PushButton, Label, HiddenField, TabPanel, ListBox, Timer };
-
-// One row of a layout table. Coordinates are relative to the parent: the window's content
-// area, or a page of a tab panel named "TabPanel1:0" (panel name, tab index).
-struct ControlSpec {
-    const char* name;
-    ControlKind kind;
-    const char* parent;      // "" for the window
-    int left, top, width, height;
-    const char* caption;     // button and label text; tab names joined by "|"
-    const char* help;        // help tag, "" for none
-    bool visible;
-    bool enabled;
-    int fontPx;              // 0: the platform's default size
-    int value;               // timer period (ms), list-box column count, selected tab
+enum class ControlKind {
+    PushButton,    // PushButton (push() runs its Action)
+    Label,         // QLabel, plain text
+    TextField,     // QLineEdit
+    HiddenField,   // HiddenField: never shown, a named store
+    CheckBox,      // QCheckBox; value 1 = ticked
+    RadioButton,   // QRadioButton, element `index` of the array `name`; value 1 = selected
+    PopupMenu,     // QComboBox; items joined by "|"; value = selected index
+    GroupBox,      // QGroupBox with a caption
+    Canvas,        // BackdropWidget
+    TabPanel,      // QTabWidget; items = tab names joined by "|"; value = selected tab
+    ListBox,       // QTableWidget; value = declared column count
+    Timer,         // QTimer; value = period in ms (started by the window)
 };
 
-// Builds every control of `table` in order into `content`; returns them by name.
-// Builds nothing but widgets: no handler is connected here.
+// One row of a layout table. Places are in the window's content coordinates, also for a
+// control whose parent is a page ("TabPanel1:2": panel name, tab index) or a group box:
+// the builder turns them into the parent's coordinates, so moving a page moves its
+// controls along.
+struct ControlSpec {
+    const char* name = "";
+    ControlKind kind = ControlKind::Label;
+    const char* parent = "";
+    int left = 0, top = 0, width = 0, height = 0;
+    const char* caption = "";
+    const char* help = "";
+    const char* items = "";
+    bool visible = true;
+    bool enabled = true;
+    int fontPx = 0;                 // 0: the platform's default size
+    int value = 0;
+    int textColor = -1;             // 0xRRGGBB, -1: the platform's
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool tabStop = false;
+    int index = -1;                 // element of a control array
+};
+
+// The key under which an array element is returned: "RadioButtonA1[2]".
+QString elementKey(const char* name, int index);
+
+// Builds every control of `table` in order into `content`; returns them by name (array
+// elements by elementKey()). Builds widgets only: no handler is connected here, so
+// construction runs none.
 QHash<QString, QObject*> buildControls(QWidget* content, std::span<const ControlSpec> table);

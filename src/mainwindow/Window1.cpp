@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -19,33 +20,48 @@ Window1* theWindow = nullptr;
 using K = ControlKind;
 // The controls of the main window, in creation order.
 const ControlSpec kWindow1Layout[] = {
-    {"TabPanel1", K::TabPanel, "", 800, 10, 760, 485,
-     "Format|Resize|Flip/Rotate|Mask|Sqr512|Icon128|Icon512", "", false, true, 12, 0},
-    {"TabPanel2", K::TabPanel, "", 10, 10, 760, 485, "FavIcon|xTiff|Crop", "", false, true, 12, 0},
-    {"NextButton1", K::PushButton, "", 742, 510, 28, 20, ">", "Click to go to the next page",
-     false, true, 12, 0},
-    {"PreviousButton1", K::PushButton, "", 10, 510, 28, 20, "<", "Click to go to the previous page",
-     false, false, 12, 0},
-    {"StaticText1", K::Label, "", 50, 510, 80, 20, "Developer",
-     "Click to go to software developer's website", true, true, 11, 0},
-    {"StaticText2", K::Label, "", 140, 510, 480, 20, "", "", true, true, 11, 0},
-    {"Timer1", K::Timer, "", 0, 0, 0, 0, "", "", false, true, 0, 1000},
-    {"PrefButton1", K::PushButton, "", 5, -52, 76, 20, "Preferences", "", false, true, 12, 0},
-    {"UpdateButton1", K::PushButton, "", 95, -52, 76, 20, "Update", "", false, true, 12, 0},
-    {"LoadButtonA1", K::PushButton, "TabPanel1:0", -100, -100, 76, 20, "Load", "", false, true, 12, 0},
-    {"LoadFieldA1", K::HiddenField, "TabPanel1:0", -100, -100, 22, 22, "", "", false, true, 0, 0},
-    {"LoadButtonK1", K::PushButton, "TabPanel2:0", -100, -100, 76, 20, "Load", "", false, true, 12, 0},
-    {"LoadFieldK1", K::HiddenField, "TabPanel2:0", -100, -100, 22, 22, "", "", false, true, 0, 0},
-    {"LeftField1", K::HiddenField, "", -80, 100, 60, 22, "", "", false, true, 0, 0},
-    {"TopField1", K::HiddenField, "", -80, 130, 60, 22, "", "", false, true, 0, 0},
-    {"WinField1", K::HiddenField, "", -35, 160, 22, 22, "", "", false, true, 0, 0},
-    {"WinFieldA", K::HiddenField, "", -35, 190, 22, 22, "", "", false, true, 0, 0},
-    {"WinField2", K::HiddenField, "", -35, 220, 22, 22, "", "", false, true, 0, 0},
-    {"WinField3a", K::HiddenField, "", -35, 250, 22, 22, "", "", false, true, 0, 0},
-    {"WinField3b", K::HiddenField, "", -35, 280, 22, 22, "", "", false, true, 0, 0},
-    {"WinField3c", K::HiddenField, "", -35, 310, 22, 22, "", "", false, true, 0, 0},
-    {"MasterField1", K::HiddenField, "", -35, 340, 22, 22, "", "", false, true, 0, 0},
-    {"Listbox1", K::ListBox, "", 0, 760, 300, 150, "", "", false, true, 0, 11},
+    // Both pages are laid out where they show; TabPanel1 is then put away (see Layout()).
+    {.name = "TabPanel1", .kind = K::TabPanel, .left = 10, .top = 10, .width = 760, .height = 485,
+     .items = "Format|Resize|Flip/Rotate|Mask|Sqr512|Icon128|Icon512", .visible = false, .fontPx = 12},
+    {.name = "TabPanel2", .kind = K::TabPanel, .left = 10, .top = 10, .width = 760, .height = 485,
+     .items = "FavIcon|xTiff|Crop", .visible = false, .fontPx = 12},
+    {.name = "NextButton1", .kind = K::PushButton, .left = 742, .top = 510, .width = 28, .height = 20,
+     .caption = ">", .help = "Click to go to the next page", .visible = false, .fontPx = 12},
+    {.name = "PreviousButton1", .kind = K::PushButton, .left = 10, .top = 510, .width = 28, .height = 20,
+     .caption = "<", .help = "Click to go to the previous page", .visible = false, .enabled = false,
+     .fontPx = 12},
+    {.name = "StaticText1", .kind = K::Label, .left = 50, .top = 510, .width = 80, .height = 20,
+     .caption = "Developer", .help = "Click to go to software developer's website", .fontPx = 11,
+     .textColor = 0xFFFFFF},
+    {.name = "StaticText2", .kind = K::Label, .left = 140, .top = 510, .width = 480, .height = 20,
+     .fontPx = 11, .textColor = 0xFFFFFF},
+    {.name = "Timer1", .kind = K::Timer, .value = 1000},
+    {.name = "PrefButton1", .kind = K::PushButton, .left = 5, .top = -52, .width = 76, .height = 20,
+     .caption = "Preferences", .visible = false, .fontPx = 12},
+    {.name = "UpdateButton1", .kind = K::PushButton, .left = 95, .top = -52, .width = 76, .height = 20,
+     .caption = "Update", .visible = false, .fontPx = 12},
+    {.name = "LoadButtonA1", .kind = K::PushButton, .parent = "TabPanel1:0", .left = 600, .top = -100,
+     .width = 76, .height = 20, .caption = "Load", .visible = false, .fontPx = 12},
+    {.name = "LoadFieldA1", .kind = K::HiddenField, .parent = "TabPanel1:0", .left = 700, .top = -100,
+     .width = 22, .height = 22, .visible = false},
+    {.name = "LoadButtonK1", .kind = K::PushButton, .parent = "TabPanel2:0", .left = 600, .top = -100,
+     .width = 76, .height = 20, .caption = "Load", .visible = false, .fontPx = 12},
+    {.name = "LoadFieldK1", .kind = K::HiddenField, .parent = "TabPanel2:0", .left = 700, .top = -100,
+     .width = 22, .height = 22, .visible = false},
+    {.name = "LeftField1", .kind = K::HiddenField, .left = -80, .top = 100, .width = 60, .height = 22,
+     .visible = false},
+    {.name = "TopField1", .kind = K::HiddenField, .left = -80, .top = 130, .width = 60, .height = 22,
+     .visible = false},
+    {.name = "WinField1", .kind = K::HiddenField, .left = -35, .top = 160, .width = 22, .height = 22, .visible = false},
+    {.name = "WinFieldA", .kind = K::HiddenField, .left = -35, .top = 190, .width = 22, .height = 22, .visible = false},
+    {.name = "WinField2", .kind = K::HiddenField, .left = -35, .top = 220, .width = 22, .height = 22, .visible = false},
+    {.name = "WinField3a", .kind = K::HiddenField, .left = -35, .top = 250, .width = 22, .height = 22, .visible = false},
+    {.name = "WinField3b", .kind = K::HiddenField, .left = -35, .top = 280, .width = 22, .height = 22, .visible = false},
+    {.name = "WinField3c", .kind = K::HiddenField, .left = -35, .top = 310, .width = 22, .height = 22, .visible = false},
+    {.name = "MasterField1", .kind = K::HiddenField, .left = -35, .top = 340, .width = 22, .height = 22,
+     .visible = false},
+    {.name = "Listbox1", .kind = K::ListBox, .left = 0, .top = 760, .width = 300, .height = 150,
+     .visible = false, .value = 11},
 };
 
 template <class T>
@@ -126,13 +142,10 @@ void Window1::Layout()
     take(MasterField1, built, "MasterField1");
     take(Listbox1, built, "Listbox1");
 
-    for (QLabel* label : {StaticText1, StaticText2}) {
-        QPalette p = label->palette();
-        p.setColor(QPalette::WindowText, Qt::white);
-        label->setPalette(p);
-    }
+    TabPanel1->move(800, TabPanel1->y());
     UpdateCheck = new platform::HttpClient(this);
-    setFixedSize(sizeHint());
+    // Not resizable: the window follows its bars and the fixed content area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void Window1::bindEvents()

@@ -1,0 +1,518 @@
+#include "platform/Pictures.h"
+
+#include <Magick++.h>
+#include <poppler-qt6.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Qt refuses pictures over 128 MB by default; a 40-megapixel photo needs more. The cap
+// stays finite so a forged header cannot ask for an absurd allocation.
+constexpr int QtAllocationLimitMb = 4096;
+// A PDF page is rendered at PostScript resolution: one pixel per point.
+constexpr double PdfDpi = 72.0;
+
+void ignorePopplerMessage(const QString&, const QVariant&) {}
+
+// Qt's decoders report damaged files (libpng errors, unsupported TGA types) as warnings
+// on stderr; a batch tool reports failures its own way, so they are silenced while Qt
+// reads. The app runs on one thread, so the swap of the handler is safe.
+class QuietQtDecoders {
+public:
+    QuietQtDecoders() : previous(qInstallMessageHandler(drop)) {}
+    ~QuietQtDecoders() { qInstallMessageHandler(previous); }
+    QuietQtDecoders(const QuietQtDecoders&) = delete;
+    QuietQtDecoders& operator=(const QuietQtDecoders&) = delete;
+
+private:
+    static void drop(QtMsgType, const QMessageLogContext&, const QString&) {}
+    QtMessageHandler previous;
+};
+
+void preparePlatformReaders()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QImageReader::setAllocationLimit(QtAllocationLimitMb);
+        // poppler reports damaged PDFs on stderr otherwise.
+        Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
+    });
+}
+
+// How a file will be read, decided from its first bytes and, where a format has no
+// signature (TGA) or a weak one, from its name.
+struct Kind {
+    bool pdf = false;
+    bool qtCannotRead = false;   // skip probing Qt's readers for it
+    std::string magickFormat;    // the only coder Magick++ may use; empty: none
+    QByteArray head;             // the file's first kilobyte
+};
+
+bool startsWith(const QByteArray& head, const char* magic, int length, int offset = 0)
+{
+    return head.size() >= offset + length && std::memcmp(head.constData() + offset, magic, length) == 0;
+}
+
+std::string formatFromContent(const QByteArray& head)
+{
+    if (startsWith(head, "\x89PNG\r\n\x1a\n", 8)) return "PNG";
+    if (startsWith(head, "\xff\xd8\xff", 3)) return "JPEG";
+    if (startsWith(head, "GIF8", 4)) return "GIF";
+    if (startsWith(head, "BM", 2)) return "BMP";
+    if (startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4)
+        || startsWith(head, "II+\0", 4) || startsWith(head, "MM\0+", 4))
+        return "TIFF";
+    if (startsWith(head, "RIFF", 4) && startsWith(head, "WEBP", 4, 8)) return "WEBP";
+    if (startsWith(head, "8BPS\0\x01", 6)) return "PSD";
+    if (startsWith(head, "8BPS\0\x02", 6)) return "PSB";
+    if (startsWith(head, "\x01\xda", 2)) return "SGI";
+    if (startsWith(head, "\0\0\0\x0cjP  \r\n\x87\n", 12)) return "JP2";
+    if (startsWith(head, "\xff\x4f\xff\x51", 4)) return "J2K";
+    // PICT: a 512-byte application header, then size and frame, then the version opcode.
+    if (startsWith(head, "\0\x11\x02\xff", 4, 522) || startsWith(head, "\x11\x01", 2, 522))
+        return "PICT";
+    return {};
+}
+
+std::string formatFromName(const QString& path)
+{
+    static const QHash<QString, std::string> bySuffix = {
+        {"png", "PNG"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"jpe", "JPEG"}, {"jfif", "JPEG"},
+        {"gif", "GIF"}, {"bmp", "BMP"}, {"dib", "BMP"}, {"tif", "TIFF"}, {"tiff", "TIFF"},
+        {"webp", "WEBP"}, {"ico", "ICO"}, {"cur", "CUR"}, {"heic", "HEIC"}, {"heif", "HEIC"},
+        {"tga", "TGA"}, {"icb", "TGA"}, {"vda", "TGA"}, {"vst", "TGA"},
+        {"psd", "PSD"}, {"psb", "PSB"}, {"sgi", "SGI"}, {"rgb", "SGI"}, {"rgba", "SGI"},
+        {"bw", "SGI"}, {"jp2", "JP2"}, {"jpx", "JP2"}, {"jpf", "JP2"}, {"j2k", "J2K"},
+        {"j2c", "J2K"}, {"jpc", "J2K"}, {"pict", "PICT"}, {"pct", "PICT"}, {"pic", "PICT"},
+        {"pcx", "PCX"},
+    };
+    return bySuffix.value(QFileInfo(path).suffix().toLower());
+}
+
+// Null when the path is not a non-empty regular file.
+std::optional<Kind> classify(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray head = file.read(1024);
+    Kind kind;
+    kind.head = head;
+    // Readers accept a PDF header anywhere in the first kilobyte.
+    if (head.indexOf("%PDF-") >= 0) {
+        kind.pdf = true;
+        return kind;
+    }
+    kind.magickFormat = formatFromContent(head);
+    if (kind.magickFormat.empty())
+        kind.magickFormat = formatFromName(path);
+    // Qt's TGA reader takes only files with the TGA 2.0 footer and reports a wrong size
+    // for the rest, so TGA goes to Magick++ like the formats Qt has no reader for.
+    static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT", "HEIC", "PCX"};
+    kind.qtCannotRead = notForQt.count(kind.magickFormat) > 0;
+    return kind;
+}
+
+// Width and height from the fixed headers of formats that keep them at known places, with
+// the checks ImageMagick's readers make; pinging these through Magick++ would load the
+// whole file (PSD files run to hundreds of megabytes). Nothing: the format has no such
+// header, ask Magick++.
+std::optional<QSize> headerSize(const QByteArray& head, const std::string& format)
+{
+    const auto u8 = [&head](int i) { return quint32(uchar(head[i])); };
+    const auto be16 = [&](int i) { return u8(i) << 8 | u8(i + 1); };
+    const auto le16 = [&](int i) { return u8(i + 1) << 8 | u8(i); };
+    const auto be32 = [&](int i) { return be16(i) << 16 | be16(i + 2); };
+    if (format == "PSD" || format == "PSB") {
+        if (head.size() < 26)
+            return QSize();
+        const quint32 channels = be16(12), rows = be32(14), columns = be32(18), depth = be16(22);
+        const quint32 limit = format == "PSD" ? 30000 : 300000;
+        if (channels < 1 || channels > 56 || rows < 1 || columns < 1 || rows > limit || columns > limit
+            || (depth != 1 && depth != 8 && depth != 16 && depth != 32))
+            return QSize();
+        return QSize(int(columns), int(rows));
+    }
+    if (format == "SGI") {
+        if (head.size() < 12)
+            return QSize();
+        const quint32 storage = u8(2), bytesPerChannel = u8(3), dimension = be16(4);
+        const quint32 columns = be16(6), rows = be16(8);
+        if (storage > 1 || bytesPerChannel < 1 || bytesPerChannel > 2 || dimension < 1 || dimension > 3
+            || columns < 1 || rows < 1)
+            return QSize();
+        return QSize(int(columns), int(rows));
+    }
+    if (format == "TGA") {
+        if (head.size() < 18)
+            return QSize();
+        const quint32 mapType = u8(1), type = u8(2), columns = le16(12), rows = le16(14), bits = u8(16);
+        const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
+        if (mapType > 1 || !knownType || columns < 1 || rows < 1
+            || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
+            return QSize();
+        return QSize(int(columns), int(rows));
+    }
+    return std::nullopt;
+}
+
+// The whole file as a Magick blob, read straight into the blob's own buffer.
+std::optional<Magick::Blob> fileBlob(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    if (size <= 0)
+        return std::nullopt;
+    std::unique_ptr<char[]> data(new (std::nothrow) char[size]);
+    if (!data || file.read(data.get(), size) != size)
+        return std::nullopt;
+    Magick::Blob blob;
+    blob.updateNoCopy(data.release(), size_t(size), Magick::Blob::NewAllocator);
+    return blob;
+}
+
+// Reads (or only pings) the first image of a file with the one coder named; the blob
+// keeps Magick from interpreting the file name, and the explicit coder keeps it from
+// guessing one.
+std::optional<Magick::Image> magickImage(const QString& path, const std::string& format, bool pingOnly)
+{
+    ensureMagickReady();
+    auto blob = fileBlob(path);
+    if (!blob)
+        return std::nullopt;
+    try {
+        Magick::Image image;
+        image.quiet(true);      // warnings (unknown tags, ...) don't stop a read
+        image.subRange(1);      // first image only; PSD: the merged picture, no layers
+        image.magick(format);
+        if (pingOnly)
+            image.ping(*blob);
+        else
+            image.read(*blob);
+        if (image.columns() == 0 || image.rows() == 0)
+            return std::nullopt;
+        return image;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+QImage toQImage(Magick::Image& image)
+{
+    try {
+        const auto space = image.colorSpace();
+        if (space != Magick::sRGBColorspace && space != Magick::GRAYColorspace
+            && space != Magick::TransparentColorspace && space != Magick::UndefinedColorspace)
+            image.colorSpace(Magick::sRGBColorspace);   // CMYK, Lab, ... to screen colours
+        const bool alpha = image.matte();
+        QImage out(int(image.columns()), int(image.rows()),
+                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (out.isNull())
+            return {};
+        // A 32-bit QImage row is exactly width*4 bytes, so Magick can fill it in one go.
+        const std::string map = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "BGRA" : "ARGB";
+        image.write(0, 0, image.columns(), image.rows(), map, Magick::CharPixel, out.bits());
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// Pixel size poppler gives a page rendered at `dpi`: each side rounded, halves up.
+QSize pdfPixelSize(const QSizeF& points, double dpi)
+{
+    const auto side = [dpi](double pt) { return int(std::floor(pt * dpi / 72.0 + 0.5)); };
+    return {side(points.width()), side(points.height())};
+}
+
+std::unique_ptr<Poppler::Page> firstPdfPage(const QString& path, std::unique_ptr<Poppler::Document>& doc)
+{
+    doc = Poppler::Document::load(path);
+    if (!doc || doc->isLocked() || doc->numPages() < 1)
+        return nullptr;
+    return doc->page(0);
+}
+
+QImage readPdf(const QString& path)
+{
+    std::unique_ptr<Poppler::Document> doc;
+    auto page = firstPdfPage(path, doc);
+    if (!page)
+        return {};
+    doc->setRenderHint(Poppler::Document::Antialiasing);
+    doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    return page->renderToImage(PdfDpi, PdfDpi);
+}
+
+QSize readPdfSize(const QString& path)
+{
+    std::unique_ptr<Poppler::Document> doc;
+    auto page = firstPdfPage(path, doc);
+    if (!page)
+        return {};
+    const QSize size = pdfPixelSize(page->pageSizeF(), PdfDpi);
+    return size.isEmpty() ? QSize() : size;
+}
+
+QString oneLine(const QString& text)
+{
+    return text.simplified();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QFileInfo fa(a), fb(b);
+    if (!fa.exists() || !fb.exists())
+        return false;
+    if (fa.canonicalFilePath() == fb.canonicalFilePath())
+        return true;
+    // Hard links and bind mounts: the same file under another name.
+    struct stat sa {}, sb {};
+    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
+        && ::stat(QFile::encodeName(b).constData(), &sb) == 0
+        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// JPEG and BMP keep no alpha: transparent parts become white rather than black.
+QImage flattenedOnWhite(const QImage& picture)
+{
+    if (!picture.hasAlphaChannel())
+        return picture;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    if (flat.isNull())
+        return flat;
+    flat.setDotsPerMeterX(picture.dotsPerMeterX());
+    flat.setDotsPerMeterY(picture.dotsPerMeterY());
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(flat.rect(), picture, picture.rect());
+    painter.end();
+    return flat;
+}
+
+// Photoshop stores the merged picture of a file with transparency matted onto white
+// (readers, ImageMagick's among them, take the white out again); the layer keeps the
+// true colours.
+QImage mattedOnWhite(const QImage& rgba)
+{
+    QImage matted = rgba;
+    for (int y = 0; y < matted.height(); ++y) {
+        uchar* p = matted.scanLine(y);
+        for (int x = 0; x < matted.width(); ++x, p += 4) {
+            const int a = p[3];
+            if (a == 255)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = uchar((p[c] * a + 255 * (255 - a) + 127) / 255);
+        }
+    }
+    return matted;
+}
+
+Magick::Image magickFromRgba(const QImage& rgba, bool alpha)
+{
+    // Raw RGBA samples handed over as a blob: the raw reader fails with an exception where
+    // ImageMagick's direct pixel import aborts the process on pictures beyond its limits.
+    Magick::Image image;
+    image.quiet(true);
+    image.read(Magick::Blob(rgba.constBits(), size_t(rgba.sizeInBytes())),
+               Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())), 8, "RGBA");
+    if (!alpha)
+        image.matte(false);
+    image.depth(8);
+    if (rgba.dotsPerMeterX() > 0 && rgba.dotsPerMeterY() > 0) {
+        image.resolutionUnits(Magick::PixelsPerInchResolution);
+        image.density(Magick::Geometry(size_t(qRound(rgba.dotsPerMeterX() * 0.0254)),
+                                       size_t(qRound(rgba.dotsPerMeterY() * 0.0254))));
+    }
+    return image;
+}
+
+std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::string& format, QString* why)
+{
+    ensureMagickReady();
+    const bool alpha = picture.hasAlphaChannel();
+    // Byte order R, G, B, A on every platform; RGBX keeps A at 255 for opaque pictures.
+    const QImage rgba = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+    if (rgba.isNull()) {
+        *why = QStringLiteral("not enough memory for the picture");
+        return std::nullopt;
+    }
+    try {
+        Magick::Blob blob;
+        if (format == "PSD" && alpha) {
+            // First image: the merged picture; the next: its one layer.
+            std::vector<Magick::Image> images{magickFromRgba(mattedOnWhite(rgba), true),
+                                              magickFromRgba(rgba, true)};
+            for (auto& image : images)
+                image.magick(format);
+            Magick::writeImages(images.begin(), images.end(), &blob, true);
+        } else {
+            magickFromRgba(rgba, alpha).write(&blob, format);
+        }
+        if (blob.length() == 0) {
+            *why = QStringLiteral("the %1 encoder wrote nothing").arg(QString::fromStdString(format));
+            return std::nullopt;
+        }
+        return blob;
+    } catch (const std::exception& e) {
+        *why = oneLine(QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+void ensureMagickReady()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QByteArray app = QCoreApplication::instance()
+            ? QFile::encodeName(QCoreApplication::applicationFilePath()) : QByteArray();
+        Magick::InitializeMagick(app.isEmpty() ? nullptr : app.constData());
+    });
+}
+
+int encoderQuality(int quality)
+{
+    return qRound(qBound(0, quality, 1024) * 100.0 / 1024.0);
+}
+
+QImage readPicture(const QString& path)
+{
+    preparePlatformReaders();
+    const auto kind = classify(path);
+    if (!kind)
+        return {};
+    if (kind->pdf)
+        return readPdf(path);
+    if (!kind->qtCannotRead) {
+        const QuietQtDecoders quiet;
+        QImageReader reader(path);
+        QImage image;
+        if (reader.read(&image) && !image.isNull())
+            return image;
+    }
+    if (kind->magickFormat.empty())
+        return {};
+    auto image = magickImage(path, kind->magickFormat, false);
+    return image ? toQImage(*image) : QImage();
+}
+
+QSize readPictureSize(const QString& path)
+{
+    preparePlatformReaders();
+    const auto kind = classify(path);
+    if (!kind)
+        return {};
+    if (kind->pdf)
+        return readPdfSize(path);
+    bool qtCanRead = false;
+    if (!kind->qtCannotRead) {
+        const QuietQtDecoders quiet;
+        QImageReader reader(path);
+        const QSize size = reader.size();   // from the header, where the reader supports it
+        if (size.isValid() && !size.isEmpty())
+            return size;
+        qtCanRead = reader.canRead();
+    }
+    if (const auto size = headerSize(kind->head, kind->magickFormat))
+        return *size;
+    if (!kind->magickFormat.empty()) {
+        if (auto image = magickImage(path, kind->magickFormat, true))
+            return QSize(int(image->columns()), int(image->rows()));
+    }
+    if (qtCanRead) {
+        // A Qt reader that cannot tell its size without decoding.
+        const QuietQtDecoders quiet;
+        const QImage image = QImageReader(path).read();
+        if (!image.isNull())
+            return image.size();
+    }
+    return {};
+}
+
+bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
+                   int quality, const QString& sourceToProtect, QString* error)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (picture.isNull())
+        return fail(QStringLiteral("there is no picture to write"));
+    if (path.isEmpty())
+        return fail(QStringLiteral("no output file name"));
+    const QFileInfo target(path);
+    if (target.isDir())
+        return fail(QStringLiteral("the output path is a folder: %1").arg(path));
+    if (!target.absoluteDir().exists())
+        return fail(QStringLiteral("the output folder does not exist: %1").arg(target.absolutePath()));
+    if (!sourceToProtect.isEmpty() && sameFile(path, sourceToProtect))
+        return fail(QStringLiteral("the output would replace the source file: %1").arg(path));
+
+    QSaveFile out(path);
+    out.setDirectWriteFallback(false);
+    const auto openOut = [&out]() { return out.open(QIODevice::WriteOnly); };
+
+    if (format == ExportFormat::Bmp || format == ExportFormat::Jpeg || format == ExportFormat::Png) {
+        const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(picture);
+        if (pixels.isNull())
+            return fail(QStringLiteral("not enough memory for the picture"));
+        if (!openOut())
+            return fail(oneLine(out.errorString()));
+        const char* name = format == ExportFormat::Bmp ? "bmp" : format == ExportFormat::Jpeg ? "jpeg" : "png";
+        QImageWriter writer(&out, name);
+        if (format == ExportFormat::Jpeg) {
+            writer.setQuality(encoderQuality(quality));
+            writer.setOptimizedWrite(true);
+        }
+        if (!writer.write(pixels)) {
+            const QString why = oneLine(writer.errorString());
+            out.cancelWriting();
+            return fail(why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why);
+        }
+    } else {
+        const std::string name = format == ExportFormat::Psd ? "PSD" : format == ExportFormat::Sgi ? "SGI" : "TGA";
+        QString why;
+        const auto blob = magickEncode(picture, name, &why);
+        if (!blob)
+            return fail(why);
+        if (!openOut())
+            return fail(oneLine(out.errorString()));
+        if (out.write(static_cast<const char*>(blob->data()), qint64(blob->length())) != qint64(blob->length())) {
+            const QString writeError = oneLine(out.errorString());
+            out.cancelWriting();
+            return fail(writeError);
+        }
+    }
+    if (!out.commit())
+        return fail(oneLine(out.errorString()));
+    return true;
+}
+
+} // namespace platform

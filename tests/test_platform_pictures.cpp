@@ -1,0 +1,534 @@
+#include "support/TestMain.h"
+#include "platform/Pictures.h"
+
+#include <Magick++.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <unistd.h>
+
+using platform::ExportFormat;
+
+namespace {
+
+// 60x36, four coloured quarters and a dark mark near the top-left corner: any flip,
+// rotation or transposition shows in the quarters or the size.
+const QColor TopLeft(220, 30, 30), TopRight(30, 180, 40), BottomLeft(20, 40, 230), BottomRight(250, 220, 20);
+
+QImage sample()
+{
+    QImage image(60, 36, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, 30, 18, TopLeft);
+    p.fillRect(30, 0, 30, 18, TopRight);
+    p.fillRect(0, 18, 30, 18, BottomLeft);
+    p.fillRect(30, 18, 30, 18, BottomRight);
+    p.fillRect(2, 2, 3, 2, Qt::black);
+    return image;
+}
+
+// The sample with a clear band across its top and a half-transparent band below it.
+QImage sampleWithAlpha()
+{
+    QImage image = sample().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, 0x00000000);
+    for (int y = 6; y < 10; ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgba(10, 20, 200, 128));
+    return image;
+}
+
+// Busy pixels (a fixed pseudo-random pattern) so JPEG quality shows in the file size.
+QImage detailed()
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    quint32 state = 12345;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            image.setPixel(x, y, qRgb(x + (state >> 28), y * 2 + ((state >> 20) & 15), (state >> 8) & 255));
+        }
+    return image;
+}
+
+QString fixtures()
+{
+    return testsupport::home() + "/fixtures";
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Magick::Image toMagick(const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return Magick::Image(Magick::Blob(png.constData(), size_t(png.size())));
+}
+
+// Writes `image` with ImageMagick's coder `format`; false when this ImageMagick can't.
+bool magickWrite(const QImage& image, const std::string& format, const QString& path,
+                 Magick::CompressionType compression = Magick::UndefinedCompression,
+                 Magick::ColorspaceType space = Magick::UndefinedColorspace)
+{
+    try {
+        Magick::Image m = toMagick(image);
+        m.depth(8);
+        if (space != Magick::UndefinedColorspace)
+            m.colorSpace(space);
+        if (compression != Magick::UndefinedCompression)
+            m.compressType(compression);
+        Magick::Blob blob;
+        m.write(&blob, format);
+        writeFile(path, QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+        return blob.length() > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool near(QRgb a, QColor b, int tolerance)
+{
+    return qAbs(qRed(a) - b.red()) <= tolerance && qAbs(qGreen(a) - b.green()) <= tolerance
+        && qAbs(qBlue(a) - b.blue()) <= tolerance;
+}
+
+// The quarters' colours at their centres (orientation), within `tolerance`.
+void verifyQuarters(const QImage& image, int tolerance)
+{
+    QCOMPARE(image.size(), QSize(60, 36));
+    QVERIFY2(near(image.pixel(15, 11), TopLeft, tolerance), "top left");
+    QVERIFY2(near(image.pixel(45, 9), TopRight, tolerance), "top right");
+    QVERIFY2(near(image.pixel(15, 27), BottomLeft, tolerance), "bottom left");
+    QVERIFY2(near(image.pixel(45, 27), BottomRight, tolerance), "bottom right");
+}
+
+void verifySamePixels(const QImage& actual, const QImage& expected)
+{
+    QCOMPARE(actual.size(), expected.size());
+    // Premultiplied form: a fully clear pixel's colour is of no account.
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != e.pixel(x, y))
+                QFAIL(qPrintable(QString("pixel %1,%2 is %3, expected %4").arg(x).arg(y)
+                                     .arg(a.pixel(x, y), 8, 16, QChar('0')).arg(e.pixel(x, y), 8, 16, QChar('0'))));
+}
+
+// A one-page PDF without content, written out by hand: a page size in fractions of a
+// point, turned a quarter.
+QByteArray turnedPdf()
+{
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100.2 50.7] /Rotate 90 >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString suffixOf(ExportFormat f)
+{
+    switch (f) {
+    case ExportFormat::Bmp: return "bmp";
+    case ExportFormat::Jpeg: return "jpg";
+    case ExportFormat::Png: return "png";
+    case ExportFormat::Psd: return "psd";
+    case ExportFormat::Sgi: return "sgi";
+    case ExportFormat::Tga: return "tga";
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ExportFormat)
+
+class TestPlatformPictures : public QObject {
+    Q_OBJECT
+    bool pictWritable = false;
+
+private slots:
+    void initTestCase()
+    {
+        platform::ensureMagickReady();
+        QVERIFY(QDir().mkpath(fixtures()));
+        const QString f = fixtures() + "/";
+        const QImage s = sample();
+        QVERIFY(s.save(f + "sample.bmp"));
+        QVERIFY(s.save(f + "sample.jpg", nullptr, 95));
+        QVERIFY(s.save(f + "sample.png"));
+        QVERIFY(magickWrite(s, "GIF", f + "sample.gif"));
+        QVERIFY(magickWrite(s, "TGA", f + "sample.tga"));
+        QVERIFY(magickWrite(s, "TGA", f + "sample-rle.tga", Magick::RLECompression));
+        QVERIFY(magickWrite(s, "PSD", f + "sample.psd"));
+        QVERIFY(magickWrite(s, "PSD", f + "sample-cmyk.psd", Magick::UndefinedCompression, Magick::CMYKColorspace));
+        QVERIFY(magickWrite(s, "SGI", f + "sample.sgi"));
+        QVERIFY(magickWrite(s, "SGI", f + "sample-rle.sgi", Magick::RLECompression));
+        QVERIFY(magickWrite(s, "JP2", f + "sample.jp2"));
+        pictWritable = magickWrite(s, "PICT", f + "sample.pict");
+
+        // Two pages, the second larger, so reading the wrong page shows in the size.
+        std::vector<Magick::Image> pages{toMagick(s), toMagick(QImage(80, 50, QImage::Format_RGB32))};
+        pages[1].erase();
+        for (auto& page : pages) {
+            page.depth(8);
+            page.magick("TIFF");
+        }
+        Magick::Blob tiff;
+        Magick::writeImages(pages.begin(), pages.end(), &tiff, true);
+        writeFile(f + "two-pages.tif", QByteArray(static_cast<const char*>(tiff.data()), qsizetype(tiff.length())));
+
+        // A4 with a red square at the top left of the page.
+        QPdfWriter pdf(f + "page.pdf");
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(72);
+        QPainter painter(&pdf);
+        painter.fillRect(QRect(0, 0, 200, 100), QColor(255, 0, 0));
+        painter.end();
+
+        writeFile(f + "turned.pdf", turnedPdf());
+        writeFile(f + "text.png", "This is plain text, not a picture.\n");
+        writeFile(f + "empty.png", QByteArray());
+    }
+
+    void readsEveryFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("check");    // sample, pdf, blank or none
+        QTest::addColumn<int>("tolerance");    // per colour channel; -1: identical pixels
+
+        const QSize s(60, 36);
+        QTest::newRow("bmp") << "sample.bmp" << s << "sample" << -1;
+        QTest::newRow("gif") << "sample.gif" << s << "sample" << -1;
+        QTest::newRow("jpeg") << "sample.jpg" << s << "sample" << 12;
+        QTest::newRow("png") << "sample.png" << s << "sample" << -1;
+        QTest::newRow("tiff, two pages") << "two-pages.tif" << s << "sample" << -1;
+        QTest::newRow("tga") << "sample.tga" << s << "sample" << -1;
+        QTest::newRow("tga, run-length") << "sample-rle.tga" << s << "sample" << -1;
+        QTest::newRow("psd") << "sample.psd" << s << "sample" << -1;
+        QTest::newRow("psd, cmyk") << "sample-cmyk.psd" << s << "sample" << 2;
+        QTest::newRow("sgi") << "sample.sgi" << s << "sample" << -1;
+        QTest::newRow("sgi, run-length") << "sample-rle.sgi" << s << "sample" << -1;
+        QTest::newRow("jp2") << "sample.jp2" << s << "sample" << 12;
+        QTest::newRow("pict") << "sample.pict" << s << "sample" << -1;
+        QTest::newRow("pdf") << "page.pdf" << QSize(595, 842) << "pdf" << 0;
+        QTest::newRow("pdf, turned page") << "turned.pdf" << QSize(51, 100) << "blank" << 0;
+        QTest::newRow("missing file") << "missing.png" << QSize() << "none" << 0;
+        QTest::newRow("text named .png") << "text.png" << QSize() << "none" << 0;
+        QTest::newRow("empty file") << "empty.png" << QSize() << "none" << 0;
+        QTest::newRow("folder") << "." << QSize() << "none" << 0;
+    }
+
+    void readsEveryFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(QSize, size);
+        QFETCH(QString, check);
+        QFETCH(int, tolerance);
+        if (file.endsWith(".pict") && !pictWritable)
+            QSKIP("this ImageMagick cannot write PICT, so there is no PICT fixture");
+        const QString path = fixtures() + "/" + file;
+
+        QCOMPARE(platform::readPictureSize(path), size);
+        const QImage picture = platform::readPicture(path);
+        if (check == "none") {
+            QVERIFY(picture.isNull());
+            return;
+        }
+        QCOMPARE(picture.size(), size);
+        if (check == "blank") {
+            QVERIFY(near(picture.pixel(0, 0), Qt::white, 0));
+            QVERIFY(near(picture.pixel(50, 99), Qt::white, 0));
+            return;
+        }
+        if (check == "pdf") {
+            QVERIFY(near(picture.pixel(10, 10), QColor(255, 0, 0), 2));
+            QVERIFY(near(picture.pixel(190, 90), QColor(255, 0, 0), 2));
+            QVERIFY(near(picture.pixel(210, 110), QColor(255, 255, 255), 2));
+            QVERIFY(near(picture.pixel(580, 830), QColor(255, 255, 255), 2));
+            return;
+        }
+        if (tolerance < 0)
+            verifySamePixels(picture, sample());
+        else
+            verifyQuarters(picture, tolerance);
+    }
+
+    void readsPhotosOverQtsDefaultLimit()
+    {
+        // 6000x6000 at 4 bytes a pixel is above the 128 MB Qt allows by default.
+        const QString path = fixtures() + "/large.jpg";
+        {
+            QImage big(6000, 6000, QImage::Format_RGB32);
+            big.fill(QColor(90, 120, 150));
+            QVERIFY(big.save(path, "JPEG", 50));
+        }
+        QCOMPARE(platform::readPictureSize(path), QSize(6000, 6000));
+        const QImage picture = platform::readPicture(path);
+        QCOMPARE(picture.size(), QSize(6000, 6000));
+        QVERIFY(near(picture.pixel(5999, 5999), QColor(90, 120, 150), 6));
+        QFile::remove(path);
+    }
+
+    void sizeComesFromTheHeader()
+    {
+        // Damaged compressed data behind an intact header: the size is still known,
+        // which it could not be if the size were taken from decoded pixels.
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(sample().save(&buffer, "PNG"));
+        const qsizetype idat = png.indexOf("IDAT");
+        QVERIFY(idat > 0);
+        for (qsizetype i = idat + 4; i < png.size() - 16; ++i)
+            png[i] = char(0xA5);
+        const QString path = fixtures() + "/damaged.png";
+        writeFile(path, png);
+        QCOMPARE(platform::readPictureSize(path), QSize(60, 36));
+        QVERIFY(platform::readPicture(path).isNull());
+    }
+
+    void qualityScale_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<int>("encoder");
+        QTest::newRow("top") << 1024 << 100;
+        QTest::newRow("half") << 512 << 50;
+        QTest::newRow("quarter") << 256 << 25;
+        QTest::newRow("rounds up") << 10 << 1;
+        QTest::newRow("rounds down") << 5 << 0;
+        QTest::newRow("zero") << 0 << 0;
+        QTest::newRow("below range") << -7 << 0;
+        QTest::newRow("above range") << 5000 << 100;
+    }
+
+    void qualityScale()
+    {
+        QFETCH(int, quality);
+        QFETCH(int, encoder);
+        QCOMPARE(platform::encoderQuality(quality), encoder);
+    }
+
+    void exportsEveryFormat_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QByteArray>("magic");
+        QTest::addColumn<bool>("lossless");
+        QTest::newRow("bmp") << ExportFormat::Bmp << QByteArray("BM") << true;
+        QTest::newRow("jpeg") << ExportFormat::Jpeg << QByteArray("\xff\xd8\xff", 3) << false;
+        QTest::newRow("png") << ExportFormat::Png << QByteArray("\x89PNG\r\n\x1a\n", 8) << true;
+        QTest::newRow("psd") << ExportFormat::Psd << QByteArray("8BPS") << true;
+        QTest::newRow("sgi") << ExportFormat::Sgi << QByteArray("\x01\xda", 2) << true;
+        QTest::newRow("tga") << ExportFormat::Tga << QByteArray() << true;
+    }
+
+    void exportsEveryFormat()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QByteArray, magic);
+        QFETCH(bool, lossless);
+        const QString folder = testsupport::home() + "/export";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/out." + suffixOf(format);
+        QString error;
+        QVERIFY2(platform::exportPicture(sample(), format, path, 1024, {}, &error), qPrintable(error));
+        QVERIFY(error.isEmpty());
+
+        const QByteArray bytes = fileBytes(path);
+        if (format == ExportFormat::Tga) {
+            // No signature: an uncompressed true-colour header of the right size.
+            QVERIFY(bytes.size() >= 18 + 60 * 36 * 3);
+            QCOMPARE(int(uchar(bytes[1])), 0);
+            QCOMPARE(int(uchar(bytes[2])), 2);
+            QCOMPARE(int(uchar(bytes[12])) | int(uchar(bytes[13])) << 8, 60);
+            QCOMPARE(int(uchar(bytes[14])) | int(uchar(bytes[15])) << 8, 36);
+        } else {
+            QVERIFY(bytes.startsWith(magic));
+        }
+
+        QCOMPARE(platform::readPictureSize(path), QSize(60, 36));
+        const QImage back = platform::readPicture(path);
+        if (lossless)
+            verifySamePixels(back, sample());
+        else
+            verifyQuarters(back, 12);
+        QCOMPARE(folderEntries(folder), QStringList{QFileInfo(path).fileName()});
+        QVERIFY(QFile::remove(path));
+    }
+
+    void exportsAlpha_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<bool>("keepsAlpha");   // otherwise flattened onto white
+        QTest::newRow("bmp") << ExportFormat::Bmp << false;
+        QTest::newRow("jpeg") << ExportFormat::Jpeg << false;
+        QTest::newRow("png") << ExportFormat::Png << true;
+        QTest::newRow("psd") << ExportFormat::Psd << true;
+        QTest::newRow("sgi") << ExportFormat::Sgi << true;
+        QTest::newRow("tga") << ExportFormat::Tga << true;
+    }
+
+    void exportsAlpha()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(bool, keepsAlpha);
+        const QString path = testsupport::home() + "/alpha." + suffixOf(format);
+        const QImage picture = sampleWithAlpha();
+        QString error;
+        QVERIFY2(platform::exportPicture(picture, format, path, 1024, {}, &error), qPrintable(error));
+        const QImage back = platform::readPicture(path);
+        QCOMPARE(back.size(), picture.size());
+        if (keepsAlpha) {
+            QVERIFY(back.hasAlphaChannel());
+            verifySamePixels(back, picture);
+        } else {
+            const int tolerance = format == ExportFormat::Jpeg ? 8 : 0;
+            QVERIFY2(near(back.pixel(20, 2), Qt::white, tolerance), "clear band is white");
+            QVERIFY2(near(back.pixel(40, 3), Qt::white, tolerance), "clear band is white");
+            // Half of (10,20,200) over white.
+            QVERIFY2(near(back.pixel(30, 8), QColor(132, 137, 227), tolerance + 2), "half-clear band is blended");
+            QVERIFY2(near(back.pixel(45, 27), BottomRight, tolerance), "opaque part kept");
+        }
+        QVERIFY(QFile::remove(path));
+    }
+
+    void jpegQualityShowsInTheFileSize()
+    {
+        const QImage picture = detailed();
+        qint64 previous = std::numeric_limits<qint64>::max();
+        for (int quality : {1024, 256, 0}) {
+            const QString path = testsupport::home() + QString("/q%1.jpg").arg(quality);
+            QVERIFY(platform::exportPicture(picture, ExportFormat::Jpeg, path, quality));
+            const qint64 size = QFileInfo(path).size();
+            QVERIFY2(size > 0 && size < previous, qPrintable(QString("quality %1: %2 bytes").arg(quality).arg(size)));
+            previous = size;
+            QCOMPARE(platform::readPictureSize(path), picture.size());
+        }
+    }
+
+    void replacesAnExistingFile()
+    {
+        const QString folder = testsupport::home() + "/replace";
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + "/out.png";
+        writeFile(path, "old contents");
+        QVERIFY(platform::exportPicture(sample(), ExportFormat::Png, path, 1024, folder + "/other.png"));
+        verifySamePixels(platform::readPicture(path), sample());
+        QCOMPARE(folderEntries(folder), QStringList{"out.png"});
+    }
+
+    void neverWritesOverTheSource_data()
+    {
+        QTest::addColumn<QString>("output");   // relative to the folder holding source.png
+        QTest::newRow("same path") << "source.png";
+        QTest::newRow("path with ..") << "sub/../source.png";
+        QTest::newRow("symbolic link") << "link.png";
+        QTest::newRow("hard link") << "hard.png";
+    }
+
+    void neverWritesOverTheSource()
+    {
+        QFETCH(QString, output);
+        const QString folder = testsupport::home() + "/protect";
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder + "/sub"));
+        const QString source = folder + "/source.png";
+        QVERIFY(sample().save(source));
+        QVERIFY(QFile::link(source, folder + "/link.png"));
+        QCOMPARE(::link(QFile::encodeName(source).constData(), QFile::encodeName(folder + "/hard.png").constData()), 0);
+        const QByteArray before = fileBytes(source);
+        const QStringList entries = folderEntries(folder);
+
+        QString error;
+        QVERIFY(!platform::exportPicture(sampleWithAlpha(), ExportFormat::Png, folder + "/" + output, 1024, source, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!error.contains('\n'));
+        QCOMPARE(fileBytes(source), before);
+        QCOMPARE(folderEntries(folder), entries);
+    }
+
+    void failedWriteLeavesNoTrace_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<QString>("output");   // relative to the test folder
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::newRow("missing folder") << ExportFormat::Png << "missing/out.png" << QSize(60, 36);
+        QTest::newRow("path is a folder") << ExportFormat::Jpeg << "afolder" << QSize(60, 36);
+        QTest::newRow("no picture, existing target") << ExportFormat::Png << "existing.png" << QSize();
+        // Wider than TGA's 16-bit width field: the encoder refuses.
+        QTest::newRow("encoder refuses, existing target") << ExportFormat::Tga << "existing.tga" << QSize(70000, 1);
+        QTest::newRow("encoder refuses, psd") << ExportFormat::Psd << "existing.psd" << QSize(70000, 1);
+    }
+
+    void failedWriteLeavesNoTrace()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(QString, output);
+        QFETCH(QSize, pictureSize);
+        const QString folder = testsupport::home() + "/failing";
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder + "/afolder"));
+        writeFile(folder + "/existing.png", "keep me");
+        writeFile(folder + "/existing.tga", "keep me too");
+        writeFile(folder + "/existing.psd", "and me");
+        const QStringList entries = folderEntries(folder);
+
+        QImage picture;
+        if (pictureSize.isValid()) {
+            picture = QImage(pictureSize, QImage::Format_RGB32);
+            picture.fill(Qt::gray);
+        }
+        QString error;
+        QVERIFY(!platform::exportPicture(picture, format, folder + "/" + output, 1024, {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!error.contains('\n'));
+        QCOMPARE(folderEntries(folder), entries);
+        QVERIFY(folderEntries(folder + "/afolder").isEmpty());
+        QVERIFY(QFileInfo(folder + "/afolder").isDir());
+        QCOMPARE(fileBytes(folder + "/existing.png"), QByteArray("keep me"));
+        QCOMPARE(fileBytes(folder + "/existing.tga"), QByteArray("keep me too"));
+        QCOMPARE(fileBytes(folder + "/existing.psd"), QByteArray("and me"));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestPlatformPictures)
+#include "test_platform_pictures.moc"
