@@ -3,6 +3,7 @@
 #include "app/FileTypes.h"
 #include "app/Resources.h"
 #include "mainwindow/Window1.h"
+#include "preferences/WindowP.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -133,6 +134,7 @@ void raiseOpenEvents()
 void shutdownForTesting()
 {
     Window1::destroyForTesting();
+    WindowP::destroyForTesting();
     delete App::instance();
     MenuBar1::resetForTesting();
     Resources::resetForTesting();

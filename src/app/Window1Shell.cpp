@@ -67,17 +67,6 @@ void Window1::Event_Moved()
     TopField1->setText(QString::number(Module1::WindowTop));
 }
 
-void Window1::Event_Close()
-{
-    // Saving the preferences comes with the Preferences window.
-}
-
-bool Window1::_FileQuit_Action()
-{
-    // Saving the preferences comes with the Preferences window.
-    return false;
-}
-
 bool Window1::_HelpAbout_Action()
 {
     // Shows the About window once it exists.
@@ -148,18 +137,6 @@ void Window1::PreviousButton1_Action()
 {
 }
 
-void Window1::StaticText1_MouseDown()
-{
-}
-
-void Window1::StaticText1_MouseEnter()
-{
-}
-
-void Window1::StaticText1_MouseExit()
-{
-}
-
 void Window1::Timer1_Action()
 {
 }
@@ -171,9 +148,4 @@ void Window1::UpdateCheck_Error(int)
 void Window1::UpdateCheck_PageReceived(const QString&, int, const QList<QPair<QString, QString>>&,
                                        const QString&)
 {
-}
-
-void Window1::PrefButton1_Action()
-{
-    // Shows the Preferences window once it exists.
 }
