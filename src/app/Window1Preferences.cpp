@@ -26,3 +26,7 @@ void Window1::StaticText1_MouseEnter()
 void Window1::StaticText1_MouseExit()
 {
 }
+
+void Window1::bindLinkEvents()
+{
+}

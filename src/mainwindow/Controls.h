@@ -4,6 +4,13 @@
 #include <QPushButton>
 #include <QWidget>
 
+// Places a top-level window so that its Left and Top (its geometry, frame excluded) are
+// the given numbers.
+inline void placeWindow(QWidget* window, int left, int top)
+{
+    window->setGeometry(left, top, window->width(), window->height());
+}
+
 // A push button that code can push: the Action runs before push() returns, also while
 // the button is hidden.
 class PushButton : public QPushButton {

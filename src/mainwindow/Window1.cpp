@@ -167,6 +167,7 @@ void Window1::bindEvents()
     connect(Toolbar1, &QToolBar::actionTriggered, this, &Window1::Toolbar1_Action);
     connect(UpdateCheck, &platform::HttpClient::error, this, &Window1::UpdateCheck_Error);
     connect(UpdateCheck, &platform::HttpClient::pageReceived, this, &Window1::UpdateCheck_PageReceived);
+    bindLinkEvents();
 }
 
 void Window1::AddMenuHandlers()

@@ -103,6 +103,7 @@ private:
     ~Window1() override;
     void Layout();
     void bindEvents();
+    void bindLinkEvents();   // the developer link's mouse events
 
     BackdropWidget* m_content = nullptr;
     bool m_opened = false;
