@@ -25,6 +25,9 @@ public:
     QString MyText08, MyText07, MyText06;
     std::shared_ptr<platform::Sound> MySound1;
 
+    // The running version, "1.0.0": five characters, as the update check compares.
+    static QString LongVersion() { return QStringLiteral(TESSARIN_VERSION); }
+
     virtual void Event_Close();
     virtual void Event_Open();
     virtual void Event_NewDocument();
