@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "platform/Relaunch.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -12,5 +13,8 @@ int main(int argc, char** argv)
     application.setQuitOnLastWindowClosed(false);
     Startup::_Startup();
     QTimer::singleShot(0, &application, &Startup::raiseOpenEvents);
-    return application.exec();
+    const int exitCode = application.exec();
+    // "Require restart": the preferences are saved and the event loop has ended.
+    platform::Relaunch::startIfRequested();
+    return exitCode;
 }

@@ -1,6 +1,8 @@
 #include "app/App.h"
 
+#include "app/AboutWindow.h"
 #include "app/FileTypes.h"
+#include "app/Window2.h"
 #include "app/Resources.h"
 #include "mainwindow/Window1.h"
 #include "preferences/WindowP.h"
@@ -133,6 +135,8 @@ void raiseOpenEvents()
 
 void shutdownForTesting()
 {
+    AboutWindow::destroyForTesting();
+    Window2::destroyForTesting();
     Window1::destroyForTesting();
     WindowP::destroyForTesting();
     delete App::instance();

@@ -1,32 +1,101 @@
 // The main window's side of the preferences: the Preferences command, the developer
 // link, and saving the preferences when the run ends.
+#include "app/App.h"
+#include "app/AuxiliaryWindows.h"
+#include "app/Module1.h"
+#include "app/Toolbar1.h"
+#include "app/WebLinkLabel.h"
 #include "mainwindow/Window1.h"
+#include "platform/Config.h"
+#include "preferences/WindowP.h"
+
+#include <QLabel>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+bool isOpen(const HiddenField* flag)
+{
+    return flag->text() == QLatin1String("1");
+}
+
+// Both places that save the main window's position with the preferences.
+void savePreferences(const Window1& main)
+{
+    // No Preferences window means the preferences were never read: nothing to save.
+    if (!WindowP::exists())
+        return;
+    WindowP& prefs = WindowP::instance();
+    prefs.ExFieldA1->setText(main.LeftField1->text());
+    prefs.ExFieldA2->setText(main.TopField1->text());
+    prefs.RecordSettings();
+}
+} // namespace
 
 void Window1::Event_Close()
 {
+    savePreferences(*this);
+    if (App* app = App::instance(); app && !app->quitRequested())
+        app->quit(0);
 }
 
 bool Window1::_FileQuit_Action()
 {
+    savePreferences(*this);
     return false;
 }
 
+// The Preferences command: close what is open, then show the Preferences window in the
+// main window's place. Each flag is read after the closings before it have run.
 void Window1::PrefButton1_Action()
 {
+    if (isOpen(WinFieldA))
+        AuxiliaryWindows::closeAboutWindow();
+    if (isOpen(WinField2))
+        AuxiliaryWindows::closeGetInfoWindow();
+    if (isOpen(WinField3a))
+        AuxiliaryWindows::closeGraphicViewer();
+    if (isOpen(WinField3b))
+        AuxiliaryWindows::closePropertiesPalette();
+    if (isOpen(WinField3c))
+        AuxiliaryWindows::closeBatchStampWindow();
+
+    WindowP& prefs = WindowP::instance();
+    // The toolbar's own visibility, whatever the window's.
+    const bool toolbarShown = Toolbar1->isVisibleTo(this);
+    const qint64 top = qint64(Module1::WindowTop) - (toolbarShown ? 56 : 0);
+    placeWindow(&prefs, Module1::WindowLeft, int(std::clamp<qint64>(top, INT_MIN, INT_MAX)));
+    hide();
+    prefs.show();
 }
 
+// The developer link.
 void Window1::StaticText1_MouseDown()
 {
+    if (WebLinkLabel* link = WebLinkLabel::of(StaticText1))
+        link->mouseDown();
 }
 
 void Window1::StaticText1_MouseEnter()
 {
+    if (WebLinkLabel* link = WebLinkLabel::of(StaticText1))
+        link->mouseEnter();
 }
 
 void Window1::StaticText1_MouseExit()
 {
+    if (WebLinkLabel* link = WebLinkLabel::of(StaticText1))
+        link->mouseExit();
 }
 
 void Window1::bindLinkEvents()
 {
+    auto* link = new WebLinkLabel(StaticText1, QColor(255, 255, 255), QColor(200, 200, 200),
+                                  [] { return platform::Config::makerAddress(); });
+    link->setHandlers({
+        .mouseEnter = [this] { StaticText1_MouseEnter(); },
+        .mouseExit = [this] { StaticText1_MouseExit(); },
+        .mouseDown = [this](int, int) { StaticText1_MouseDown(); return true; },
+    });
 }

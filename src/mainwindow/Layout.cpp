@@ -5,23 +5,40 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
-#include <QResizeEvent>
-#include <QStackedWidget>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
+#include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
+// Kinds the keyboard focus can stop at; the others never take it.
+bool takesFocus(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::PushButton:
+    case ControlKind::TextField:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+    case ControlKind::PopupMenu:
+    case ControlKind::ListBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
 struct Builder {
     QWidget* content;
+    const ControlFactory& makeOther;
     QHash<QString, QObject*> built;
     QHash<QWidget*, QPoint> origins;   // each container's origin in content coordinates
     QHash<QString, QButtonGroup*> groups;
+    std::map<QWidget*, std::vector<std::pair<int, QWidget*>>> keyboardOrder;   // by parent
 
     QWidget* parentOf(const ControlSpec& s, QPoint& origin)
     {
@@ -46,9 +63,11 @@ struct Builder {
     void place(QWidget* w, const ControlSpec& s, QPoint origin)
     {
         w->setObjectName(QString::fromLatin1(s.name));
-        if (s.fontPx > 0) {
+        if (s.fontPx > 0 || s.underline) {
             QFont f = w->font();
-            f.setPixelSize(s.fontPx);
+            if (s.fontPx > 0)
+                f.setPixelSize(s.fontPx);
+            f.setUnderline(s.underline);
             w->setFont(f);
         }
         if (s.textColor >= 0) {
@@ -62,20 +81,34 @@ struct Builder {
         w->setGeometry(s.left - origin.x(), s.top - origin.y(), s.width, s.height);
         if (*s.help)
             w->setToolTip(QString::fromUtf8(s.help));
-        w->setFocusPolicy(s.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        if (takesFocus(s.kind))
+            w->setFocusPolicy(s.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        else
+            w->setFocusPolicy(Qt::NoFocus);
+        if (s.tabIndex >= 0 && takesFocus(s.kind))
+            keyboardOrder[w->parentWidget()].push_back({s.tabIndex, w});
         w->setEnabled(s.enabled);
         w->setVisible(s.visible);
     }
 
-    // A tab panel lays its pages out only when resized; do it now, so that the pages'
-    // origins are known while their controls are placed.
-    void notePages(QTabWidget* tabs, QPoint origin)
+    void chainKeyboardOrder()
     {
-        QResizeEvent resize(tabs->size(), QSize());
-        QCoreApplication::sendEvent(tabs, &resize);
-        const QPoint stack = tabs->findChild<QStackedWidget*>()->geometry().topLeft();
+        for (auto& [parent, members] : keyboardOrder) {
+            std::stable_sort(members.begin(), members.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (size_t i = 1; i < members.size(); ++i)
+                QWidget::setTabOrder(members[i - 1].second, members[i].second);
+        }
+    }
+
+    // Qt lays a tab panel's pages out only once it shows: put them in place now, so their
+    // controls stand where they belong from the start.
+    void notePages(TabPanel* tabs, QPoint origin)
+    {
+        tabs->layOutPages();
+        const QPoint pages = origin + tabs->geometry().topLeft() + tabs->pageOrigin();
         for (int i = 0; i < tabs->count(); ++i)
-            origins.insert(tabs->widget(i), origin + tabs->geometry().topLeft() + stack);
+            origins.insert(tabs->widget(i), pages);
     }
 
     QObject* make(const ControlSpec& s)
@@ -97,11 +130,15 @@ struct Builder {
             l->setAlignment(s.align);
             l->setAutoFillBackground(false);
             place(l, s, origin);
+            // Beneath its siblings: a label's box that runs under a button never takes
+            // the button's clicks.
+            l->lower();
             return l;
         }
         case ControlKind::TextField: {
             auto* f = new QLineEdit(caption, parent);
             f->setAlignment(s.align);
+            f->setPlaceholderText(QString::fromUtf8(s.cue));
             place(f, s, origin);
             return f;
         }
@@ -145,11 +182,20 @@ struct Builder {
         }
         case ControlKind::Canvas: {
             auto* c = new BackdropWidget(parent);
+            if (s.backdrop)
+                c->setBackdrop(s.backdrop());
+            place(c, s, origin);
+            return c;
+        }
+        case ControlKind::DropArea: {
+            auto* c = new DropCanvas(parent);
+            if (s.backdrop)
+                c->setBackdrop(s.backdrop());
             place(c, s, origin);
             return c;
         }
         case ControlKind::TabPanel: {
-            auto* t = new QTabWidget(parent);
+            auto* t = new TabPanel(parent);
             for (const QString& tab : items)
                 t->addTab(new QWidget, tab);
             t->setCurrentIndex(s.value);
@@ -159,9 +205,17 @@ struct Builder {
             return t;
         }
         case ControlKind::ListBox: {
-            auto* l = new QTableWidget(0, s.value, parent);
+            auto* l = new Listbox(s.value, parent);
             place(l, s, origin);
             return l;
+        }
+        case ControlKind::HttpSocket:
+        case ControlKind::Toolbar: {
+            Q_ASSERT_X(makeOther, "buildControls: no factory for", s.name);
+            QObject* made = makeOther ? makeOther(s) : nullptr;
+            if (made)
+                made->setObjectName(QString::fromLatin1(s.name));
+            return made;
         }
         case ControlKind::Timer: {
             auto* t = new QTimer(content);
@@ -181,12 +235,14 @@ QString elementKey(const char* name, int index)
     return QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(index);
 }
 
-QHash<QString, QObject*> buildControls(QWidget* content, std::span<const ControlSpec> table)
+QHash<QString, QObject*> buildControls(QWidget* content, std::span<const ControlSpec> table,
+                                       const ControlFactory& makeOther)
 {
-    Builder b{content, {}, {{content, QPoint()}}, {}};
+    Builder b{content, makeOther, {}, {{content, QPoint()}}, {}, {}};
     for (const ControlSpec& s : table) {
         QObject* made = b.make(s);
         b.built.insert(s.index >= 0 ? elementKey(s.name, s.index) : QString::fromLatin1(s.name), made);
     }
+    b.chainKeyboardOrder();
     return b.built;
 }

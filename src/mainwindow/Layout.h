@@ -2,8 +2,10 @@
 #include <QHash>
 #include <QString>
 #include <Qt>
+#include <functional>
 #include <span>
 
+class QImage;
 class QObject;
 class QWidget;
 
@@ -19,8 +21,11 @@ enum class ControlKind {
     GroupBox,      // QGroupBox with a caption
     Canvas,        // BackdropWidget
     TabPanel,      // QTabWidget; items = tab names joined by "|"; value = selected tab
-    ListBox,       // QTableWidget; value = declared column count
+    ListBox,       // Listbox; value = declared column count
     Timer,         // QTimer; value = period in ms (started by the window)
+    DropArea,      // DropCanvas: a canvas that takes dropped files
+    HttpSocket,    // made by the window's own factory (see buildControls)
+    Toolbar,       // made by the window's own factory (see buildControls)
 };
 
 // One row of a layout table. Places are in the window's content coordinates, also for a
@@ -43,12 +48,20 @@ struct ControlSpec {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
     bool tabStop = false;
     int index = -1;                 // element of a control array
+    int tabIndex = -1;              // place in the keyboard order among its siblings; -1: none
+    bool underline = false;
+    const char* cue = "";           // grey hint of an empty text field
+    const QImage* (*backdrop)() = nullptr;   // a canvas's picture, fetched when it is built
 };
 
 // The key under which an array element is returned: "RadioButtonA1[2]".
 QString elementKey(const char* name, int index);
 
+// Makes a control of a kind the builder does not know (HttpSocket, Toolbar).
+using ControlFactory = std::function<QObject*(const ControlSpec&)>;
+
 // Builds every control of `table` in order into `content`; returns them by name (array
 // elements by elementKey()). Builds widgets only: no handler is connected here, so
-// construction runs none.
-QHash<QString, QObject*> buildControls(QWidget* content, std::span<const ControlSpec> table);
+// construction runs none. Siblings with a tabIndex are chained in that keyboard order.
+QHash<QString, QObject*> buildControls(QWidget* content, std::span<const ControlSpec> table,
+                                       const ControlFactory& makeOther = {});

@@ -2,8 +2,20 @@
 
 #include "app/App.h"
 #include "mainwindow/Layout.h"
+#include "mainwindow/Window1.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "platform/Relaunch.h"
+#include "preferences/PreferenceValues.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTabBar>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -94,6 +106,39 @@ const ControlSpec kWindowPLayout[] = {
      .visible = false},
 };
 
+// The part of the main screen that windows may use, read at the moment of use.
+QRect availableArea()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+// The main window's place and size, for repairing a position.
+QRect mainWindowRect(const QRect& area)
+{
+    if (!Window1::exists())
+        return QRect(area.topLeft(), QSize(780, 540));
+    const Window1& main = Window1::instance();
+    return QRect(main.Left(), main.Top(), main.Width(), main.Height());
+}
+
+QString appTitle()
+{
+    return App::instance() ? App::instance()->AppTitle : QString();
+}
+
+// A child takes its parent's font size unless told otherwise.
+void usePlatformFontSize(QWidget* w)
+{
+    const QFont platform = QApplication::font(w);
+    QFont f = w->font();
+    if (platform.pixelSize() > 0)
+        f.setPixelSize(platform.pixelSize());
+    else
+        f.setPointSizeF(platform.pointSizeF());
+    w->setFont(f);
+}
+
 template <class T>
 void take(T*& member, const QHash<QString, QObject*>& built, const char* name)
 {
@@ -125,6 +170,12 @@ WindowP::WindowP()
 {
     Layout();
     CreateControls();
+    bindEvents();
+    raiseControlOpenEvents();
+    // The checks run from creation to quit, shown or hidden.
+    Timer3->start();
+    Timer2->start();
+    Timer1->start();
     Event_Open();
 }
 
@@ -182,6 +233,42 @@ void WindowP::CreateControls()
     take(EditFieldA2, built, "EditFieldA2");
     take(EditFieldA3, built, "EditFieldA3");
     take(EditFieldA4, built, "EditFieldA4");
+    // No visible control takes the keyboard focus by tabbing, the tabs included.
+    TabPanel1->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // These keep the platform's size rather than their tab's or group's 12.
+    for (QWidget* w : std::initializer_list<QWidget*>{AddressField, DefaultFieldA1, OpenButtonA1, SetButtonA1,
+                                                       DefaultFieldA2})
+        usePlatformFontSize(w);
+}
+
+void WindowP::bindEvents()
+{
+    connect(OpenButton, &QPushButton::clicked, this, &WindowP::OpenButton_Action);
+    connect(CheckBoxA1, &QCheckBox::toggled, this, &WindowP::CheckBoxA1_Action);
+    connect(CheckBoxA2, &QCheckBox::toggled, this, &WindowP::CheckBoxA2_Action);
+    connect(OpenButtonA1, &QPushButton::clicked, this, &WindowP::OpenButtonA1_Action);
+    connect(SetButtonA1, &QPushButton::clicked, this, &WindowP::SetButtonA1_Action);
+    connect(CheckBoxA100, &QCheckBox::toggled, this, &WindowP::CheckBoxA100_Action);
+    connect(Timer3, &QTimer::timeout, this, &WindowP::Timer3_Action);
+    connect(CheckBoxA3, &QCheckBox::toggled, this, &WindowP::CheckBoxA3_Action);
+    connect(CheckBoxA4, &QCheckBox::toggled, this, &WindowP::CheckBoxA4_Action);
+    connect(CloseButton1, &QPushButton::clicked, this, &WindowP::CloseButton1_Action);
+    connect(Timer2, &QTimer::timeout, this, &WindowP::Timer2_Action);
+    connect(Timer1, &QTimer::timeout, this, &WindowP::Timer1_Action);
+    // A changed selection, not a moved caret: setting the text never re-masks the field.
+    connect(ExFieldA1, &QLineEdit::selectionChanged, this, &WindowP::ExFieldA1_SelChange);
+    connect(ExFieldA2, &QLineEdit::selectionChanged, this, &WindowP::ExFieldA2_SelChange);
+}
+
+// The controls' Open events, in creation order, before the window's own.
+void WindowP::raiseControlOpenEvents()
+{
+    CheckBoxA1_Open();
+    CheckBoxA2_Open();
+    CheckBoxA3_Open();
+    CheckBoxA4_Open();
+    ExFieldA1_Open();
+    ExFieldA2_Open();
 }
 
 void WindowP::Event_Open()
@@ -198,25 +285,190 @@ void WindowP::Event_EnableMenuItems()
             item->Enabled = false;
 }
 
-// Handlers: filled in with the window's behaviour and checks.
-void WindowP::OpenButton_Action() {}
-void WindowP::CheckBoxA1_Action() {}
-void WindowP::CheckBoxA1_Open() {}
-void WindowP::CheckBoxA2_Action() {}
-void WindowP::CheckBoxA2_Open() {}
-void WindowP::OpenButtonA1_Action() {}
-void WindowP::SetButtonA1_Action() {}
-void WindowP::CheckBoxA100_Action() {}
-void WindowP::Timer3_Action() {}
-void WindowP::CheckBoxA3_Action() {}
-void WindowP::CheckBoxA3_Open() {}
-void WindowP::CheckBoxA4_Action() {}
-void WindowP::CheckBoxA4_Open() {}
-void WindowP::CloseButton1_Action() {}
-void WindowP::Timer2_Action() {}
-void WindowP::Timer1_Action() {}
-void WindowP::ExFieldA1_Open() {}
-void WindowP::ExFieldA1_SelChange() {}
-void WindowP::ExFieldA2_Open() {}
-void WindowP::ExFieldA2_SelChange() {}
-void WindowP::RecordSettings() {}
+// Check boxes and their mirror fields: "1" ticked, "0" not, "" until the first change.
+void WindowP::CheckBoxA1_Action()
+{
+    EditFieldA1->setText(CheckBoxA1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void WindowP::CheckBoxA2_Action()
+{
+    EditFieldA2->setText(CheckBoxA2->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void WindowP::CheckBoxA3_Action()
+{
+    EditFieldA3->setText(CheckBoxA3->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void WindowP::CheckBoxA4_Action()
+{
+    EditFieldA4->setText(CheckBoxA4->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void WindowP::CheckBoxA1_Open()
+{
+    CheckBoxA1->setToolTip(QStringLiteral("If this checkbox is enabled, ") + appTitle()
+                           + QStringLiteral(" will automatically access software developer's website upon "
+                                            "startup and see if there are any updates available"));
+}
+
+void WindowP::CheckBoxA2_Open()
+{
+    CheckBoxA2->setToolTip(QStringLiteral("If this checkbox is enabled, closing Preferences will automatically "
+                                          "relaunch ")
+                           + appTitle() + QStringLiteral(" to make sure that all new settings will reflected"));
+}
+
+void WindowP::CheckBoxA3_Open()
+{
+    CheckBoxA3->setToolTip(QStringLiteral("If this checkbox is enabled, Graphic Viewer will follow Properties window"));
+}
+
+void WindowP::CheckBoxA4_Open()
+{
+    CheckBoxA4->setToolTip(QStringLiteral(
+        "If this checkbox is enabled, you will be notified of a task completion with an audio sound"));
+}
+
+void WindowP::CheckBoxA100_Action()
+{
+    DefaultFieldA2->setEnabled(CheckBoxA100->isChecked());
+}
+
+void WindowP::SetButtonA1_Action()
+{
+    const QFileInfo current(DefaultFieldA1->text());
+    const QString initial = !DefaultFieldA1->text().isEmpty() && current.isDir()
+        ? QDir::cleanPath(current.absoluteFilePath())
+        : QDir::cleanPath(platform::Paths::desktop());
+    const platform::FolderRequest request{
+        .title = QStringLiteral("Seleting a default export folder..."),
+        .prompt = QStringLiteral("The export destination will automatically point to this folder"),
+        .actionCaption = QStringLiteral("Select"),
+        .initialFolder = initial,
+    };
+    const std::optional<QString> chosen = platform::Dialogs::instance().chooseFolder(request);
+    MyFolder = chosen ? QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath()) : QString();
+    if (MyFolder.isEmpty())
+        return;
+    DefaultFieldA1->setText(MyFolder);
+    DefaultFieldA1->setToolTip(MyFolder);
+}
+
+// "Show" and "Open" reveal folders only: a file's path opens the folder that holds it.
+void WindowP::OpenButtonA1_Action()
+{
+    const QString folder = platform::folderToReveal(DefaultFieldA1->text());
+    if (!folder.isEmpty())
+        platform::Dialogs::instance().revealFolder(folder);
+}
+
+void WindowP::OpenButton_Action()
+{
+    if (AddressField->text().isEmpty())
+        return;
+    const QString folder = platform::folderToReveal(AddressField->text());
+    if (!folder.isEmpty())
+        platform::Dialogs::instance().revealFolder(folder);
+}
+
+void WindowP::CloseButton1_Action()
+{
+    Window1& main = Window1::instance();
+    ExFieldA1->setText(main.LeftField1->text());
+    ExFieldA2->setText(main.TopField1->text());
+    RecordSettings();
+    main.show();
+    hide();
+    if (EditFieldA2->text() != QLatin1String("1"))
+        return;
+    // "Require restart": the new run starts once this one has saved and ended. Closing
+    // the main window is the normal shut-down: it saves once more and quits.
+    platform::Relaunch::request();
+    main.close();
+    if (App* app = App::instance(); app && !app->quitRequested())
+        app->quit(0);
+}
+
+void WindowP::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    if (isVisible() && CloseButton1->isEnabled())
+        CloseButton1_Action();
+}
+
+// Folder suffix: one refused character discards the whole suffix.
+void WindowP::Timer3_Action()
+{
+    if (Preferences::suffixRefused(DefaultFieldA2->text())) {
+        StaticTextA3->show();
+        DefaultFieldA2->setText(QString());
+    } else {
+        StaticTextA3->hide();
+    }
+}
+
+// Position fields: each axis is accepted or replaced on its own.
+void WindowP::Timer2_Action()
+{
+    const QRect area = availableArea();
+    const QRect main = mainWindowRect(area);
+    if (!Preferences::positionAccepted(ExFieldA1->text(), 0, area.width()))
+        ExFieldA1->setText(QString::number(
+            Preferences::repairedPosition(area.left(), area.width(), main.left(), main.width(), 480)));
+    if (!Preferences::positionAccepted(ExFieldA2->text(), 99, area.height()))
+        ExFieldA2->setText(QString::number(
+            Preferences::repairedPosition(area.top(), area.height(), main.top(), main.height(), 360)));
+    OkayField0->setText(QStringLiteral("1"));
+}
+
+void WindowP::Timer1_Action()
+{
+    const QString okay = OkayField0->text();
+    CloseButton1->setEnabled(!okay.isEmpty() && okay != QLatin1String("0"));
+}
+
+void WindowP::ExFieldA1_Open()
+{
+    ExFieldA1->setToolTip(QStringLiteral("The horizontal location must be at least 0 pixels with no more than ")
+                          + QString::number(availableArea().width()));
+}
+
+void WindowP::ExFieldA2_Open()
+{
+    ExFieldA2->setToolTip(QStringLiteral("The vertical location must be at least 99 pixels with no more than ")
+                          + QString::number(availableArea().height()));
+}
+
+namespace {
+// Four digit positions, none required. Set once: setting a mask again would reset the
+// text and the selection, and so raise the event anew.
+void maskPosition(QLineEdit* field)
+{
+    static const QString mask = QStringLiteral("0000");
+    if (field->inputMask().section(u';', 0, 0) != mask)
+        field->setInputMask(mask);
+}
+} // namespace
+
+void WindowP::ExFieldA1_SelChange()
+{
+    maskPosition(ExFieldA1);
+}
+
+void WindowP::ExFieldA2_SelChange()
+{
+    maskPosition(ExFieldA2);
+}
+
+void WindowP::RecordSettings()
+{
+    // Values that were never read must not replace the user's file.
+    App* app = App::instance();
+    if (!app || !app->preferencesRead() || app->dFdr2.isEmpty())
+        return;
+    Preferences::writeLines(app->dFdr2, {ExFieldA1->text(), ExFieldA2->text(), EditFieldA1->text(),
+                                         DefaultFieldA1->text(), EditFieldA2->text(), DefaultFieldA2->text(),
+                                         EditFieldA3->text(), EditFieldA4->text()});
+}

@@ -83,14 +83,25 @@ public:
 
     void Event_Open();
     void Event_EnableMenuItems() override;
-    // Writes the preferences file from the controls.
+    // Writes the preferences file from the controls; refused (nothing written) unless the
+    // file was read at start-up.
     void RecordSettings();
+
+    // The folder the last "Set" dialog chose; empty after a cancel.
+    QString myFolder() const { return MyFolder; }
+
+protected:
+    // The window has no close box; a close from the window manager acts as "Close" and
+    // the window stays.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     WindowP();
     ~WindowP() override;
     void Layout();
     void CreateControls();
+    void bindEvents();
+    void raiseControlOpenEvents();
 
     QString MyFolder;
 };

@@ -1,0 +1,348 @@
+#include "app/Window2.h"
+
+#include "app/FileTypes.h"
+#include "app/Resources.h"
+#include "mainwindow/Layout.h"
+#include "mainwindow/Window1.h"
+#include "platform/ImageInfo.h"
+#include "platform/Pictures.h"
+
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+
+namespace {
+
+Window2* theWindow = nullptr;
+
+std::function<void(QMenu&, const QPoint&)>& popupHook()
+{
+    static std::function<void(QMenu&, const QPoint&)> hook;
+    return hook;
+}
+
+using K = ControlKind;
+constexpr int Black = 0x000000;
+// The controls, in creation (and tab) order.
+const ControlSpec kWindow2Layout[] = {
+    {.name = "CancelButton1", .kind = K::PushButton, .left = 207, .top = 344, .width = 76, .height = 20,
+     .caption = "Close", .fontPx = 12},
+    {.name = "Canvas1", .kind = K::Canvas, .left = 168, .top = 25, .width = 144, .height = 144,
+     .help = "Drag and drop an image file"},
+    {.name = "TextField1", .kind = K::TextField, .left = 135, .top = 190, .width = 140, .height = 22, .fontPx = 12,
+     .textColor = Black},
+    {.name = "TextField2", .kind = K::TextField, .left = 135, .top = 215, .width = 140, .height = 22, .fontPx = 12,
+     .textColor = Black},
+    {.name = "TextField3", .kind = K::TextField, .left = 135, .top = 240, .width = 140, .height = 22, .fontPx = 12,
+     .textColor = Black},
+    {.name = "TextField4", .kind = K::TextField, .left = 135, .top = 265, .width = 140, .height = 22, .fontPx = 12,
+     .textColor = Black},
+    {.name = "TextField5", .kind = K::TextField, .left = 135, .top = 290, .width = 140, .height = 22, .fontPx = 12,
+     .textColor = Black},
+    {.name = "StaticText1", .kind = K::Label, .left = 20, .top = 190, .width = 110, .height = 22,
+     .caption = "Bit depth:", .fontPx = 12, .textColor = Black},
+    {.name = "StaticText2", .kind = K::Label, .left = 20, .top = 215, .width = 110, .height = 22,
+     .caption = "Color space:", .fontPx = 12, .textColor = Black},
+    {.name = "StaticText3", .kind = K::Label, .left = 20, .top = 240, .width = 110, .height = 22,
+     .caption = "Dimensions:", .fontPx = 12, .textColor = Black},
+    {.name = "StaticText4", .kind = K::Label, .left = 20, .top = 265, .width = 110, .height = 22,
+     .caption = "File type:", .fontPx = 12, .textColor = Black},
+    {.name = "StaticText5", .kind = K::Label, .left = 20, .top = 290, .width = 110, .height = 22,
+     .caption = "Resolution (DPI):", .fontPx = 12, .textColor = Black},
+    {.name = "StaticText1a", .kind = K::Label, .left = 287, .top = 190, .width = 173, .height = 22,
+     .fontPx = 12, .textColor = Black},
+};
+
+template <class T>
+void take(T*& member, const QHash<QString, QObject*>& built, const char* name)
+{
+    member = qobject_cast<T*>(built.value(QString::fromLatin1(name)));
+    Q_ASSERT_X(member, "Window2", name);
+}
+
+// The first dropped item's file, when it is one of the accepted picture types.
+QString droppedFile(const QMimeData* items)
+{
+    if (!items || !items->hasUrls())
+        return {};
+    const QList<QUrl> urls = items->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return {};
+    const QString path = QFileInfo(urls.first().toLocalFile()).absoluteFilePath();
+    return FileTypes::accepts(imageDropTypes(), path) ? path : QString();
+}
+
+} // namespace
+
+Window2& Window2::instance()
+{
+    if (!theWindow)
+        theWindow = new Window2;
+    return *theWindow;
+}
+
+bool Window2::exists()
+{
+    return theWindow != nullptr;
+}
+
+void Window2::showWindow()
+{
+    Window2& window = instance();
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+void Window2::closeWindow()
+{
+    if (theWindow)
+        theWindow->close();
+}
+
+void Window2::destroyForTesting()
+{
+    delete theWindow;
+    theWindow = nullptr;
+}
+
+void Window2::setPopupHookForTesting(std::function<void(QMenu&, const QPoint&)> hook)
+{
+    popupHook() = std::move(hook);
+}
+
+// A window of the main window's: it stays over it and goes when it goes.
+Window2::Window2()
+    : QMainWindow(Window1::exists() ? &Window1::instance() : nullptr)
+{
+    setAttribute(Qt::WA_QuitOnClose, false);
+    Layout();
+    CreateControls();
+    Canvas1_Open();
+    layout()->activate();
+    adjustSize();
+    Event_Open();
+    show();
+}
+
+Window2::~Window2()
+{
+    if (theWindow == this)
+        theWindow = nullptr;
+}
+
+void Window2::Layout()
+{
+    MenuBar1::instance().attachTo(this);
+    setWindowTitle(QStringLiteral("Get Info"));
+    auto* content = new QWidget(this);
+    content->setFixedSize(480, 390);
+    setCentralWidget(content);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::WindowMinimizeButtonHint);
+}
+
+void Window2::CreateControls()
+{
+    const auto built = buildControls(centralWidget(), kWindow2Layout);
+    take(CancelButton1, built, "CancelButton1");
+    take(Canvas1, built, "Canvas1");
+    take(TextField1, built, "TextField1");
+    take(TextField2, built, "TextField2");
+    take(TextField3, built, "TextField3");
+    take(TextField4, built, "TextField4");
+    take(TextField5, built, "TextField5");
+    take(StaticText1, built, "StaticText1");
+    take(StaticText2, built, "StaticText2");
+    take(StaticText3, built, "StaticText3");
+    take(StaticText4, built, "StaticText4");
+    take(StaticText5, built, "StaticText5");
+    take(StaticText1a, built, "StaticText1a");
+
+    Canvas1->setBackdrop(Resources::Drop2());
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    Canvas1->installEventFilter(this);
+    CancelButton1->setFocusPolicy(Qt::NoFocus);
+    CancelButton1->setDefault(false);
+    for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5}) {
+        // The field's own menu gives way to the application's Edit menu.
+        field->setContextMenuPolicy(Qt::PreventContextMenu);
+        field->installEventFilter(this);
+    }
+    connect(CancelButton1, &QPushButton::clicked, this, &Window2::CancelButton1_Action);
+}
+
+void Window2::Event_Open()
+{
+    if (!Window1::exists())
+        return;
+    Window1& main = Window1::instance();
+    const int left = main.Left() + int((main.Width() - Width()) / 2.0);
+    placeWindow(this, left, main.Top());
+    main.WinField2->setText(QStringLiteral("1"));
+}
+
+void Window2::Event_Close()
+{
+    if (Window1::exists())
+        Window1::instance().WinField2->setText(QStringLiteral("0"));
+}
+
+void Window2::Event_EnableMenuItems()
+{
+    for (const char* name : {"HelpMenu", "HelpPrefs", "FileMenu", "FileNew", "FileQuit"})
+        if (MenuItem* item = MenuBar1::instance().item(QString::fromLatin1(name)))
+            item->Enabled = false;
+}
+
+bool Window2::Event_KeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape)
+        CancelButton1->push();
+    return false;
+}
+
+void Window2::CancelButton1_Action()
+{
+    if (Window1::exists())
+        Window1::instance().WinField2->setText(QStringLiteral("0"));
+    close();
+}
+
+void Window2::Canvas1_Open()
+{
+    Canvas1->setAcceptDrops(true);
+}
+
+bool Window2::acceptsDrag(const QMimeData* items) const
+{
+    return !m_reading && !m_closed && items && (!droppedFile(items).isEmpty() || items->hasImage());
+}
+
+void Window2::Canvas1_DropObject(const QMimeData* items, int)
+{
+    if (m_reading || m_closed)
+        return;
+    // A picture dragged without a file, or a file of another type: nothing to examine.
+    const QString path = droppedFile(items);
+    if (path.isEmpty())
+        return;
+    const QImage picture = platform::readPicture(path);
+    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return;
+    // Depth and resolution as the file stores them; the decoded picture's where it can't say.
+    const auto facts = platform::readImageFacts(path);
+    const int depth = facts ? facts->depth : picture.depth();
+    const int dpiX = facts ? facts->dpiX : 72;
+    const int dpiY = facts ? facts->dpiY : 72;
+
+    // The answers yield to the event loop: the window may be closed meanwhile, and a
+    // second drop waits its turn (it is refused).
+    m_reading = true;
+    TextField1->setText(QString::number(depth));
+    StaticText1a->setText(platform::colorCountName(depth));
+    const QString space = platform::ImageInfoCS({path});
+    if (m_closed)
+        return endReading();
+    TextField2->setText(platform::colorSpaceScan(space));
+    TextField3->setText(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()));
+    const QString type = platform::ImageInfoFT({path});
+    if (m_closed)
+        return endReading();
+    TextField4->setText(platform::fileTypeScan(type));
+    TextField5->setText(QStringLiteral("%1 x %2").arg(dpiX).arg(dpiY));
+    endReading();
+}
+
+void Window2::endReading()
+{
+    m_reading = false;
+    // A close during the read left the window standing until now.
+    if (m_closed)
+        deleteLater();
+}
+
+bool Window2::TextField_MouseDown(QLineEdit* field, QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton)
+        return false;
+    field->setFocus(Qt::MouseFocusReason);
+    MenuBar1& bar = MenuBar1::instance();
+    bar.updateEnabledStates();
+    QMenu menu(this);
+    if (MenuItem* edit = bar.item(QStringLiteral("EditMenu")))
+        for (MenuItem* entry : edit->Children) {
+            if (entry->isSeparator())
+                menu.addSeparator();
+            else if (entry->action)
+                menu.addAction(entry->action);
+        }
+    const QPoint at = event->globalPosition().toPoint();
+    if (popupHook())
+        popupHook()(menu, at);
+    else
+        menu.exec(at);
+    return false;
+}
+
+bool Window2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Canvas1) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (acceptsDrag(drag->mimeData()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (m_reading || m_closed) {
+                drop->setDropAction(Qt::IgnoreAction);
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            Canvas1_DropObject(drop->mimeData(), int(drop->dropAction()));
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
+            if (watched == field)
+                return TextField_MouseDown(field, static_cast<QMouseEvent*>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window2::keyPressEvent(QKeyEvent* event)
+{
+    Event_KeyDown(event);
+    // Every key passes on as not handled.
+    event->ignore();
+}
+
+void Window2::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_closed)
+        return;
+    Event_Close();
+    m_closed = true;
+    if (theWindow == this)
+        theWindow = nullptr;
+    if (!m_reading)
+        deleteLater();
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// What an image file says about itself, read from its own bytes (never from its name
+// alone): the headers of PNG, JPEG, GIF, BMP, TIFF, PSD, SGI and TGA files, a Magick++
+// ping for JPEG 2000 and PICT, poppler for PDF.
+struct ImageFacts {
+    QString fileType;     // "PNG", "JPEG", "GIF", "BMP", "TIFF", "psd", "SGI", "tga", "jpg2", "PICT", "PDF"
+    QString colorSpace;   // "RGB", "CMYK", "Gray", "Lab", "XYZ", or "" when it names none of them
+    int width = 0;
+    int height = 0;
+    int depth = 0;        // bits per pixel as stored: 24 for RGB, 32 for RGBA or CMYK, 8 for palette
+    int dpiX = 72;        // whole pixels per inch; 72 where the file says nothing
+    int dpiY = 72;
+};
+
+// The facts of the file at `path`, or nothing when no known picture format is found in
+// it or its header does not hold together.
+std::optional<ImageFacts> readImageFacts(const QString& path);
+
+// The two image-information answers. Each takes one text value, the file's absolute path,
+// yields to the event loop once per value it is given, and returns a text holding the
+// image's colour space (ImageInfoCS) or file type (ImageInfoFT); "" when the file can't
+// be read or no path is given.
+QString ImageInfoCS(const QVariantList& parameters);
+QString ImageInfoFT(const QVariantList& parameters);
+
+// What the Get Info window makes of those texts: the first word found, letter case
+// ignored, or "Unknown".
+QString colorSpaceScan(const QString& text);
+QString fileTypeScan(const QString& text);
+// "2 colors" .. "Millions of colors+" for the depths that have a name; "" otherwise.
+QString colorCountName(int depth);
+
+// Tests: called after each of the answers' yields to the event loop (nullptr: none).
+void setImageInfoYieldHookForTesting(std::function<void()> hook);
+
+} // namespace platform

@@ -1,0 +1,284 @@
+#pragma once
+// Small helpers shared by our command-line tools: one-line failures with fixed exit
+// codes, reading a whole source file, checking an output path, and writing the output
+// through a temporary file in the destination folder and a rename.
+//
+// Paths are taken as the bytes the caller was given (argv), never through a shell and
+// never through any library's file-name syntax.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::cli {
+
+enum ExitCode { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// The name our messages start with ("sips"); set once at the start of main().
+inline std::string& toolName()
+{
+    static std::string name = "tool";
+    return name;
+}
+
+// A file name as it may appear inside a one-line message: control characters (a
+// newline in a name, say) become '?', so that the message stays one line.
+inline std::string printable(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '\'';
+    for (unsigned char c : text)
+        out += (c < 0x20 || c == 0x7f) ? '?' : char(c);
+    out += '\'';
+    return out;
+}
+
+inline std::string errnoText(int error)
+{
+    return std::strerror(error);
+}
+
+// Prints "<tool>: <message>" as one line on stderr and ends the process.
+[[noreturn]] inline void fail(ExitCode code, const std::string& message)
+{
+    std::string line = toolName() + ": ";
+    for (char c : message)
+        line += (c == '\n' || c == '\r') ? ' ' : c;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+// ---- Temporary output file, removed again if we are interrupted -----------------------
+
+namespace detail {
+inline char pendingTemp[4096];             // path of the temporary file being written
+inline volatile std::sig_atomic_t havePendingTemp = 0;
+
+inline void removePendingTempAndDie(int signal)
+{
+    if (havePendingTemp)
+        ::unlink(pendingTemp);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+inline void setPendingTemp(const std::string& path)
+{
+    havePendingTemp = 0;
+    if (path.size() < sizeof(pendingTemp)) {
+        std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
+        havePendingTemp = 1;
+    }
+}
+
+inline void clearPendingTemp()
+{
+    havePendingTemp = 0;
+}
+} // namespace detail
+
+// Call once at start-up: a terminated tool leaves no temporary file behind.
+inline void installCleanupHandlers()
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+        std::signal(signal, detail::removePendingTempAndDie);
+}
+
+// ---- Paths ------------------------------------------------------------------------------
+
+// The folder part of a path as given ("." for a bare name, "/" for "/name").
+inline std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+// True when both paths name the same existing file (same device and inode, so hard
+// links, symbolic links and other spellings of one file all count).
+inline bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
+        return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Reads a regular file whole. Returns false with a reason otherwise.
+inline bool readWholeFile(const std::string& path, std::string& data, std::string& why)
+{
+    // O_NONBLOCK: a FIFO given as source must not hang us before we see what it is.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        why = "cannot open " + printable(path) + ": " + errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = printable(path) + (S_ISDIR(st.st_mode) ? " is a folder, not a file" : " is not a regular file");
+        ::close(fd);
+        return false;
+    }
+    try {
+        data.resize(size_t(st.st_size));
+    } catch (const std::exception&) {
+        why = printable(path) + " is too large to read";
+        ::close(fd);
+        return false;
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            why = "cannot read " + printable(path) + ": " + errnoText(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;   // the file shrank while we read it
+        done += size_t(n);
+    }
+    data.resize(done);
+    ::close(fd);
+    return true;
+}
+
+// Checks where an output may go, before any work is done. On success `target` is the
+// file the output will replace or create: `path` itself, or the file a symbolic link at
+// `path` points to (the link stays). Refuses an empty path, a path ending in "/", a
+// folder, anything but a regular file, a missing destination folder and, when `source`
+// is not empty, the source file itself under any name.
+inline bool checkOutputPath(const std::string& path, const std::string& source, std::string& target,
+                            std::string& why)
+{
+    if (path.empty()) {
+        why = "the output path is empty";
+        return false;
+    }
+    if (path.back() == '/') {
+        why = "the output " + printable(path) + " names a folder; give a file path";
+        return false;
+    }
+    target = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            why = "the output " + printable(path) + " is a folder; give a file path";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            why = "the output " + printable(path) + " exists and is not a regular file";
+            return false;
+        }
+        if (!source.empty() && sameFile(path, source)) {
+            why = "the output " + printable(path) + " is the source itself; not writing over it";
+            return false;
+        }
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    } else {
+        struct stat lst {};
+        if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+            why = "the output " + printable(path) + " is a broken symbolic link";
+            return false;
+        }
+    }
+    const std::string folder = folderOf(target);
+    struct stat fst {};
+    if (::stat(folder.c_str(), &fst) != 0) {
+        why = "the output folder " + printable(folder) + " does not exist";
+        return false;
+    }
+    if (!S_ISDIR(fst.st_mode)) {
+        why = "the output folder " + printable(folder) + " is not a folder";
+        return false;
+    }
+    return true;
+}
+
+// Writes `data` to `target` through a new temporary file in the same folder, flushed to
+// disk and renamed into place. A new file gets the usual permissions (0666 less the
+// umask); a replaced file keeps its own. On any failure the temporary file is removed,
+// an existing `target` is left as it was, and `why` holds the reason.
+inline bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string& why)
+{
+    const std::string folder = folderOf(target);
+    std::string temp = folder + "/." + toolName() + "-XXXXXX";
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back('\0');
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode_t mode = 0666 & ~mask;
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 0777;
+
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot create a file in " + printable(folder) + ": " + errnoText(errno);
+        return false;
+    }
+    temp.assign(pattern.data());
+    detail::setPendingTemp(temp);
+
+    const auto giveUp = [&](const std::string& reason) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        detail::clearPendingTemp();
+        why = reason;
+        return false;
+    };
+
+    const char* bytes = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return giveUp("cannot write " + printable(target) + ": " + errnoText(n < 0 ? errno : EIO));
+        done += size_t(n);
+    }
+    if (::fchmod(fd, mode) != 0)
+        return giveUp("cannot set the permissions of " + printable(target) + ": " + errnoText(errno));
+    if (::fsync(fd) != 0)
+        return giveUp("cannot write " + printable(target) + ": " + errnoText(errno));
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        detail::clearPendingTemp();
+        why = "cannot write " + printable(target) + ": " + errnoText(error);
+        return false;
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        detail::clearPendingTemp();
+        why = "cannot put " + printable(target) + " in place: " + errnoText(error);
+        return false;
+    }
+    detail::clearPendingTemp();
+    return true;
+}
+
+} // namespace platform::cli

@@ -1,0 +1,745 @@
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
+
+#include "app/MenuBar1.h"
+#include "app/Window2.h"
+#include "platform/ImageInfo.h"
+#include "platform/Pictures.h"
+
+#include <Magick++.h>
+
+#include <QAction>
+#include <QBuffer>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QWindow>
+
+using namespace testsupport;
+
+namespace {
+
+QString fixtures()
+{
+    return home() + "/getinfo";
+}
+
+QString fixture(const QString& name)
+{
+    return fixtures() + "/" + name;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(bytes);
+}
+
+// A picture with some colour in it: a gradient with a band of another hue.
+QImage colourful(int width, int height, QImage::Format format = QImage::Format_RGB32)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba(x * 255 / width, y * 255 / height, (x + y) % 256, 128 + (x % 128)));
+    return image.convertToFormat(format);
+}
+
+int dotsPerMeter(int dpi)
+{
+    return qRound(dpi / 0.0254);
+}
+
+QImage atDpi(QImage image, int dpi)
+{
+    image.setDotsPerMeterX(dotsPerMeter(dpi));
+    image.setDotsPerMeterY(dotsPerMeter(dpi));
+    return image;
+}
+
+// Qt's own writers, at a chosen resolution.
+void qtWrite(QImage image, const char* format, const QString& name, int dpiX, int dpiY)
+{
+    image.setDotsPerMeterX(dotsPerMeter(dpiX));
+    image.setDotsPerMeterY(dotsPerMeter(dpiY));
+    image.save(fixture(name), format);
+}
+
+// ImageMagick's writers, for what Qt doesn't write: CMYK, Lab, 16-bit TIFF, bilevel,
+// JPEG 2000, PICT, files without a resolution.
+struct MagickFixture {
+    std::string coder;
+    int width = 40, height = 30;
+    bool alpha = false;
+    int depth = 8;
+    Magick::ColorspaceType space = Magick::sRGBColorspace;
+    Magick::ImageType type = Magick::UndefinedType;
+    Magick::ResolutionType units = Magick::UndefinedResolution;
+    int dpiX = 0, dpiY = 0;
+};
+
+void magickWrite(const MagickFixture& spec, const QString& name)
+{
+    const QImage rgba = colourful(spec.width, spec.height, QImage::Format_RGBA8888);
+    Magick::Image m(size_t(spec.width), size_t(spec.height), "RGBA", Magick::CharPixel, rgba.constBits());
+    m.matte(spec.alpha);
+    m.depth(size_t(spec.depth));
+    if (spec.type != Magick::UndefinedType)
+        m.type(spec.type);
+    if (spec.space != Magick::sRGBColorspace)
+        m.colorSpace(spec.space);
+    if (spec.units != Magick::UndefinedResolution) {
+        m.resolutionUnits(spec.units);
+        m.density(Magick::Geometry(size_t(spec.dpiX), size_t(spec.dpiY)));
+    }
+    Magick::Blob blob;
+    m.write(&blob, spec.coder);
+    writeFile(fixture(name), QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
+}
+
+void makeFixtures()
+{
+    QDir().mkpath(fixtures());
+    platform::ensureMagickReady();
+
+    // PNG: Qt writes the resolution it is given.
+    qtWrite(colourful(640, 480, QImage::Format_ARGB32), "PNG", "rgba.png", 72, 72);
+    qtWrite(colourful(50, 40), "PNG", "rgb.png", 300, 300);
+    qtWrite(colourful(33, 21, QImage::Format_Grayscale8), "PNG", "gray.png", 96, 96);
+    qtWrite(colourful(31, 17, QImage::Format_Grayscale16), "PNG", "gray16.png", 72, 72);
+    qtWrite(colourful(25, 26, QImage::Format_RGBX64), "PNG", "rgb48.png", 72, 72);
+    qtWrite(colourful(25, 27, QImage::Format_RGBA64), "PNG", "rgba64.png", 72, 72);
+    qtWrite(colourful(64, 8).convertToFormat(QImage::Format_Indexed8), "PNG", "palette.png", 72, 72);
+    qtWrite(colourful(16, 16).convertToFormat(QImage::Format_Mono), "PNG", "mono.png", 120, 120);
+    magickWrite({.coder = "PNG24", .width = 20, .height = 10}, "nores.png");
+
+    // JPEG
+    qtWrite(colourful(60, 45), "JPEG", "rgb.jpg", 150, 150);
+    qtWrite(colourful(61, 45, QImage::Format_Grayscale8), "JPEG", "gray.jpg", 200, 100);
+    magickWrite({.coder = "JPEG", .width = 44, .height = 33, .space = Magick::CMYKColorspace}, "cmyk.jpg");
+    magickWrite({.coder = "JPEG", .width = 45, .height = 33, .units = Magick::PixelsPerCentimeterResolution,
+                 .dpiX = 40, .dpiY = 40}, "cm.jpg");
+
+    // TIFF
+    magickWrite({.coder = "TIFF", .width = 70, .height = 50, .units = Magick::PixelsPerInchResolution,
+                 .dpiX = 200, .dpiY = 100}, "rgb.tif");
+    magickWrite({.coder = "TIFF", .width = 71, .height = 50, .alpha = true, .depth = 16}, "rgba64.tiff");
+    magickWrite({.coder = "TIFF", .width = 72, .height = 50, .depth = 1, .type = Magick::BilevelType},
+                "bilevel.tif");
+    magickWrite({.coder = "TIFF", .width = 73, .height = 50, .space = Magick::CMYKColorspace,
+                 .units = Magick::PixelsPerCentimeterResolution, .dpiX = 40, .dpiY = 40}, "cmyk.tif");
+    magickWrite({.coder = "TIFF", .width = 74, .height = 50, .space = Magick::LabColorspace}, "lab.tif");
+    magickWrite({.coder = "TIFF", .width = 75, .height = 50, .type = Magick::GrayscaleType}, "gray.tif");
+
+    // BMP
+    qtWrite(colourful(30, 20), "BMP", "rgb.bmp", 72, 72);
+    qtWrite(colourful(30, 21).convertToFormat(QImage::Format_Indexed8), "BMP", "palette.bmp", 180, 180);
+
+    // GIF: the colour table's size is the depth
+    magickWrite({.coder = "GIF", .width = 64, .height = 48}, "many.gif");
+    magickWrite({.coder = "GIF", .width = 12, .height = 10, .type = Magick::BilevelType}, "two.gif");
+
+    // Photoshop, Targa: the app's own exporter, and ImageMagick for CMYK
+    platform::exportPicture(atDpi(colourful(80, 60), 72), platform::ExportFormat::Psd, fixture("rgb.psd"));
+    platform::exportPicture(colourful(81, 60, QImage::Format_ARGB32), platform::ExportFormat::Psd,
+                            fixture("rgba.psd"));
+    magickWrite({.coder = "PSD", .width = 82, .height = 60, .space = Magick::CMYKColorspace,
+                 .units = Magick::PixelsPerInchResolution, .dpiX = 300, .dpiY = 300}, "cmyk.psd");
+    platform::exportPicture(colourful(90, 70), platform::ExportFormat::Tga, fixture("rgb.tga"));
+    platform::exportPicture(colourful(91, 70, QImage::Format_ARGB32), platform::ExportFormat::Tga,
+                            fixture("rgba.tga"));
+
+    // JPEG 2000 and PICT
+    magickWrite({.coder = "JP2", .width = 48, .height = 36}, "rgb.jp2");
+    magickWrite({.coder = "JP2", .width = 49, .height = 36, .type = Magick::GrayscaleType}, "gray.jp2");
+    magickWrite({.coder = "PICT", .width = 50, .height = 36}, "rgb.pict");
+
+    // PDF: an A4 page
+    {
+        QPdfWriter pdf(fixture("page.pdf"));
+        pdf.setPageSize(QPageSize(QPageSize::A4));
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf.setResolution(72);
+        QPainter painter(&pdf);
+        painter.fillRect(QRect(0, 0, 200, 100), QColor(255, 0, 0));
+    }
+
+    // The file's content decides, not its name.
+    QFile::copy(fixture("rgb.png"), fixture("png-inside.jpg"));
+    // Accepted names holding no picture.
+    writeFile(fixture("text.png"), "This is plain text, not a picture.\n");
+    writeFile(fixture("empty.gif"), QByteArray());
+    // A picture under a name of a type the window does not take.
+    QFile::copy(fixture("rgb.png"), fixture("picture.txt"));
+}
+
+// Sends a real drop of `paths` (a picture without a file when empty) to the drop area.
+bool drop(Window2& window, const QStringList& paths, const QImage& picture = {})
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    if (!urls.isEmpty())
+        data.setUrls(urls);
+    if (!picture.isNull())
+        data.setImageData(picture);
+    const QPointF at(72, 72);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.Canvas1, &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.Canvas1, &dropped);
+    return dropped.isAccepted();
+}
+
+QStringList shown(const Window2& w)
+{
+    return {w.TextField1->text(), w.StaticText1a->text(), w.TextField2->text(), w.TextField3->text(),
+            w.TextField4->text(), w.TextField5->text()};
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList captions(const QMenu& menu)
+{
+    QStringList out;
+    for (const QAction* a : menu.actions())
+        out << (a->isSeparator() ? QString("-") : a->text());
+    return out;
+}
+
+} // namespace
+
+class TestGetInfo : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        makeFixtures();
+        QVERIFY(startApplication());
+    }
+    void cleanupTestCase()
+    {
+        Window2::destroyForTesting();
+        stopApplication();
+    }
+    void init()
+    {
+        dialogs().clear();
+        placeWindow(&Window1::instance(), 100, 80);
+    }
+    void cleanup()
+    {
+        Window2::setPopupHookForTesting(nullptr);
+        platform::setImageInfoYieldHookForTesting(nullptr);
+        Window2::closeWindow();
+        flushDeletes();
+        QVERIFY(!Window2::exists());
+        QCOMPARE(dialogs().messages, QStringList());
+        QCOMPARE(dialogs().beeps, 0);
+    }
+
+    void opensOverTheMainWindow()
+    {
+        Window1& main = Window1::instance();
+        main.WinField2->setText("");
+        Window2::showWindow();
+        Window2& w = Window2::instance();
+        QVERIFY(w.isVisible());
+        QCOMPARE(w.windowTitle(), QString("Get Info"));
+        QCOMPARE(w.Width(), 480);
+        QCOMPARE(w.centralWidget()->height(), 390);
+        QCOMPARE(w.Left(), 250);
+        QCOMPARE(w.Top(), 80);
+        QCOMPARE(main.WinField2->text(), QString("1"));
+
+        // Placed from the main window's position of the moment.
+        Window2::closeWindow();
+        placeWindow(&main, 37, 211);
+        Window2::showWindow();
+        QCOMPARE(Window2::instance().Left(), 187);
+        QCOMPARE(Window2::instance().Top(), 211);
+    }
+
+    void layoutOfTheWindow()
+    {
+        Window2& w = Window2::instance();
+        QCOMPARE(w.CancelButton1->geometry(), QRect(207, 344, 76, 20));
+        QCOMPARE(w.CancelButton1->text(), QString("Close"));
+        QVERIFY(!w.CancelButton1->isDefault() && !w.CancelButton1->autoDefault());
+        QCOMPARE(w.Canvas1->geometry(), QRect(168, 25, 144, 144));
+        QCOMPARE(w.Canvas1->toolTip(), QString("Drag and drop an image file"));
+        QVERIFY(w.Canvas1->acceptDrops());
+        QVERIFY(w.Canvas1->backdrop());
+        const QList<QLineEdit*> fields = {w.TextField1, w.TextField2, w.TextField3, w.TextField4, w.TextField5};
+        const QList<QLabel*> labels = {w.StaticText1, w.StaticText2, w.StaticText3, w.StaticText4, w.StaticText5};
+        const QStringList texts = {"Bit depth:", "Color space:", "Dimensions:", "File type:", "Resolution (DPI):"};
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(fields[i]->geometry(), QRect(135, 190 + 25 * i, 140, 22));
+            QCOMPARE(fields[i]->text(), QString());
+            QVERIFY(!fields[i]->isReadOnly());
+            QCOMPARE(labels[i]->geometry(), QRect(20, 190 + 25 * i, 110, 22));
+            QCOMPARE(labels[i]->text(), texts[i]);
+            QCOMPARE(labels[i]->font().pixelSize(), 12);
+        }
+        QCOMPARE(w.StaticText1a->geometry(), QRect(287, 190, 173, 22));
+        QCOMPARE(w.StaticText1a->text(), QString());
+    }
+
+    void closingSetsTheFlag_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close box") << "close box";
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("Esc") << "esc";
+        QTest::newRow("Esc in a field") << "esc in field";
+        QTest::newRow("another command") << "command";
+    }
+    void closingSetsTheFlag()
+    {
+        QFETCH(QString, how);
+        Window1& main = Window1::instance();
+        QPointer<Window2> w = &Window2::instance();
+        QCOMPARE(main.WinField2->text(), QString("1"));
+        if (how == "close box") {
+            // The window manager's close arrives at the platform window.
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w->windowHandle(), &close);
+            QVERIFY(close.isAccepted());
+        } else if (how == "button") {
+            w->CancelButton1->push();
+        } else if (how == "esc") {
+            QTest::keyClick(w, Qt::Key_Escape);
+        } else if (how == "esc in field") {
+            QTest::keyClick(w->TextField3, Qt::Key_Escape);
+        } else {
+            Window2::closeWindow();
+        }
+        QCOMPARE(main.WinField2->text(), QString("0"));
+        QVERIFY(!Window2::exists());
+        flushDeletes();
+        QVERIFY(w.isNull());
+    }
+
+    void keysPassOnUnhandled()
+    {
+        Window2& w = Window2::instance();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+        QCoreApplication::sendEvent(&w, &enter);
+        QVERIFY(!enter.isAccepted());
+        QTest::keyClick(w.TextField1, Qt::Key_Enter);
+        QVERIFY(Window2::exists() && w.isVisible());
+        QCOMPARE(Window1::instance().WinField2->text(), QString("1"));
+
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+        QCoreApplication::sendEvent(&w, &esc);
+        QVERIFY(!esc.isAccepted());
+        QVERIFY(!Window2::exists());
+    }
+
+    void aNewOpeningStartsEmpty()
+    {
+        Window2& first = Window2::instance();
+        QVERIFY(drop(first, {fixture("rgb.png")}));
+        QCOMPARE(first.TextField1->text(), QString("24"));
+        first.TextField5->setText("typed by the user");
+        Window2::closeWindow();
+        flushDeletes();
+        Window2& second = Window2::instance();
+        QCOMPARE(shown(second), QStringList({"", "", "", "", "", ""}));
+    }
+
+    void contextualClickPopsUpTheEditMenu()
+    {
+        Window2& w = Window2::instance();
+        QStringList popped;
+        QPoint where;
+        Window2::setPopupHookForTesting([&](QMenu& menu, const QPoint& at) {
+            popped << captions(menu).join("|");
+            where = at;
+        });
+        const QString edit = "Undo|Redo|-|Cut|Copy|Paste|Clear|Select All";
+        for (QLineEdit* field : {w.TextField1, w.TextField2, w.TextField3, w.TextField4, w.TextField5}) {
+            popped.clear();
+            QTest::mousePress(field, Qt::RightButton, Qt::NoModifier, QPoint(10, 5));
+            QTest::mouseRelease(field, Qt::RightButton, Qt::NoModifier, QPoint(10, 5));
+            QCOMPARE(popped, QStringList({edit}));
+            QCOMPARE(where, field->mapToGlobal(QPoint(10, 5)));
+            // An ordinary click pops up nothing.
+            popped.clear();
+            QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+            QCOMPARE(popped, QStringList());
+        }
+        // The shared actions are the menu bar's own.
+        const MenuItem* editMenu = MenuBar1::instance().item("EditMenu");
+        QMenu* menuSeen = nullptr;
+        Window2::setPopupHookForTesting([&](QMenu& menu, const QPoint&) {
+            menuSeen = &menu;
+            QCOMPARE(menu.actions().at(0), editMenu->Children.at(0)->action);
+            QCOMPARE(menu.actions().at(7), editMenu->Children.at(7)->action);
+        });
+        QTest::mousePress(w.TextField2, Qt::RightButton);
+        QVERIFY(menuSeen);
+
+        // Labels, the drop area and the button have no contextual menu.
+        popped.clear();
+        Window2::setPopupHookForTesting([&](QMenu& menu, const QPoint&) { popped << captions(menu).join("|"); });
+        for (QWidget* other : std::initializer_list<QWidget*>{w.StaticText1, w.StaticText1a, w.Canvas1, w.CancelButton1})
+            QTest::mousePress(other, Qt::RightButton);
+        QCOMPARE(popped, QStringList());
+        QVERIFY(Window2::exists());
+    }
+
+    void editMenuChoiceActsOnTheField()
+    {
+        Window2& w = Window2::instance();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.TextField3->setText("640 x 480");
+        Window2::setPopupHookForTesting([](QMenu& menu, const QPoint&) {
+            for (QAction* a : menu.actions())
+                if (a->text() == "Select All")
+                    a->trigger();
+        });
+        QTest::mousePress(w.TextField3, Qt::RightButton);
+        QCOMPARE(w.TextField3->selectedText(), QString("640 x 480"));
+    }
+
+    void menusWhileFrontmost()
+    {
+        Window2& w = Window2::instance();
+        MenuBar1& bar = MenuBar1::instance();
+        for (MenuItem* item : bar.allItems())
+            item->Enabled = true;
+        w.Event_EnableMenuItems();
+        for (const char* name : {"HelpMenu", "HelpPrefs", "FileMenu", "FileNew", "FileQuit"})
+            QVERIFY2(!bar.item(name)->Enabled, name);
+        for (const char* name : {"EditMenu", "EditUndo", "EditCopy", "EditSelectAll", "HelpAbout", "FileInfo"})
+            QVERIFY2(bar.item(name)->Enabled, name);
+
+        bar.setFrontmostForTesting(&w);
+        bar.updateEnabledStates();
+        bar.setFrontmostForTesting(nullptr);
+        // The bars' menus follow: File and Help can't be opened.
+        for (const char* name : {"FileMenu", "HelpMenu"}) {
+            QVERIFY2(!bar.item(name)->Enabled, name);
+            for (const QPointer<QMenu>& menu : bar.item(name)->menus)
+                if (menu)
+                    QVERIFY2(!menu->menuAction()->isEnabled(), name);
+        }
+        QVERIFY(!bar.item("HelpPrefs")->action->isEnabled());
+        QVERIFY(!bar.item("FileQuit")->action->isEnabled());
+    }
+
+    void imageInformation_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("expected");   // depth, colours, space, size, type, resolution
+        const auto row = [](const char* file, const char* depth, const char* colours, const char* space,
+                            const char* size, const char* type, const char* dpi) {
+            QTest::newRow(file) << QString(file)
+                                << QStringList({depth, colours, space, size, type, dpi});
+        };
+        row("rgba.png", "32", "Millions of colors+", "RGB", "640 x 480", "PNG", "72 x 72");
+        row("rgb.png", "24", "Millions of colors", "RGB", "50 x 40", "PNG", "300 x 300");
+        row("gray.png", "8", "256 colors", "Gray", "33 x 21", "PNG", "96 x 96");
+        row("gray16.png", "16", "Thousands of colors", "Gray", "31 x 17", "PNG", "72 x 72");
+        row("rgb48.png", "48", "", "RGB", "25 x 26", "PNG", "72 x 72");
+        row("rgba64.png", "64", "", "RGB", "25 x 27", "PNG", "72 x 72");
+        row("palette.png", "8", "256 colors", "RGB", "64 x 8", "PNG", "72 x 72");
+        row("mono.png", "1", "2 colors", "RGB", "16 x 16", "PNG", "120 x 120");
+        row("nores.png", "24", "Millions of colors", "RGB", "20 x 10", "PNG", "72 x 72");
+        row("rgb.jpg", "24", "Millions of colors", "RGB", "60 x 45", "JPEG", "150 x 150");
+        row("gray.jpg", "8", "256 colors", "Gray", "61 x 45", "JPEG", "200 x 100");
+        row("cmyk.jpg", "32", "Millions of colors+", "CMYK", "44 x 33", "JPEG", "72 x 72");
+        row("cm.jpg", "24", "Millions of colors", "RGB", "45 x 33", "JPEG", "102 x 102");
+        row("rgb.tif", "24", "Millions of colors", "RGB", "70 x 50", "TIFF", "200 x 100");
+        row("rgba64.tiff", "64", "", "RGB", "71 x 50", "TIFF", "72 x 72");
+        row("bilevel.tif", "1", "2 colors", "Gray", "72 x 50", "TIFF", "72 x 72");
+        row("cmyk.tif", "32", "Millions of colors+", "CMYK", "73 x 50", "TIFF", "102 x 102");
+        row("lab.tif", "24", "Millions of colors", "Lab", "74 x 50", "TIFF", "72 x 72");
+        row("gray.tif", "8", "256 colors", "Gray", "75 x 50", "TIFF", "72 x 72");
+        row("rgb.bmp", "24", "Millions of colors", "RGB", "30 x 20", "BMP", "72 x 72");
+        row("palette.bmp", "8", "256 colors", "RGB", "30 x 21", "BMP", "180 x 180");
+        row("many.gif", "8", "256 colors", "RGB", "64 x 48", "GIF", "72 x 72");
+        row("two.gif", "1", "2 colors", "RGB", "12 x 10", "GIF", "72 x 72");
+        row("rgb.psd", "24", "Millions of colors", "RGB", "80 x 60", "PSD", "72 x 72");
+        // A new picture of this run is at the screen's 96 dpi, and the exporter keeps it.
+        row("rgba.psd", "32", "Millions of colors+", "RGB", "81 x 60", "PSD", "96 x 96");
+        row("cmyk.psd", "32", "Millions of colors+", "CMYK", "82 x 60", "PSD", "300 x 300");
+        row("rgb.tga", "24", "Millions of colors", "RGB", "90 x 70", "TGA", "72 x 72");
+        row("rgba.tga", "32", "Millions of colors+", "RGB", "91 x 70", "TGA", "72 x 72");
+        row("rgb.jp2", "24", "Millions of colors", "RGB", "48 x 36", "JPEG2", "72 x 72");
+        row("gray.jp2", "8", "256 colors", "Gray", "49 x 36", "JPEG2", "72 x 72");
+        // PICT is not a word of the file-type scan.
+        row("rgb.pict", "24", "Millions of colors", "RGB", "50 x 36", "Unknown", "72 x 72");
+        row("page.pdf", "32", "Millions of colors+", "RGB", "595 x 842", "PDF", "72 x 72");
+        row("png-inside.jpg", "24", "Millions of colors", "RGB", "50 x 40", "PNG", "300 x 300");
+    }
+    void imageInformation()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, expected);
+        Window2& w = Window2::instance();
+        QVERIFY(drop(w, {fixture(file)}));
+        QCOMPARE(shown(w), expected);
+        QVERIFY(!w.isReading());
+    }
+
+    void theAnswersCarryTheScanWords()
+    {
+        const QString png = fixture("rgb.png");
+        QCOMPARE(platform::ImageInfoCS({png}), QString("RGB"));
+        QCOMPARE(platform::ImageInfoFT({png}), QString("PNG"));
+        QCOMPARE(platform::ImageInfoFT({fixture("rgb.jp2")}), QString("jpg2"));
+        QCOMPARE(platform::ImageInfoCS({fixture("lab.tif")}), QString("Lab"));
+        // Nothing to answer for: no value, no file, no picture.
+        QCOMPARE(platform::ImageInfoCS({}), QString());
+        QCOMPARE(platform::ImageInfoFT({fixture("missing.png")}), QString());
+        QCOMPARE(platform::ImageInfoFT({fixture("text.png")}), QString());
+        QCOMPARE(platform::ImageInfoCS({fixture("empty.gif")}), QString());
+        // One yield per value; integers are passed on as integers, the text is the path.
+        int yields = 0;
+        platform::setImageInfoYieldHookForTesting([&] { ++yields; });
+        QCOMPARE(platform::ImageInfoFT({7, png}), QString("PNG"));
+        QCOMPARE(yields, 2);
+        QCOMPARE(platform::ImageInfoFT({}), QString());
+        QCOMPARE(yields, 2);
+    }
+
+    void colourSpaceScan_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("RGB") << "RGB" << "RGB";
+        QTest::newRow("CMYK without RGB") << "CMYK" << "CMYK";
+        QTest::newRow("both") << "CMYK or RGB" << "RGB";
+        QTest::newRow("gray in lower case") << "gray" << "Gray";
+        QTest::newRow("XYZ before Gray") << "Gray XYZ" << "XYZ";
+        QTest::newRow("Lab") << "Lab" << "Lab";
+        QTest::newRow("within a word") << "sRGB IEC61966" << "RGB";
+        QTest::newRow("empty") << "" << "Unknown";
+        QTest::newRow("none") << "indexed" << "Unknown";
+    }
+    void colourSpaceScan()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::colorSpaceScan(text), shown);
+    }
+
+    void fileTypeScan_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("TIFF") << "TIFF" << "TIFF";
+        QTest::newRow("PNGf") << "PNGf" << "PNG";
+        QTest::newRow("jpg2") << "jpg2" << "JPEG2";
+        QTest::newRow("JPEG wins over jpg2") << "jpg2 JPEG" << "JPEG";
+        QTest::newRow("TGA in capitals") << "TGA" << "TGA";
+        QTest::newRow("psd") << "PSD" << "PSD";
+        QTest::newRow("bmp") << "bmp" << "BMP";
+        QTest::newRow("gif") << "Gif" << "GIF";
+        QTest::newRow("pdf") << "pdf" << "PDF";
+        QTest::newRow("none") << "PICT" << "Unknown";
+        QTest::newRow("empty") << "" << "Unknown";
+    }
+    void fileTypeScan()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(platform::fileTypeScan(text), shown);
+    }
+
+    void colourCountNames_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("1") << 1 << "2 colors";
+        QTest::newRow("2") << 2 << "4 colors";
+        QTest::newRow("4") << 4 << "16 colors";
+        QTest::newRow("8") << 8 << "256 colors";
+        QTest::newRow("16") << 16 << "Thousands of colors";
+        QTest::newRow("24") << 24 << "Millions of colors";
+        QTest::newRow("32") << 32 << "Millions of colors+";
+        QTest::newRow("48") << 48 << "";
+        QTest::newRow("0") << 0 << "";
+        QTest::newRow("-1") << -1 << "";
+    }
+    void colourCountNames()
+    {
+        QFETCH(int, depth);
+        QFETCH(QString, name);
+        QCOMPARE(platform::colorCountName(depth), name);
+    }
+
+    void cutShortFilesAreReadSafely()
+    {
+        // Every fixture cut at lengths that end inside its headers: no crash, and either
+        // no answer or one that holds together.
+        const QStringList files = QDir(fixtures()).entryList(QDir::Files);
+        QVERIFY(files.size() > 30);
+        for (const QString& name : files) {
+            QFile f(fixture(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray whole = f.readAll();
+            for (int cut : {1, 2, 4, 7, 9, 13, 17, 20, 26, 30, 33, 40, 60, 100, 200, 600, 1100}) {
+                if (cut >= whole.size())
+                    continue;
+                const QString path = fixture("cut/" + name);
+                QDir().mkpath(fixture("cut"));
+                writeFile(path, whole.left(cut));
+                const auto facts = platform::readImageFacts(path);
+                if (facts)
+                    QVERIFY2(facts->width > 0 && facts->height > 0 && facts->depth > 0, qPrintable(name));
+                platform::ImageInfoCS({path});
+            }
+        }
+        QDir(fixture("cut")).removeRecursively();
+    }
+
+    void onlyTheFirstOfSeveralFiles()
+    {
+        Window2& w = Window2::instance();
+        QVERIFY(drop(w, {fixture("gray.jpg"), fixture("rgba.png"), fixture("rgb.tif")}));
+        QCOMPARE(shown(w), QStringList({"8", "256 colors", "Gray", "61 x 45", "JPEG", "200 x 100"}));
+    }
+
+    void dropsThatChangeNothing_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("picture without a file") << QStringList() << true;
+        QTest::newRow("not a picture") << QStringList({fixture("text.png")}) << false;
+        QTest::newRow("empty file") << QStringList({fixture("empty.gif")}) << false;
+        QTest::newRow("missing file") << QStringList({fixture("missing.png")}) << false;
+        QTest::newRow("type not taken") << QStringList({fixture("picture.txt")}) << false;
+        QTest::newRow("folder") << QStringList({fixtures()}) << false;
+    }
+    void dropsThatChangeNothing()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, picture);
+        Window2& w = Window2::instance();
+        QVERIFY(drop(w, {fixture("cmyk.jpg")}));
+        const QStringList before = shown(w);
+        QCOMPARE(before.at(2), QString("CMYK"));
+        drop(w, files, picture ? colourful(10, 10) : QImage());
+        QCOMPARE(shown(w), before);
+        QVERIFY(!w.isReading());
+    }
+
+    void dragsOfferedToTheDropArea()
+    {
+        Window2& w = Window2::instance();
+        const auto offered = [&](const QStringList& files, bool picture) {
+            QMimeData data;
+            QList<QUrl> urls;
+            for (const QString& f : files)
+                urls << QUrl::fromLocalFile(f);
+            if (!urls.isEmpty())
+                data.setUrls(urls);
+            if (picture)
+                data.setImageData(colourful(4, 4));
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.Canvas1, &enter);
+            return enter.isAccepted();
+        };
+        QVERIFY(offered({fixture("rgb.png")}, false));
+        QVERIFY(offered({fixture("page.pdf")}, false));
+        QVERIFY(offered({fixture("rgb.pict")}, false));
+        QVERIFY(offered({}, true));
+        QVERIFY(!offered({fixture("picture.txt")}, false));
+        QVERIFY(!offered({}, false));
+    }
+
+    void aDepthWithoutNameEmptiesTheLabel()
+    {
+        Window2& w = Window2::instance();
+        QVERIFY(drop(w, {fixture("rgba.png")}));
+        QCOMPARE(w.StaticText1a->text(), QString("Millions of colors+"));
+        w.TextField2->setText("typed");
+        QVERIFY(drop(w, {fixture("rgb48.png")}));
+        QCOMPARE(w.TextField1->text(), QString("48"));
+        QCOMPARE(w.StaticText1a->text(), QString());
+        QCOMPARE(w.TextField2->text(), QString("RGB"));
+    }
+
+    void examinedBeforeThePreferencesAreRead()
+    {
+        Window1& main = Window1::instance();
+        const QString master = main.MasterField1->text();
+        main.MasterField1->setText("");
+        Window2& w = Window2::instance();
+        QVERIFY(drop(w, {fixture("rgb.bmp")}));
+        main.MasterField1->setText(master);
+        QCOMPARE(w.TextField4->text(), QString("BMP"));
+    }
+
+    void aSecondDropWhileReadingIsRefused()
+    {
+        Window2& w = Window2::instance();
+        QStringList during;
+        bool secondAccepted = true;
+        int yields = 0;
+        platform::setImageInfoYieldHookForTesting([&] {
+            if (++yields != 1)
+                return;
+            QVERIFY(w.isReading());
+            // The depth is in, the rest still the previous drop's.
+            during = shown(w);
+            secondAccepted = drop(w, {fixture("gray.jpg")});
+        });
+        QVERIFY(drop(w, {fixture("rgb.tif")}));
+        QCOMPARE(yields, 2);
+        QVERIFY(!secondAccepted);
+        QCOMPARE(during, QStringList({"24", "Millions of colors", "", "", "", ""}));
+        QCOMPARE(shown(w), QStringList({"24", "Millions of colors", "RGB", "70 x 50", "TIFF", "200 x 100"}));
+        // Once the read is over, drops are taken again.
+        platform::setImageInfoYieldHookForTesting(nullptr);
+        QVERIFY(drop(w, {fixture("gray.jpg")}));
+        QCOMPARE(w.TextField4->text(), QString("JPEG"));
+    }
+
+    void closingWhileReadingIsSafe()
+    {
+        Window1& main = Window1::instance();
+        QPointer<Window2> w = &Window2::instance();
+        platform::setImageInfoYieldHookForTesting([&] {
+            if (w && w->isVisible())
+                w->CancelButton1->push();
+        });
+        QVERIFY(drop(*w, {fixture("rgb.png")}));
+        QCOMPARE(main.WinField2->text(), QString("0"));
+        QVERIFY(!Window2::exists());
+        // The window stood until the read had ended, and stopped writing at the close.
+        QVERIFY(!w.isNull());
+        QCOMPARE(w->TextField1->text(), QString("24"));
+        QCOMPARE(w->TextField2->text(), QString());
+        QVERIFY(!w->isReading());
+        flushDeletes();
+        QVERIFY(w.isNull());
+
+        // The next opening is a new, empty window that reads drops.
+        platform::setImageInfoYieldHookForTesting(nullptr);
+        Window2& next = Window2::instance();
+        QCOMPARE(main.WinField2->text(), QString("1"));
+        QCOMPARE(shown(next), QStringList({"", "", "", "", "", ""}));
+        QVERIFY(drop(next, {fixture("rgb.png")}));
+        QCOMPARE(next.TextField4->text(), QString("PNG"));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestGetInfo)
+#include "test_getinfo.moc"

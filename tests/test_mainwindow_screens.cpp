@@ -1,0 +1,218 @@
+// Walks every tab of the main window as a user would see it and checks that each control
+// in view is whole, apart from its neighbours and wide enough for its text. With
+// TESSARIN_SCREENSHOT_DIR set it also writes one PNG per tab there (scripts/screenshot
+// runs it that way under a real X server).
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
+
+#include "app/Toolbar1.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+
+using namespace testsupport;
+
+namespace {
+
+// Room a push button's frame takes around its caption.
+constexpr int kButtonFrame = 4;
+
+QString why(QWidget* w, const QString& what)
+{
+    return w->objectName() + QStringLiteral(": ") + what;
+}
+
+// Problems of one control in view: outside its parent, or too narrow or low for its text.
+QStringList problemsOf(QWidget* w)
+{
+    QStringList problems;
+    const QRect area = w->parentWidget()->rect();
+    if (!area.contains(w->geometry()))
+        problems << why(w, QStringLiteral("clipped by its parent"));
+    const QFontMetrics fm(w->font());
+    const auto fits = [&](const QString& text, int room) {
+        if (fm.horizontalAdvance(text) > room)
+            problems << why(w, QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(fm.horizontalAdvance(text)).arg(room));
+    };
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        fits(label->text(), label->contentsRect().width());
+        if (fm.height() > label->height())
+            problems << why(w, QStringLiteral("too low for its font"));
+    } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const int indicator = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, radio)
+            + radio->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, radio);
+        fits(radio->text(), radio->width() - indicator);
+    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+        fits(button->text(), button->width() - 2 * kButtonFrame);
+        if (fm.height() > button->height())
+            problems << why(w, QStringLiteral("too low for its font"));
+    } else if (auto* menu = qobject_cast<QComboBox*>(w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(menu);
+        option.editable = false;
+        const QRect text = menu->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                         QStyle::SC_ComboBoxEditField, menu);
+        for (int i = 0; i < menu->count(); ++i)
+            fits(menu->itemText(i), text.width());
+    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+        fits(group->title(), group->width() - 20);
+    } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+        if (fm.height() > field->height())
+            problems << why(w, QStringLiteral("too low for its font"));
+        if (!field->placeholderText().isEmpty())
+            fits(field->placeholderText(), field->width() - 8);
+    }
+    return problems;
+}
+
+// What of a control can be seen, in its parent's coordinates: a label shows only its
+// text (its box is transparent and lies beneath its siblings).
+QRect seenPart(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        const QRect text = label->style()->itemTextRect(label->fontMetrics(), label->contentsRect(),
+                                                        int(label->alignment()), true, label->text());
+        return text.translated(label->pos());
+    }
+    return w->geometry();
+}
+
+// Overlaps among controls in view that share a parent.
+QStringList overlapsAmong(const QList<QWidget*>& shown)
+{
+    QStringList problems;
+    for (int i = 0; i < shown.size(); ++i)
+        for (int j = i + 1; j < shown.size(); ++j) {
+            QWidget* a = shown[i];
+            QWidget* b = shown[j];
+            if (a->parentWidget() == b->parentWidget() && seenPart(a).intersects(seenPart(b)))
+                problems << a->objectName() + QStringLiteral(" overlaps ") + b->objectName();
+        }
+    return problems;
+}
+
+} // namespace
+
+class TestMainWindowScreens : public QObject {
+    Q_OBJECT
+private:
+    Window1* main = nullptr;
+    QString shotFolder;
+
+    // Every control of the layout table that stands in view now, the window's own
+    // bottom-edge controls included.
+    QList<QWidget*> controlsInView() const
+    {
+        QList<QWidget*> shown;
+        for (const ControlSpec& row : Window1::layoutTable()) {
+            const QString key = row.index >= 0 ? elementKey(row.name, row.index) : QString(row.name);
+            auto* w = qobject_cast<QWidget*>(main->control(key));
+            if (w && main->content()->isAncestorOf(w) && w->isVisibleTo(main)
+                && main->content()->rect().intersects(
+                                                 QRect(w->mapTo(main->content(), QPoint()), w->size())))
+                shown << w;
+        }
+        return shown;
+    }
+
+    void shoot(const QString& name)
+    {
+        QCoreApplication::processEvents();
+        if (shotFolder.isEmpty())
+            return;
+        QTest::qWait(150);
+        QPixmap picture = main->screen()->grabWindow(main->winId());
+        if (picture.isNull() || picture.size().isEmpty())
+            picture = main->grab();
+        QVERIFY(picture.save(QDir(shotFolder).filePath(name + QStringLiteral(".png"))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        shotFolder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
+        if (!shotFolder.isEmpty())
+            QDir().mkpath(shotFolder);
+        startApplication();
+        main = &Window1::instance();
+        placeWindow(main, 40, 40);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+    }
+    void cleanupTestCase() { stopApplication(); }
+
+    void theWelcomeScreenShowsBackdropAndToolbar()
+    {
+        QVERIFY(main->Toolbar1->isVisible());
+        QCOMPARE(main->Toolbar1->y(), main->menuWidget() ? main->menuWidget()->height() : 0);
+        QCOMPARE(main->Toolbar1->width(), main->width());
+        QCOMPARE(main->content()->size(), QSize(780, 540));
+        QCOMPARE(controlsInView().size(), 2);   // the developer link and the (empty) status line
+        shoot(QStringLiteral("0-welcome"));
+    }
+
+    void everyTabShowsItsControlsWholeAndApart_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("tab");
+        const char* first[] = {"Format", "Resize", "Flip-Rotate", "Mask", "Sqr512", "Icon128", "Icon512"};
+        const char* second[] = {"FavIcon", "xTiff", "Crop"};
+        for (int t = 0; t < 7; ++t)
+            QTest::newRow(first[t]) << 1 << t;
+        for (int t = 0; t < 3; ++t)
+            QTest::newRow(second[t]) << 2 << t;
+    }
+    void everyTabShowsItsControlsWholeAndApart()
+    {
+        QFETCH(int, page);
+        QFETCH(int, tab);
+        if (main->WinField1->text().isEmpty())
+            main->Toolbar1->ToolItemHome->trigger();
+        if (page == 2 && main->NextButton1->isEnabled())
+            main->NextButton1->click();
+        if (page == 1 && main->PreviousButton1->isEnabled())
+            main->PreviousButton1->click();
+        QTabWidget* pages = page == 1 ? main->TabPanel1 : main->TabPanel2;
+        pages->setCurrentIndex(tab);
+        main->Timer1_Action();
+
+        const QList<QWidget*> shown = controlsInView();
+        if (qEnvironmentVariableIsSet("W1DEBUG"))
+            for (QWidget* w : shown)
+                qDebug() << w->objectName() << w->mapTo(main->content(), QPoint()) << w->size()
+                         << w->parentWidget()->objectName() << w->parentWidget()->rect()
+                         << w->parentWidget()->mapTo(main->content(), QPoint());
+        QStringList problems = overlapsAmong(shown);
+        for (QWidget* w : shown)
+            problems << problemsOf(w);
+        // All tabs of the page fit on its tab bar.
+        QTabBar* bar = pages->tabBar();
+        if (bar->sizeHint().width() > pages->width())
+            problems << QStringLiteral("the tabs of %1 do not fit").arg(pages->objectName());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+
+        // The status line names the tool in view and fits.
+        QVERIFY(!main->StaticText2->text().isEmpty());
+        QVERIFY(shown.contains(main->StaticText2));
+        const QString tabText = pages->tabText(tab);
+        QVERIFY(main->StaticText2->text().startsWith(tabText + u':'));
+        shoot(QStringLiteral("%1-%2-%3").arg(page).arg(tab + 1).arg(QString(tabText).replace(u'/', u'-')));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestMainWindowScreens)
+#include "test_mainwindow_screens.moc"
