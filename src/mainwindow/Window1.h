@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QImage>
+#include "tools/panels/PictureInHand.h"
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
@@ -153,7 +154,7 @@ public:
         MyPictFileH, MyPictFileJ, MyPictFileK;   // the file in hand
     QString SaveItemA, SaveItemB, SaveItemC, SaveItemD, SaveItemE, SaveItemF, SaveItemG, SaveItemH,
         SaveItemJ, SaveItemK;                    // the folder chosen for "Else"
-    QImage p;                                    // the picture in hand, shared by the tools
+    PictureInHand p;                             // the picture in hand, shared by the tools
     bool CompleteH = false, CompleteB = false, CompleteC = false, CompleteD = false, CompleteE = false,
          CompleteF = false, CompleteG = false, CompleteJ = false, CompleteA = false, CompleteK = false;
 

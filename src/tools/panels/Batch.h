@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The one batch that runs at a time: a drop on any tool starts it, the tool's export
+// records the files it could not write, and the end shows them all in one message.
+namespace Batch {
+
+// Starts a batch; false while another one runs (the drop is then refused with a beep).
+bool begin();
+bool running();
+// An export could not write its output for `file` (a path); `why` is one line.
+void fail(const QString& file, const QString& why);
+QStringList failures();
+// Asks the running batch to stop after the current file (its window is closing).
+void cancel();
+bool cancelled();
+// Ends the batch: one message naming every failed file and why, if any failed.
+void end();
+// The text of that message, for the failures given as "name: why" lines.
+QString failureMessage(const QStringList& failures);
+
+} // namespace Batch
