@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "app/Toolbar1.h"
 #include "app/WebLinkLabel.h"
+#include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
 #include "mainwindow/Window1.h"
 #include "platform/Config.h"
@@ -38,13 +39,6 @@ const ControlSpec kAboutLayout[] = {
 
 const QColor LinkColor(0, 0, 0);
 const QColor LinkHoverColor(0, 0, 255);
-
-template <class T>
-void take(T*& member, const QHash<QString, QObject*>& built, const char* name)
-{
-    member = qobject_cast<T*>(built.value(QString::fromLatin1(name)));
-    Q_ASSERT_X(member, "AboutWindow", name);
-}
 
 QString appTitle()
 {
@@ -110,10 +104,7 @@ void AboutWindow::Layout()
 {
     MenuBar1::instance().attachTo(this);
     setWindowTitle(QString());
-    auto* content = new QWidget(this);
-    content->setFixedSize(456, 500);
-    setCentralWidget(content);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedContent(this, 456, 500);
     // A movable dialog without close, minimise or maximise boxes: "Close" is the way out.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
@@ -121,13 +112,13 @@ void AboutWindow::Layout()
 void AboutWindow::CreateControls()
 {
     const auto built = buildControls(centralWidget(), kAboutLayout);
-    take(GroupBox1, built, "GroupBox1");
-    take(StaticText1, built, "StaticText1");
-    take(StaticText2, built, "StaticText2");
-    take(Canvas1, built, "Canvas1");
-    take(StaticText0, built, "StaticText0");
-    take(StaticText3, built, "StaticText3");
-    take(CloseAbout, built, "CloseAbout");
+    TAKE_CONTROL(built, GroupBox1);
+    TAKE_CONTROL(built, StaticText1);
+    TAKE_CONTROL(built, StaticText2);
+    TAKE_CONTROL(built, Canvas1);
+    TAKE_CONTROL(built, StaticText0);
+    TAKE_CONTROL(built, StaticText3);
+    TAKE_CONTROL(built, CloseAbout);
 
     GroupBox1->setTitle(QString());
     QFont bold = StaticText2->font();
@@ -190,12 +181,8 @@ void AboutWindow::CloseAbout_Action()
 
 void AboutWindow::StaticText3_Open()
 {
-    QFont font = StaticText3->font();
-    font.setUnderline(false);
-    StaticText3->setFont(font);
-    QPalette palette = StaticText3->palette();
-    palette.setColor(QPalette::WindowText, LinkColor);
-    StaticText3->setPalette(palette);
+    // The link's resting look: not underlined, black.
+    WebLinkLabel::of(StaticText3)->mouseExit();
 }
 
 void AboutWindow::StaticText3_MouseEnter()

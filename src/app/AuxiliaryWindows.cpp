@@ -2,6 +2,7 @@
 
 #include "app/AboutWindow.h"
 #include "app/Window2.h"
+#include "mainwindow/Window1.h"
 
 namespace AuxiliaryWindows {
 
@@ -28,6 +29,22 @@ void closeGetInfoWindow() { closeWindow("Window2", &Window2::closeWindow); }
 void closeGraphicViewer() { closeWindow("Window3a", nullptr); }
 void closePropertiesPalette() { closeWindow("Window3b", nullptr); }
 void closeBatchStampWindow() { closeWindow("Window3c", nullptr); }
+
+void closeOpenWindows(bool getInfoToo)
+{
+    const Window1& main = Window1::instance();
+    const auto open = [](const HiddenField* flag) { return flag->text() == QLatin1String("1"); };
+    if (open(main.WinFieldA))
+        closeAboutWindow();
+    if (getInfoToo && open(main.WinField2))
+        closeGetInfoWindow();
+    if (open(main.WinField3a))
+        closeGraphicViewer();
+    if (open(main.WinField3b))
+        closePropertiesPalette();
+    if (open(main.WinField3c))
+        closeBatchStampWindow();
+}
 
 void setStandInForTesting(std::function<void(const QString&)> f)
 {

@@ -16,6 +16,12 @@ void closeGraphicViewer();       // Window3a, flag Window1.WinField3a
 void closePropertiesPalette();   // Window3b, flag Window1.WinField3b
 void closeBatchStampWindow();    // Window3c, flag Window1.WinField3c
 
+// Closes, in this order, the About window, the Get Info window (only when `getInfoToo`),
+// the Graphic Viewer, the Properties palette and the batch stamp window: each one whose
+// open-window flag on the main window reads "1", each flag read after the closes before
+// it (closing the viewer also closes the palette).
+void closeOpenWindows(bool getInfoToo);
+
 // A test's stand-in, called in place of every close with the window's class name
 // ("AboutWindow", "Window2", "Window3a", "Window3b", "Window3c") on each close.
 void setStandInForTesting(std::function<void(const QString& window)> standIn);

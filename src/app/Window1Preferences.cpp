@@ -15,11 +15,6 @@
 #include <climits>
 
 namespace {
-bool isOpen(const HiddenField* flag)
-{
-    return flag->text() == QLatin1String("1");
-}
-
 // Both places that save the main window's position with the preferences.
 void savePreferences(const Window1& main)
 {
@@ -50,16 +45,7 @@ bool Window1::_FileQuit_Action()
 // main window's place. Each flag is read after the closings before it have run.
 void Window1::PrefButton1_Action()
 {
-    if (isOpen(WinFieldA))
-        AuxiliaryWindows::closeAboutWindow();
-    if (isOpen(WinField2))
-        AuxiliaryWindows::closeGetInfoWindow();
-    if (isOpen(WinField3a))
-        AuxiliaryWindows::closeGraphicViewer();
-    if (isOpen(WinField3b))
-        AuxiliaryWindows::closePropertiesPalette();
-    if (isOpen(WinField3c))
-        AuxiliaryWindows::closeBatchStampWindow();
+    AuxiliaryWindows::closeOpenWindows(true);
 
     WindowP& prefs = WindowP::instance();
     // The toolbar's own visibility, whatever the window's.

@@ -173,16 +173,7 @@ bool Window1::_FileInfo_Action()
 
 void Window1::openGetInfo()
 {
-    // Each flag is read at its own test: closing the viewer also closes the palette.
-    const auto open = [](const HiddenField* flag) { return flag->text() == QLatin1String("1"); };
-    if (open(WinFieldA))
-        AuxiliaryWindows::closeAboutWindow();
-    if (open(WinField3a))
-        AuxiliaryWindows::closeGraphicViewer();
-    if (open(WinField3b))
-        AuxiliaryWindows::closePropertiesPalette();
-    if (open(WinField3c))
-        AuxiliaryWindows::closeBatchStampWindow();
+    AuxiliaryWindows::closeOpenWindows(false);
     Window2::showWindow();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/FileTypes.h"
 #include "app/Resources.h"
+#include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
 #include "mainwindow/Window1.h"
 #include "platform/ImageInfo.h"
@@ -58,13 +59,6 @@ const ControlSpec kWindow2Layout[] = {
     {.name = "StaticText1a", .kind = K::Label, .left = 287, .top = 190, .width = 173, .height = 22,
      .fontPx = 12, .textColor = Black},
 };
-
-template <class T>
-void take(T*& member, const QHash<QString, QObject*>& built, const char* name)
-{
-    member = qobject_cast<T*>(built.value(QString::fromLatin1(name)));
-    Q_ASSERT_X(member, "Window2", name);
-}
 
 // The first dropped item's file, when it is one of the accepted picture types.
 QString droppedFile(const QMimeData* items)
@@ -141,10 +135,7 @@ void Window2::Layout()
 {
     MenuBar1::instance().attachTo(this);
     setWindowTitle(QStringLiteral("Get Info"));
-    auto* content = new QWidget(this);
-    content->setFixedSize(480, 390);
-    setCentralWidget(content);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedContent(this, 480, 390);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMinimizeButtonHint);
 }
@@ -152,19 +143,19 @@ void Window2::Layout()
 void Window2::CreateControls()
 {
     const auto built = buildControls(centralWidget(), kWindow2Layout);
-    take(CancelButton1, built, "CancelButton1");
-    take(Canvas1, built, "Canvas1");
-    take(TextField1, built, "TextField1");
-    take(TextField2, built, "TextField2");
-    take(TextField3, built, "TextField3");
-    take(TextField4, built, "TextField4");
-    take(TextField5, built, "TextField5");
-    take(StaticText1, built, "StaticText1");
-    take(StaticText2, built, "StaticText2");
-    take(StaticText3, built, "StaticText3");
-    take(StaticText4, built, "StaticText4");
-    take(StaticText5, built, "StaticText5");
-    take(StaticText1a, built, "StaticText1a");
+    TAKE_CONTROL(built, CancelButton1);
+    TAKE_CONTROL(built, Canvas1);
+    TAKE_CONTROL(built, TextField1);
+    TAKE_CONTROL(built, TextField2);
+    TAKE_CONTROL(built, TextField3);
+    TAKE_CONTROL(built, TextField4);
+    TAKE_CONTROL(built, TextField5);
+    TAKE_CONTROL(built, StaticText1);
+    TAKE_CONTROL(built, StaticText2);
+    TAKE_CONTROL(built, StaticText3);
+    TAKE_CONTROL(built, StaticText4);
+    TAKE_CONTROL(built, StaticText5);
+    TAKE_CONTROL(built, StaticText1a);
 
     Canvas1->setBackdrop(Resources::Drop2());
     Canvas1->setFocusPolicy(Qt::NoFocus);

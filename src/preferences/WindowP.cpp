@@ -1,6 +1,7 @@
 #include "preferences/WindowP.h"
 
 #include "app/App.h"
+#include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
@@ -139,13 +140,6 @@ void usePlatformFontSize(QWidget* w)
     w->setFont(f);
 }
 
-template <class T>
-void take(T*& member, const QHash<QString, QObject*>& built, const char* name)
-{
-    member = qobject_cast<T*>(built.value(QString::fromLatin1(name)));
-    Q_ASSERT_X(member, "WindowP", name);
-}
-
 } // namespace
 
 WindowP& WindowP::instance()
@@ -189,50 +183,47 @@ void WindowP::Layout()
 {
     MenuBar1::instance().attachTo(this);
     setWindowTitle(QStringLiteral("Preferences"));
-    auto* content = new QWidget(this);
-    content->setFixedSize(680, 480);
-    setCentralWidget(content);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    setFixedContent(this, 680, 480);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
 void WindowP::CreateControls()
 {
     const auto built = buildControls(centralWidget(), kWindowPLayout);
-    take(TabPanel1, built, "TabPanel1");
-    take(OpenButton, built, "OpenButton");
-    take(StaticText2, built, "StaticText2");
-    take(CheckBoxA1, built, "CheckBoxA1");
-    take(AddressField, built, "AddressField");
-    take(SystemText1, built, "SystemText1");
-    take(CheckBoxA2, built, "CheckBoxA2");
-    take(GroupBoxA1, built, "GroupBoxA1");
-    take(DefaultFieldA1, built, "DefaultFieldA1");
-    take(StaticTextA1, built, "StaticTextA1");
-    take(OpenButtonA1, built, "OpenButtonA1");
-    take(SetButtonA1, built, "SetButtonA1");
-    take(GroupBoxA3, built, "GroupBoxA3");
-    take(StaticTextA2, built, "StaticTextA2");
-    take(DefaultFieldA2, built, "DefaultFieldA2");
-    take(CheckBoxA100, built, "CheckBoxA100");
-    take(StaticTextA3, built, "StaticTextA3");
-    take(Timer3, built, "Timer3");
-    take(CheckBoxA3, built, "CheckBoxA3");
-    take(CheckBoxA4, built, "CheckBoxA4");
-    take(CloseButton1, built, "CloseButton1");
-    take(EditField2, built, "EditField2");
-    take(Timer2, built, "Timer2");
-    take(Timer1, built, "Timer1");
-    take(OkayField0, built, "OkayField0");
-    take(GroupBoxA2, built, "GroupBoxA2");
-    take(StaticText3, built, "StaticText3");
-    take(ExFieldA1, built, "ExFieldA1");
-    take(StaticText4, built, "StaticText4");
-    take(ExFieldA2, built, "ExFieldA2");
-    take(EditFieldA1, built, "EditFieldA1");
-    take(EditFieldA2, built, "EditFieldA2");
-    take(EditFieldA3, built, "EditFieldA3");
-    take(EditFieldA4, built, "EditFieldA4");
+    TAKE_CONTROL(built, TabPanel1);
+    TAKE_CONTROL(built, OpenButton);
+    TAKE_CONTROL(built, StaticText2);
+    TAKE_CONTROL(built, CheckBoxA1);
+    TAKE_CONTROL(built, AddressField);
+    TAKE_CONTROL(built, SystemText1);
+    TAKE_CONTROL(built, CheckBoxA2);
+    TAKE_CONTROL(built, GroupBoxA1);
+    TAKE_CONTROL(built, DefaultFieldA1);
+    TAKE_CONTROL(built, StaticTextA1);
+    TAKE_CONTROL(built, OpenButtonA1);
+    TAKE_CONTROL(built, SetButtonA1);
+    TAKE_CONTROL(built, GroupBoxA3);
+    TAKE_CONTROL(built, StaticTextA2);
+    TAKE_CONTROL(built, DefaultFieldA2);
+    TAKE_CONTROL(built, CheckBoxA100);
+    TAKE_CONTROL(built, StaticTextA3);
+    TAKE_CONTROL(built, Timer3);
+    TAKE_CONTROL(built, CheckBoxA3);
+    TAKE_CONTROL(built, CheckBoxA4);
+    TAKE_CONTROL(built, CloseButton1);
+    TAKE_CONTROL(built, EditField2);
+    TAKE_CONTROL(built, Timer2);
+    TAKE_CONTROL(built, Timer1);
+    TAKE_CONTROL(built, OkayField0);
+    TAKE_CONTROL(built, GroupBoxA2);
+    TAKE_CONTROL(built, StaticText3);
+    TAKE_CONTROL(built, ExFieldA1);
+    TAKE_CONTROL(built, StaticText4);
+    TAKE_CONTROL(built, ExFieldA2);
+    TAKE_CONTROL(built, EditFieldA1);
+    TAKE_CONTROL(built, EditFieldA2);
+    TAKE_CONTROL(built, EditFieldA3);
+    TAKE_CONTROL(built, EditFieldA4);
     // No visible control takes the keyboard focus by tabbing, the tabs included.
     TabPanel1->tabBar()->setFocusPolicy(Qt::NoFocus);
     // These keep the platform's size rather than their tab's or group's 12.
