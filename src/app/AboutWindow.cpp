@@ -163,9 +163,7 @@ void AboutWindow::Event_Close()
 
 void AboutWindow::Event_EnableMenuItems()
 {
-    for (const char* name : {"HelpMenu", "HelpPrefs", "FileMenu", "FileNew", "FileQuit"})
-        if (MenuItem* item = MenuBar1::instance().item(QString::fromLatin1(name)))
-            item->Enabled = false;
+    MenuBar1::instance().disableForAuxiliaryWindow();
 }
 
 void AboutWindow::CloseAbout_Action()

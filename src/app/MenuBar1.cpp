@@ -186,6 +186,13 @@ MenuItem* MenuBar1::item(const QString& name) const
     return nullptr;
 }
 
+void MenuBar1::setEnabled(std::initializer_list<const char*> names, bool on)
+{
+    for (const char* name : names)
+        if (MenuItem* entry = item(QString::fromLatin1(name)))
+            entry->Enabled = on;
+}
+
 void MenuBar1::attachTo(QMainWindow* window)
 {
     auto* bar = new QMenuBar(window);

@@ -68,6 +68,12 @@ public:
     // The item with this Name, or nullptr.
     MenuItem* item(const QString& name) const;
 
+    // Sets the enabled state of the named items (for Event_EnableMenuItems).
+    void setEnabled(std::initializer_list<const char*> names, bool on);
+    // What the About, Get Info and Preferences windows allow while frontmost: neither the
+    // Help and File menus nor Preferences..., New and Quit.
+    void disableForAuxiliaryWindow() { setEnabled({"HelpMenu", "HelpPrefs", "FileMenu", "FileNew", "FileQuit"}, false); }
+
     // Gives a window its copy of the bar.
     void attachTo(QMainWindow* window);
     // The application object's handlers, asked when the frontmost window doesn't consume.

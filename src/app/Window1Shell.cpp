@@ -27,8 +27,7 @@ void openPage(const QString& site, const char* path)
 
 void enable(const char* name, bool on)
 {
-    if (MenuItem* item = MenuBar1::instance().item(QString::fromLatin1(name)))
-        item->Enabled = on;
+    MenuBar1::instance().setEnabled({name}, on);
 }
 
 constexpr int kShownLeft = 10;

@@ -188,9 +188,7 @@ void Window2::Event_Close()
 
 void Window2::Event_EnableMenuItems()
 {
-    for (const char* name : {"HelpMenu", "HelpPrefs", "FileMenu", "FileNew", "FileQuit"})
-        if (MenuItem* item = MenuBar1::instance().item(QString::fromLatin1(name)))
-            item->Enabled = false;
+    MenuBar1::instance().disableForAuxiliaryWindow();
 }
 
 bool Window2::Event_KeyDown(QKeyEvent* event)

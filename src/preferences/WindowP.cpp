@@ -271,9 +271,7 @@ void WindowP::Event_Open()
 
 void WindowP::Event_EnableMenuItems()
 {
-    for (const char* name : {"HelpMenu", "HelpPrefs", "FileMenu", "FileNew", "FileQuit"})
-        if (MenuItem* item = MenuBar1::instance().item(QString::fromLatin1(name)))
-            item->Enabled = false;
+    MenuBar1::instance().disableForAuxiliaryWindow();
 }
 
 // Check boxes and their mirror fields: "1" ticked, "0" not, "" until the first change.
