@@ -3,6 +3,8 @@
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
+#include "app/FileTypes.h"
+
 #include "app/AboutWindow.h"
 #include "app/AuxiliaryWindows.h"
 #include "app/MenuBar1.h"
@@ -568,8 +570,8 @@ private slots:
         writeAll(text, "x");
         QMimeData files;
         files.setUrls({QUrl::fromLocalFile(png), QUrl::fromLocalFile(text), QUrl("https://example.org/b.png")});
-        // Nothing is accepted before the area is told what to take.
-        QVERIFY(area->acceptedFileTypes().isEmpty() && !area->accepts(&files));
+        // The area's Open handler told it what to take: the image types.
+        QCOMPARE(area->acceptedFileTypes(), imageDropTypes());
 
         DropCanvas fresh;
         QVERIFY(!fresh.accepts(&files));

@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "app/Toolbar1.h"
 #include "platform/HttpClient.h"
+#include "tools/panels/Batch.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -845,6 +846,9 @@ void Window1::moveEvent(QMoveEvent* event)
 
 void Window1::closeEvent(QCloseEvent* event)
 {
+    // A batch waiting in a yield stops after the file in hand.
+    if (Batch::running())
+        Batch::cancel();
     Event_Close();
     event->accept();
 }

@@ -52,7 +52,8 @@ void end()
     active = false;
     const QStringList report = failed;
     failed.clear();
-    if (!report.isEmpty())
+    // A batch stopped because its window closed leaves quietly.
+    if (!report.isEmpty() && !stopAsked)
         platform::Dialogs::instance().messageBox(failureMessage(report));
 }
 

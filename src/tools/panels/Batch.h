@@ -15,7 +15,8 @@ QStringList failures();
 // Asks the running batch to stop after the current file (its window is closing).
 void cancel();
 bool cancelled();
-// Ends the batch: one message naming every failed file and why, if any failed.
+// Ends the batch: one message naming every failed file and why, if any failed (none
+// when the batch was cancelled).
 void end();
 // The text of that message, for the failures given as "name: why" lines.
 QString failureMessage(const QStringList& failures);

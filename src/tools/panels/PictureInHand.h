@@ -19,6 +19,8 @@ public:
     // The decoded pixels (decoded on first use, kept until the next open); null when the
     // file can't be decoded.
     const QImage& image() const;
+    // Whether the pixels were decoded since the last open.
+    bool isDecoded() const { return m_decoded; }
 
 private:
     QString m_path;

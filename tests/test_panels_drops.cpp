@@ -1,0 +1,554 @@
+// The drop areas of the main window's tools: what each accepts, the two gates with their
+// beep, the per-file loop with each tool's size rule and messages, the completion sound,
+// the batch's failure message, drops during a batch and a window closed mid-batch.
+// Files are generated image files, dropped the way a file manager drops them.
+#include "PanelsTestSupport.h"
+
+#include "app/FileTypes.h"
+#include "platform/Pictures.h"
+#include "preferences/WindowP.h"
+#include "tools/panels/Batch.h"
+
+#include <Magick++.h>
+#include <QBuffer>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QPdfWriter>
+#include <functional>
+
+using namespace testsupport;
+using namespace panelstest;
+
+namespace {
+
+QImage sample(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 2, Qt::yellow);
+    return image;
+}
+
+// Writes a picture of the given size; the file's extension picks the format.
+QString picture(const QString& name, int width, int height)
+{
+    const QString path = QDir(home()).filePath(QStringLiteral("pictures/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString ext = QFileInfo(name).suffix().toLower();
+    const QImage image = sample(width, height);
+    if (ext == "pdf") {
+        QPdfWriter pdf(path);
+        pdf.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF());
+        QPainter painter(&pdf);
+        painter.fillRect(QRect(0, 0, 50, 50), Qt::red);
+    } else if (ext == "psd" || ext == "tga" || ext == "jp2" || ext == "pct" || ext == "gif") {
+        platform::ensureMagickReady();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        Magick::Image m(Magick::Blob(png.constData(), size_t(png.size())));
+        m.magick(ext == "pct" ? "PICT" : ext.toUpper().toStdString());
+        try {
+            m.write(path.toStdString());
+        } catch (const Magick::Exception&) {
+            return QString();   // this ImageMagick can't write the format
+        }
+    } else {
+        image.save(path);
+    }
+    return path;
+}
+
+// A file of an image type that holds no picture.
+QString garbage(const QString& name)
+{
+    const QString path = QDir(home()).filePath(QStringLiteral("pictures/") + name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeAll(path, "this is no picture at all");
+    return path;
+}
+
+QString nameOf(const QString& path)
+{
+    return QFileInfo(path).fileName();
+}
+
+} // namespace
+
+class TestPanelsDrops : public QObject {
+    Q_OBJECT
+private:
+    Window1* main = nullptr;
+
+    // What the export of a tool saw each time it was pushed.
+    struct Push {
+        QChar letter;
+        QString file;
+        QSize size;
+        bool decoded;
+    };
+    QList<Push> pushes;
+    QStringList failing;                 // file names the stand-in can't write
+    std::function<void()> duringExport;  // runs once, inside the next push
+
+    // Puts a stand-in in place of a tool's export: it records the push and "writes" the
+    // file (sets the tool's completion flag) unless the file is listed as failing.
+    void standIn(QChar letter)
+    {
+        const Tool t = tool(letter);
+        QObject::disconnect(t.exportButton, &QAbstractButton::clicked, main, nullptr);
+        connect(t.exportButton, &QAbstractButton::clicked, this, [this, letter] {
+            const Tool t = tool(letter);
+            pushes.push_back({letter, *t.fileInHand, main->p.size(), main->p.isDecoded()});
+            if (failing.contains(nameOf(*t.fileInHand)))
+                Batch::fail(*t.fileInHand, QStringLiteral("the disk is full"));
+            else
+                *t.complete = true;
+            if (duringExport)
+                std::exchange(duringExport, nullptr)();
+        });
+    }
+
+    QStringList pushedNames(QChar letter = QChar()) const
+    {
+        QStringList names;
+        for (const Push& p : pushes)
+            if (letter.isNull() || p.letter == letter)
+                names << nameOf(p.file);
+        return names;
+    }
+
+    // Drags the files over the area and drops them there, as a file manager does.
+    // Returns whether the area took the drop.
+    static bool drop(DropCanvas* area, const QStringList& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& p : paths)
+            urls << QUrl::fromLocalFile(p);
+        mime.setUrls(urls);
+        return dropMime(area, mime);
+    }
+    static bool dropMime(DropCanvas* area, const QMimeData& mime)
+    {
+        QDragEnterEvent enter(QPoint(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &dropped);
+        return dropped.isAccepted();
+    }
+
+    void soundOn(bool on) { WindowP::instance().EditFieldA4->setText(on ? "1" : "0"); }
+
+private slots:
+    void init()
+    {
+        removeDataFolder();
+        dialogs().clear();
+        pushes.clear();
+        failing.clear();
+        duringExport = nullptr;
+        startApplication();
+        main = &Window1::instance();
+        for (QChar letter : kLetters)
+            standIn(letter);
+        // The preferences were read; the main window's timer says so.
+        main->Timer1_Action();
+        QCOMPARE(main->MasterField1->text(), QString("1"));
+        soundOn(true);
+        QVERIFY(App::instance()->MySound1);
+    }
+    void cleanup()
+    {
+        stopApplication();
+        main = nullptr;
+        QVERIFY(!Batch::running());
+    }
+
+    // ---- What each area takes.
+
+    void everyAreaTakesImageFilesAndPictures()
+    {
+        for (QChar letter : kLetters) {
+            const Tool t = tool(letter);
+            QVERIFY(t.canvas->acceptsPictures());
+            QCOMPARE(t.canvas->acceptedFileTypes(), letter == u'J' ? tiffDropTypes() : imageDropTypes());
+        }
+        QCOMPARE(imageDropTypes().size(), 16);
+    }
+
+    void theStandInReplacesTheExport()
+    {
+        const int before = main->eventsHandled();
+        main->ExportButtonA1->push();
+        QCOMPARE(main->eventsHandled(), before);
+        QCOMPARE(pushes.size(), 1);
+    }
+
+    void xTiffTakesTiffOnly()
+    {
+        makeReady('J');
+        const QString png = picture("flat.png", 8, 8);
+        const QString tif = picture("pages.tif", 8, 8);
+        QVERIFY(!drop(main->CanvasJ1, {png}));
+        QVERIFY(drop(main->CanvasJ1, {png, tif}));
+        QCOMPARE(pushedNames(), QStringList{"pages.tif"});
+        // The other areas take PNG files, and not text files.
+        makeReady('A');
+        const QString text = QDir(home()).filePath("notes.txt");
+        writeAll(text, "x");
+        QVERIFY(!drop(main->CanvasA1, {text}));
+        QVERIFY(drop(main->CanvasA1, {text, png}));
+        QCOMPARE(pushedNames('A'), QStringList{"flat.png"});
+    }
+
+    // ---- The gates.
+
+    void aDropBeforeThePreferencesWereReadBeeps_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("never set") << "";
+        QTest::newRow("not read") << "0";
+    }
+    void aDropBeforeThePreferencesWereReadBeeps()
+    {
+        QFETCH(QString, flag);
+        const QString png = picture("a.png", 8, 8);
+        for (QChar letter : QStringLiteral("ABCFGHK")) {
+            dialogs().clear();
+            makeReady(letter);
+            main->MasterField1->setText(flag);
+            *tool(letter).complete = true;
+            QVERIFY(drop(tool(letter).canvas, {png}));
+            QCOMPARE(dialogs().beeps, 1);
+            QVERIFY(pushes.isEmpty());
+            QVERIFY(*tool(letter).complete);
+            QVERIFY(tool(letter).fileInHand->isEmpty());
+            QVERIFY(dialogs().sounds.isEmpty() && dialogs().messages.isEmpty());
+        }
+    }
+
+    void aDropOnAToolThatIsNoLongerReadyBeeps_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<QString>("field");   // emptied after the last tick
+        QTest::newRow("Format") << QChar('A') << "SurfixFieldA1";
+        QTest::newRow("Resize") << QChar('B') << "SizeFieldB2";
+        QTest::newRow("Flip/Rotate") << QChar('C') << "RotateFieldC1";
+        QTest::newRow("Icon128") << QChar('G') << "IconFieldG1";
+        QTest::newRow("Icon512") << QChar('H') << "IconFieldH1";
+        QTest::newRow("FavIcon") << QChar('K') << "IconFieldK1";
+        QTest::newRow("xTiff") << QChar('J') << "FolderFieldJ1";
+    }
+    void aDropOnAToolThatIsNoLongerReadyBeeps()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(QString, field);
+        const Tool t = tool(letter);
+        makeReady(letter);
+        QVERIFY(t.ready() && t.canvas->isEnabled());
+        // Changed since the last tick: the drop judges the options as they are now.
+        control<QLineEdit>(field)->blockSignals(true);
+        control<QLineEdit>(field)->setText(QString());
+        control<QLineEdit>(field)->blockSignals(false);
+        QVERIFY(t.ready());
+        *t.complete = true;
+        QVERIFY(drop(t.canvas, {picture("a.tif", 8, 8)}));
+        QCOMPARE(dialogs().beeps, 1);
+        QVERIFY(pushes.isEmpty());
+        QVERIFY(*t.complete);
+        QVERIFY(!t.ready());
+        // Now the area is closed: a drag is not even offered to it.
+        QVERIFY(!t.canvas->isEnabled());
+        const int before = main->eventsHandled();
+        QVERIFY(!drop(t.canvas, {picture("a.tif", 8, 8)}));
+        QCOMPARE(main->eventsHandled(), before);
+        QCOMPARE(dialogs().beeps, 1);
+    }
+
+    void aDropBeforeTheFirstTickIsJudgedAtOnce()
+    {
+        // The flag is "" until the first tick; the drop runs the check itself.
+        main->ReadyFieldF1->setText(QString());
+        main->CanvasF1_DropObject({QUrl::fromLocalFile(picture("sq.png", 512, 512))});
+        QCOMPARE(dialogs().beeps, 1);
+        QCOMPARE(main->ReadyFieldF1->text(), QString("0"));
+        choose("PopupMenuF1", 6);
+        main->ReadyFieldF1->setText(QString());
+        main->CanvasF1_DropObject({QUrl::fromLocalFile(picture("sq.png", 512, 512))});
+        QCOMPARE(dialogs().beeps, 1);
+        QCOMPARE(pushedNames('F'), QStringList{"sq.png"});
+    }
+
+    void aPictureWithoutAFileDoesNothing()
+    {
+        makeReady('A');
+        main->CompleteA = true;
+        QMimeData mime;
+        mime.setImageData(sample(16, 16));
+        QVERIFY(dropMime(main->CanvasA1, mime));
+        QCOMPARE(dialogs().beeps, 0);
+        QVERIFY(pushes.isEmpty());
+        QVERIFY(dialogs().sounds.isEmpty());
+        QVERIFY(main->CompleteA);
+    }
+
+    // ---- The loops.
+
+    void everyReadableFileIsExportedInDropOrder_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::newRow("Format") << QChar('A');
+        QTest::newRow("Flip/Rotate") << QChar('C');
+    }
+    void everyReadableFileIsExportedInDropOrder()
+    {
+        QFETCH(QChar, letter);
+        const Tool t = tool(letter);
+        makeReady(letter);
+        const QString first = picture("first.png", 300, 200);
+        const QString broken = garbage("second.png");
+        const QString third = picture("third.jpg", 40, 30);
+        QVERIFY(drop(t.canvas, {first, broken, third}));
+        QCOMPARE(pushedNames(letter), (QStringList{"first.png", "third.jpg"}));
+        QCOMPARE(pushes.at(0).size, QSize(300, 200));
+        QCOMPARE(pushes.at(1).size, QSize(40, 30));
+        // The size comes from the header: nobody decoded a pixel.
+        QVERIFY(!pushes.at(0).decoded && !pushes.at(1).decoded);
+        QVERIFY(!main->p.isDecoded());
+        QCOMPARE(dialogs().beeps, 0);
+        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(dialogs().sounds.size(), 1);
+        QCOMPARE(dialogs().sounds.constFirst(), App::instance()->MySound1->path());
+        QCOMPARE(*t.fileInHand, third);
+
+        // The last file taken stays in hand, exported or not.
+        dialogs().clear();
+        QVERIFY(drop(t.canvas, {first, broken}));
+        QCOMPARE(*t.fileInHand, broken);
+        QVERIFY(main->p.isNull());
+        QCOMPARE(main->p.path(), broken);
+    }
+
+    void resizeTakesPicturesAtLeastAsLargeAsAsked()
+    {
+        makeReady('B');
+        setText("SizeFieldB1", "800");
+        setText("SizeFieldB2", "600");
+        tool('B').tick();
+        const QStringList files = {picture("large.png", 1024, 768), picture("small.png", 640, 480),
+                                   picture("exact.png", 800, 600), picture("wide.png", 900, 500)};
+        QVERIFY(drop(main->CanvasB1, files));
+        QCOMPARE(pushedNames('B'), (QStringList{"large.png", "exact.png"}));
+        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(dialogs().beeps, 0);
+        QCOMPARE(dialogs().sounds.size(), 1);
+    }
+
+    void resizeReadsTheSizesAgainForEveryFile()
+    {
+        makeReady('B');
+        setText("SizeFieldB1", "100");
+        setText("SizeFieldB2", "100");
+        tool('B').tick();
+        // The user asks for more while the first file is exported.
+        duringExport = [] { setText("SizeFieldB1", "2000"); };
+        QVERIFY(drop(main->CanvasB1, {picture("one.png", 200, 200), picture("two.png", 200, 200)}));
+        QCOMPARE(pushedNames('B'), QStringList{"one.png"});
+    }
+
+    void squareToolsTakeOneFileOfTheirSize_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("exported");
+        QTest::addColumn<QString>("message");
+        const QString not512 = "'dropped.png' is not a 512-pixel square-ratio image.";
+        const QString not128 = "'dropped.png' is not a 128-pixel square-ratio image.";
+        QTest::newRow("Sqr512, 512") << QChar('F') << 512 << 512 << true << "";
+        QTest::newRow("Sqr512, 512x511") << QChar('F') << 512 << 511 << false << not512;
+        QTest::newRow("Sqr512, 128") << QChar('F') << 128 << 128 << false << not512;
+        QTest::newRow("Icon128, 128") << QChar('G') << 128 << 128 << true << "";
+        QTest::newRow("Icon128, 512") << QChar('G') << 512 << 512 << false << not128;
+        QTest::newRow("Icon512, 512") << QChar('H') << 512 << 512 << true << "";
+        QTest::newRow("Icon512, 511x512") << QChar('H') << 511 << 512 << false << not512;
+        QTest::newRow("Icon512, unreadable") << QChar('H') << 0 << 0 << false << "";
+    }
+    void squareToolsTakeOneFileOfTheirSize()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, exported);
+        QFETCH(QString, message);
+        const Tool t = tool(letter);
+        makeReady(letter);
+        const QString first = width ? picture("dropped.png", width, height) : garbage("dropped.png");
+        const QString second = picture("second.png", width ? width : 512, height ? height : 512);
+        QVERIFY(drop(t.canvas, {first, second}));
+        // The first file only, whatever else came with it.
+        QCOMPARE(pushedNames(), exported ? QStringList{"dropped.png"} : QStringList());
+        QCOMPARE(dialogs().messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(dialogs().sounds.size(), exported ? 1 : 0);
+        QCOMPARE(dialogs().beeps, 0);
+        QCOMPARE(*t.fileInHand, first);
+        QVERIFY(!*t.complete || exported);
+    }
+
+    void favIconBeepsForEachPictureItCannotUse()
+    {
+        makeReady('K');
+        const QStringList files = {picture("s16.png", 16, 16), picture("s15.png", 15, 15),
+                                   picture("r32x16.png", 32, 16), garbage("broken.png"),
+                                   picture("s48.bmp", 48, 48)};
+        QVERIFY(drop(main->CanvasK1, files));
+        QCOMPARE(pushedNames('K'), (QStringList{"s16.png", "s48.bmp"}));
+        QCOMPARE(dialogs().beeps, 2);   // none for the file that is no picture
+        QCOMPARE(dialogs().sounds.size(), 1);
+    }
+
+    void xTiffExportsTheFirstTiffWhateverItHolds()
+    {
+        makeReady('J');
+        QVERIFY(drop(main->CanvasJ1, {garbage("broken.tif"), picture("pages.tiff", 3, 7)}));
+        QCOMPARE(pushedNames('J'), QStringList{"broken.tif"});
+        pushes.clear();
+        QVERIFY(drop(main->CanvasJ1, {picture("pages.tiff", 3, 7), picture("more.tif", 9, 9)}));
+        QCOMPARE(pushedNames('J'), QStringList{"pages.tiff"});
+        QCOMPARE(pushes.at(0).size, QSize(3, 7));
+    }
+
+    void everyKindIsMeasuredWithoutDecoding_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"p.png", "p.jpg", "p.bmp", "p.tif", "p.gif", "p.psd", "p.tga", "p.jp2", "p.pct", "p.pdf"})
+            QTest::newRow(name) << QString(name);
+    }
+    void everyKindIsMeasuredWithoutDecoding()
+    {
+        QFETCH(QString, name);
+        makeReady('A');
+        const QString file = picture(name, 120, 90);
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            QSKIP("ImageMagick here writes no such file");
+        QVERIFY(drop(main->CanvasA1, {file}));
+        QCOMPARE(pushedNames('A'), QStringList{name});
+        QCOMPARE(pushes.at(0).size, QSize(120, 90));
+        QVERIFY(!pushes.at(0).decoded);
+        // A tool that draws gets the pixels when it asks.
+        QCOMPARE(main->p.image().size(), QSize(120, 90));
+        QVERIFY(main->p.isDecoded());
+    }
+
+    // ---- The completion sound and the failure message.
+
+    void theSoundSaysAFileWasWritten()
+    {
+        makeReady('A');
+        const QString good = picture("good.png", 10, 10);
+        const QString bad = picture("bad.png", 10, 10);
+        failing << "bad.png";
+
+        // No file passed the size rule.
+        QVERIFY(drop(main->CanvasA1, {garbage("none.png")}));
+        QVERIFY(dialogs().sounds.isEmpty());
+        // One written: one sound.
+        QVERIFY(drop(main->CanvasA1, {good}));
+        QCOMPARE(dialogs().sounds.size(), 1);
+        // The next batch starts from nothing: its failure doesn't sound again.
+        QVERIFY(drop(main->CanvasA1, {bad}));
+        QCOMPARE(dialogs().sounds.size(), 1);
+        QVERIFY(!main->CompleteA);
+        QCOMPARE(dialogs().messages.size(), 1);
+        // With the preference off, nothing sounds.
+        soundOn(false);
+        QVERIFY(drop(main->CanvasA1, {good}));
+        QCOMPARE(dialogs().sounds.size(), 1);
+        QVERIFY(main->CompleteA);
+    }
+
+    void failuresEndTheBatchWithOneMessage()
+    {
+        makeReady('C');
+        failing << "one.png" << "three.png";
+        const QStringList files = {picture("one.png", 10, 10), picture("two.png", 10, 10),
+                                   picture("three.png", 10, 10)};
+        QVERIFY(drop(main->CanvasC1, files));
+        // The batch went on after the first failure.
+        QCOMPARE(pushedNames('C'), (QStringList{"one.png", "two.png", "three.png"}));
+        QCOMPARE(dialogs().messages,
+                 QStringList{"2 files could not be written:\n\none.png: the disk is full\nthree.png: the disk is full"});
+        QCOMPARE(dialogs().sounds.size(), 1);
+        // The next batch starts with a clean list.
+        failing.clear();
+        dialogs().clear();
+        QVERIFY(drop(main->CanvasC1, files));
+        QVERIFY(dialogs().messages.isEmpty());
+    }
+
+    void failureMessageText()
+    {
+        QCOMPARE(Batch::failureMessage({"a.png: the output folder does not exist: /x"}),
+                 QString("1 file could not be written:\n\na.png: the output folder does not exist: /x"));
+        QCOMPARE(Batch::failureMessage({"a.png: one", "b.png: two", "c.png: three"}),
+                 QString("3 files could not be written:\n\na.png: one\nb.png: two\nc.png: three"));
+        // Failures are recorded by file name.
+        QVERIFY(Batch::begin());
+        Batch::fail(QDir(home()).filePath("deep/in/x.tif"), "why");
+        QCOMPARE(Batch::failures(), QStringList{"x.tif: why"});
+        Batch::end();
+        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\nx.tif: why"});
+        QVERIFY(Batch::failures().isEmpty());
+    }
+
+    // ---- One batch at a time.
+
+    void aDropDuringABatchIsRefused()
+    {
+        makeReady('A');
+        makeReady('B');
+        const QString png = picture("p.png", 10, 10);
+        duringExport = [this, png] {
+            QVERIFY(Batch::running());
+            QVERIFY(drop(main->CanvasB1, {png}));
+            QVERIFY(drop(main->CanvasA1, {png}));
+        };
+        QVERIFY(drop(main->CanvasA1, {picture("one.png", 10, 10), picture("two.png", 10, 10)}));
+        QCOMPARE(dialogs().beeps, 2);
+        QCOMPARE(pushedNames(), (QStringList{"one.png", "two.png"}));
+        QCOMPARE(dialogs().sounds.size(), 1);
+        // Once the batch ended, drops are taken again.
+        QVERIFY(drop(main->CanvasB1, {png}));
+        QCOMPARE(pushedNames('B'), QStringList{"p.png"});
+    }
+
+    void closingTheWindowEndsTheBatch()
+    {
+        makeReady('K');
+        failing << "one.png";
+        // The window closes while the batch yields after its first file.
+        duringExport = [this] { QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection); };
+        const QStringList files = {picture("one.png", 16, 16), picture("two.png", 16, 16),
+                                   picture("three.png", 16, 16)};
+        QVERIFY(drop(main->CanvasK1, files));
+        QVERIFY(!main->isVisible());
+        QCOMPARE(pushedNames(), QStringList{"one.png"});
+        QVERIFY(!Batch::running());
+        QVERIFY(dialogs().sounds.isEmpty());
+        QVERIFY(dialogs().messages.isEmpty());
+        // A later batch runs whole.
+        failing.clear();
+        main->CanvasK1_DropObject({QUrl::fromLocalFile(files.at(1)), QUrl::fromLocalFile(files.at(2))});
+        QCOMPARE(pushedNames(), (QStringList{"one.png", "two.png", "three.png"}));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestPanelsDrops)
+#include "test_panels_drops.moc"
