@@ -502,9 +502,11 @@ private slots:
         // Failures are recorded by file name.
         QVERIFY(Batch::begin());
         Batch::fail(QDir(home()).filePath("deep/in/x.tif"), "why");
-        QCOMPARE(Batch::failures(), QStringList{"x.tif: why"});
+        // A name with a line end still takes one line.
+        Batch::fail(QDir(home()).filePath("two\nlines.png"), "why");
+        QCOMPARE(Batch::failures(), (QStringList{"x.tif: why", "two?lines.png: why"}));
         Batch::end();
-        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\nx.tif: why"});
+        QCOMPARE(dialogs().messages, QStringList{"2 files could not be written:\n\nx.tif: why\ntwo?lines.png: why"});
         QVERIFY(Batch::failures().isEmpty());
     }
 

@@ -334,8 +334,8 @@ private slots:
         QTest::newRow("top") << 1024 << 100;
         QTest::newRow("half") << 512 << 50;
         QTest::newRow("quarter") << 256 << 25;
-        QTest::newRow("rounds up") << 10 << 1;
-        QTest::newRow("rounds down") << 5 << 0;
+        QTest::newRow("just below the top") << 1023 << 99;
+        QTest::newRow("rounds down") << 10 << 0;
         QTest::newRow("zero") << 0 << 0;
         QTest::newRow("below range") << -7 << 0;
         QTest::newRow("above range") << 5000 << 100;

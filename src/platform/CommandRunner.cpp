@@ -41,6 +41,19 @@ QString quoted(const QString& word)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+
+// Our tools work on whole pictures in memory: huge pages for their allocations save a
+// large share of the page faults and TLB misses of a fresh process per file.
+QProcessEnvironment toolEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString tunables = env.value(QStringLiteral("GLIBC_TUNABLES"));
+    if (!tunables.contains(QLatin1String("glibc.malloc.hugetlb")))
+        env.insert(QStringLiteral("GLIBC_TUNABLES"),
+                   tunables.isEmpty() ? QStringLiteral("glibc.malloc.hugetlb=1")
+                                      : tunables + QStringLiteral(":glibc.malloc.hugetlb=1"));
+    return env;
+}
 } // namespace
 
 CommandResult runCommand(const QString& program, const QStringList& arguments, int timeoutMs)
@@ -60,6 +73,7 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, i
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
+    process.setProcessEnvironment(toolEnvironment());
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setReadChannel(QProcess::StandardError);

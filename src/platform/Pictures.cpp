@@ -398,7 +398,8 @@ void ensureMagickReady()
 
 int encoderQuality(int quality)
 {
-    return qRound(qBound(0, quality, 1024) * 100.0 / 1024.0);
+    // Rounded down, so that 1023 stays below 1024's 100.
+    return qBound(0, quality, 1024) * 100 / 1024;
 }
 
 QImage readPicture(const QString& path)

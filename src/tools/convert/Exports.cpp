@@ -1,7 +1,174 @@
-// The exports that run the command-line image tool: one source file per push.
+// The exports of the Format, Resize and Flip/Rotate tools: one source file per push of
+// the tool's export button, one output file in the destination folder, written by our
+// sips tool (or, for Format's JPEG, by the graphics exporter).
 #include "mainwindow/Window1.h"
+#include "platform/Pictures.h"
+#include "tools/convert/ConvertCommands.h"
+#include "tools/convert/OutputNames.h"
+#include "tools/panels/Batch.h"
+#include "tools/panels/OptionRules.h"
 
-void Window1::ExportButtonA1_Action() {}   // Format
-void Window1::ExportButtonB1_Action() {}   // Resize
-void Window1::ExportButtonC1_Action() {}   // Flip/Rotate
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <optional>
+
+namespace {
+
+// What a run reads of its tool's controls.
+struct ToolControls {
+    const QString& file;                          // the file in hand
+    const std::array<QRadioButton*, 3>& choice;   // destination choice
+    const QString& elseFolder;
+    const QLineEdit* suffixField;
+    const QComboBox* formatMenu;
+};
+
+struct Target {
+    Conversions::FormatRow row;
+    QString source;
+    QString output;
+};
+
+// The output of one run: its format row, folder and name. None ends the run. That
+// happens silently when the file in hand is missing or the format menu shows no format
+// (changed during the batch: the user took the format back); every other reason puts
+// the file in the batch's failure list, so that a dropped file never just vanishes.
+std::optional<Target> outputOf(const ToolControls& tool)
+{
+    if (tool.file.isEmpty())
+        return std::nullopt;
+    const QString source = QFileInfo(tool.file).absoluteFilePath();
+    const QString folder = OutputNames::destinationFolder(tool.choice, tool.elseFolder, source);
+    const auto row = Conversions::formatRow(tool.formatMenu->currentIndex());
+    if (!row)
+        return std::nullopt;
+    if (folder.isEmpty()) {
+        Batch::fail(source, QStringLiteral("no destination folder is chosen"));
+        return std::nullopt;
+    }
+    const QString name = OutputNames::outputName(source, OutputNames::tail(tool.suffixField->text()),
+                                                 row->extension);
+    if (!OutputNames::isPlainName(name)) {
+        Batch::fail(source, QStringLiteral("the name suffix would place the output outside its folder"));
+        return std::nullopt;
+    }
+    const QString output = QDir(folder).filePath(name);
+    // A source converted to its own format in its own folder with no suffix would be
+    // replaced by its copy.
+    if (OutputNames::isSameFile(output, source)) {
+        Batch::fail(source, QStringLiteral("would overwrite the original"));
+        return std::nullopt;
+    }
+    return Target{*row, source, output};
+}
+
+// Runs the tool's command; the completion flag only for an output that is in place.
+void convert(const Target& target, const QStringList& options, bool& complete)
+{
+    const Conversions::Command command = Conversions::sipsCommand(options, target.source, target.output);
+    QString why;
+    if (Conversions::run(command, target.output, &why))
+        complete = true;
+    else
+        Batch::fail(target.source, why);
+}
+
+QStringList formatOptions(const Conversions::FormatRow& row)
+{
+    return {QStringLiteral("-s"), QStringLiteral("format"), row.word};
+}
+
+// The flip menu's options: 2 horizontal, 3 vertical, 4 both (horizontal first); any
+// other index flips nothing.
+QStringList flipOptions(int index)
+{
+    const QString flip = QStringLiteral("--flip");
+    const QString horizontal = QStringLiteral("horizontal"), vertical = QStringLiteral("vertical");
+    switch (index) {
+    case 2: return {flip, horizontal};
+    case 3: return {flip, vertical};
+    case 4: return {flip, horizontal, flip, vertical};
+    default: return {};
+    }
+}
+
+} // namespace
+
+// Format: nine formats through sips; JPEG drawn from the picture in hand and saved by
+// the graphics exporter at the chosen compression.
+void Window1::ExportButtonA1_Action()
+{
+    const auto target = outputOf({MyPictFileA, RadioButtonA1, SaveItemA, SurfixFieldA1, PopupMenuA1});
+    if (!target)
+        return;
+    if (target->row.word != QLatin1String("jpeg")) {
+        convert(*target, formatOptions(target->row), CompleteA);
+        return;
+    }
+
+    if (p.path() != MyPictFileA)
+        p.open(MyPictFileA);
+    const QImage& picture = p.image();
+    if (picture.isNull()) {
+        Batch::fail(target->source, QStringLiteral("the picture could not be read"));
+        return;
+    }
+    // The JPEG copy starts white, so transparent parts come out white.
+    const int w = picture.width(), h = picture.height();
+    QImage copy(w, h, QImage::Format_RGB32);
+    if (copy.isNull()) {
+        Batch::fail(target->source, QStringLiteral("not enough memory for the picture"));
+        return;
+    }
+    copy.fill(Qt::white);
+    {
+        QPainter painter(&copy);
+        painter.drawImage(QRect(0, 0, w, h), picture, QRect(0, 0, w, h));
+    }
+    // "- Choose one -" (met only when the menu changed during a batch) keeps the
+    // exporter's own default quality, its top one.
+    const int quality = Conversions::jpegQuality(PopupMenuA2->currentIndex()).value_or(1024);
+    QString why;
+    const bool saved = platform::exportPicture(copy, platform::ExportFormat::Jpeg, target->output, quality,
+                                               target->source, &why);
+    if (saved)
+        CompleteA = true;
+    else
+        Batch::fail(target->source, why);
+}
+
+// Resize: to exactly the typed width and height; sips takes the height first.
+void Window1::ExportButtonB1_Action()
+{
+    const auto target = outputOf({MyPictFileB, RadioButtonB1, SaveItemB, SurfixFieldB1, PopupMenuB1});
+    if (!target)
+        return;
+    const QString height = SizeFieldB2->text().trimmed();
+    const QString width = SizeFieldB1->text().trimmed();
+    if (!OptionRules::isSizeText(width) || !OptionRules::isSizeText(height)) {
+        Batch::fail(target->source, QStringLiteral("the width and height must be 1 to 4 digits, not 0"));
+        return;
+    }
+    convert(*target, formatOptions(target->row) << QStringLiteral("-z") << height << width, CompleteB);
+}
+
+// Flip/Rotate: turned clockwise by the typed angle (always given, also 0), then flipped.
+void Window1::ExportButtonC1_Action()
+{
+    const QStringList flips = flipOptions(PopupMenuC2->currentIndex());
+    const auto target = outputOf({MyPictFileC, RadioButtonC1, SaveItemC, SurfixFieldC1, PopupMenuC1});
+    if (!target)
+        return;
+    const QString angle = RotateFieldC1->text().trimmed();
+    if (!OptionRules::isAngleText(angle)) {
+        Batch::fail(target->source, QStringLiteral("the rotation must be 0 to 359 degrees"));
+        return;
+    }
+    convert(*target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips, CompleteC);
+}
+
 void Window1::ExportButtonF1_Action() {}   // Sqr512: five square sizes

@@ -29,7 +29,12 @@ bool running()
 
 void fail(const QString& file, const QString& why)
 {
-    failed << QFileInfo(file).fileName() + QStringLiteral(": ") + why;
+    // One line per file, whatever characters its name holds.
+    QString line = QFileInfo(file).fileName() + QStringLiteral(": ") + why;
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    failed << line;
 }
 
 QStringList failures()

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the Format, Resize and Flip/Rotate exports share: the rows of their format menus,
+// the option texts they pass on, and the command lines of our sips tool.
+namespace Conversions {
+
+struct FormatRow {
+    QString item;        // the menu item: "BMP" .. "TIFF"
+    QString word;        // the format word after "-s format"
+    QString extension;   // the output's extension, with its "."
+};
+
+// The row that a format menu's item index selects, 1 "BMP" to 10 "TIFF"; none for
+// 0 "- Choose one -" or any other index.
+std::optional<FormatRow> formatRow(int index);
+
+// One command line of the sips tool: the text that is shown and compared ("sips", the
+// options and "--out" as they are, the two paths shell-escaped, single blanks between),
+// and the argument vector that actually runs, word for word the same.
+struct Command {
+    QString text;
+    QStringList arguments;
+};
+
+// sips, then `options` (plain words such as "-s", "format", "png"), the source, "--out"
+// and the output.
+Command sipsCommand(const QStringList& options, const QString& source, const QString& output);
+
+// Runs our own sips tool from the application's tool folder (never a shell or PATH) with
+// a time limit. True when it ended with status 0 and `output` is in place; otherwise
+// `why` gets one line.
+bool run(const Command& command, const QString& output, QString* why);
+
+// The last command that run() was given, whether or not it could start, and how many
+// run() was given in this process.
+Command lastCommand();
+int commandsRun();
+
+// The quality (on the exporter's 0..1024 scale) of a JPEG compression menu index:
+// 1 1024, 2 1023, 3 768, 4 512, 5 256, 6 0; none for "- Choose one -" and other indexes.
+std::optional<int> jpegQuality(int compressionIndex);
+
+} // namespace Conversions

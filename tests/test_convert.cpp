@@ -1,0 +1,1037 @@
+// The Format, Resize and Flip/Rotate exports on the real main window: output folders and
+// names, the files' formats (by their bytes) and pixel sizes, rotation and flip
+// directions, the command lines, and what they refuse (writing over the source, bad
+// option texts, names that could break out of a command).
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
+
+#include "app/Toolbar1.h"
+#include "platform/Paths.h"
+#include "preferences/WindowP.h"
+#include "platform/Pictures.h"
+#include "tools/convert/ConvertCommands.h"
+#include "tools/convert/OutputNames.h"
+#include "tools/panels/Batch.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QSignalBlocker>
+
+#include <unistd.h>
+
+using namespace testsupport;
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+quint32 be16(const QByteArray& b, int i) { return quint32(uchar(b[i])) << 8 | uchar(b[i + 1]); }
+
+// Whether the file's first bytes are those of the format named by the sips word.
+bool hasFormat(const QString& path, const QString& word)
+{
+    const QByteArray b = bytesOf(path);
+    const auto at = [&b](int offset, const QByteArray& magic) { return b.mid(offset, magic.size()) == magic; };
+    if (word == "bmp") return at(0, "BM") && b.size() > 26;
+    if (word == "gif") return at(0, "GIF8");
+    if (word == "jpeg") return at(0, QByteArray("\xff\xd8\xff", 3));
+    if (word == "jp2") return at(0, QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12));
+    if (word == "pict") return b.size() > 530 && at(522, QByteArray("\0\x11\x02\xff", 4));
+    if (word == "png") return at(0, QByteArray("\x89PNG\r\n\x1a\n", 8));
+    if (word == "psd") return at(0, QByteArray("8BPS\0\x01", 6));
+    if (word == "sgi") return at(0, "\x01\xda");
+    if (word == "tga") return b.size() > 18 && b[1] == 0 && QByteArray("\x02\x03\x0a\x0b").contains(b[2]);
+    if (word == "tiff") return at(0, QByteArray("II*\0", 4)) || at(0, QByteArray("MM\0*", 4));
+    return false;
+}
+
+// The sum of the first quantisation table of a JPEG file: the lower the quality, the
+// larger; -1 when the file has none.
+int firstQuantisationSum(const QString& path)
+{
+    const QByteArray b = bytesOf(path);
+    for (int i = 2; i + 4 < b.size();) {
+        if (uchar(b[i]) != 0xff)
+            return -1;
+        const int marker = uchar(b[i + 1]);
+        const int length = int(be16(b, i + 2));
+        if (marker == 0xdb) {
+            const bool sixteenBit = (uchar(b[i + 4]) >> 4) != 0;
+            int sum = 0;
+            for (int k = 0; k < 64; ++k)
+                sum += sixteenBit ? int(be16(b, i + 5 + 2 * k)) : uchar(b[i + 5 + k]);
+            return sum;
+        }
+        i += 2 + length;
+    }
+    return -1;
+}
+
+// A picture in which every pixel differs from its neighbours, with a red top-left
+// corner: any turn or mirror of it is told apart.
+QImage asymmetric(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(40 * x % 256, 50 * y % 256, 200));
+    image.setPixel(0, 0, qRgb(255, 0, 0));
+    return image;
+}
+
+// Photo-like content for the conversions: gradients and shapes.
+QImage drawing(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, width, height);
+    gradient.setColorAt(0, QColor(20, 90, 160));
+    gradient.setColorAt(1, QColor(230, 180, 60));
+    painter.fillRect(image.rect(), gradient);
+    painter.setBrush(QColor(180, 30, 40));
+    painter.drawEllipse(QRect(width / 5, height / 5, width / 2, height / 2));
+    return image;
+}
+
+QImage turnedClockwise(const QImage& in, int degrees)
+{
+    QImage out = in;
+    for (int turn = 0; turn < degrees / 90; ++turn) {
+        QImage next(out.height(), out.width(), QImage::Format_RGB32);
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                next.setPixel(out.height() - 1 - y, x, out.pixel(x, y));
+        out = next;
+    }
+    return out;
+}
+
+// Same size and the same colour in every pixel (whatever the pixel formats).
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
+                return false;
+    return true;
+}
+
+// Sets an option field's text as the settings loader does: past the field's own
+// handlers, which would filter what a user types.
+void setRaw(QLineEdit* field, const QString& text)
+{
+    const QSignalBlocker quiet(field);
+    field->setText(text);
+}
+
+// What a POSIX shell makes of `text` as one word.
+QString shellReads(const QString& text)
+{
+    QProcess sh;
+    sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + text});
+    sh.waitForFinished(10000);
+    return QString::fromUtf8(sh.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestConvert : public QObject {
+    Q_OBJECT
+private:
+    Window1* main = nullptr;
+    QString dir;     // a fresh folder per test
+    int folders = 0;
+
+    QString makeFolder(const QString& name)
+    {
+        const QString path = home() + QStringLiteral("/work%1/").arg(folders) + name;
+        QDir().mkpath(path);
+        return path;
+    }
+
+    QString picture(const QString& name, const QImage& image = drawing(40, 30), const char* format = "PNG")
+    {
+        const QString path = dir + QLatin1Char('/') + name;
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || !image.save(&out, format))
+            qFatal("cannot write a fixture");
+        return path;
+    }
+
+    // Sets the tool's destination, suffix and format menu like a user would.
+    void setTool(QComboBox* menu, int format, QLineEdit* suffix, const QString& suffixText,
+                 const std::array<QRadioButton*, 3>& choice, int destination)
+    {
+        menu->setCurrentIndex(format);
+        suffix->setText(suffixText);
+        choice[destination]->setChecked(true);
+    }
+
+    void format(const QString& file)
+    {
+        main->MyPictFileA = file;
+        main->p.open(file);
+        main->ExportButtonA1->push();
+    }
+    void resize(const QString& file)
+    {
+        main->MyPictFileB = file;
+        main->p.open(file);
+        main->ExportButtonB1->push();
+    }
+    void flipRotate(const QString& file)
+    {
+        main->MyPictFileC = file;
+        main->p.open(file);
+        main->ExportButtonC1->push();
+    }
+
+    QStringList failures()
+    {
+        return Batch::failures();
+    }
+
+    // Gets a tool ready for a real drop: preferences read, no batch running, the
+    // readiness check ticked once (it opens the drop area).
+    void readyForDrops(void (Window1::*readinessCheck)(), HiddenField* readyFlag, DropCanvas* area)
+    {
+        QVERIFY(area->isVisible());
+        WindowP::instance().EditField2->setText(QStringLiteral("1"));
+        main->MasterField1->setText(QStringLiteral("1"));
+        Batch::end();
+        dialogs().clear();
+        (main->*readinessCheck)();
+        QCOMPARE(readyFlag->text(), QStringLiteral("1"));
+    }
+
+    // Shows the pages and the tool's tab (whose first showing loads its stored settings),
+    // as a user does before dropping on it.
+    void showTool(DropCanvas* area)
+    {
+        if (!main->pageShown())
+            main->Toolbar1_Action(main->Toolbar1->ToolItemHome);
+        for (int i = 0; i < main->TabPanel1->count(); ++i)
+            if (main->TabPanel1->widget(i)->isAncestorOf(area))
+                main->TabPanel1->setCurrentIndex(i);
+        QVERIFY(area->isVisible());
+    }
+
+    // Drops the files on the drop area as the window system would.
+    static bool drop(DropCanvas* area, const QStringList& paths)
+    {
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &dropped);
+        return dropped.isAccepted();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        startApplication();
+        main = &Window1::instance();
+    }
+    void cleanupTestCase()
+    {
+        stopApplication();
+    }
+    void init()
+    {
+        ++folders;
+        dir = makeFolder(QStringLiteral("in"));
+        QVERIFY(Batch::begin());
+        main->CompleteA = main->CompleteB = main->CompleteC = false;
+        main->SaveItemA = main->SaveItemB = main->SaveItemC = QString();
+        main->PopupMenuA2->setCurrentIndex(2);
+        main->PopupMenuC2->setCurrentIndex(1);
+        main->RotateFieldC1->setText(QStringLiteral("0"));
+        main->SizeFieldB1->setText(QStringLiteral("20"));
+        main->SizeFieldB2->setText(QStringLiteral("12"));
+        dialogs().clear();
+    }
+    void cleanup()
+    {
+        Batch::end();
+    }
+
+    // ---- The extension and output name rule.
+
+    void extension_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("png") << "/a/photo.png" << "png";
+        QTest::newRow("last of several") << "/a/a.b.tif" << "tif";
+        QTest::newRow("upper case kept") << "/a/Photo.JPG" << "JPG";
+        QTest::newRow("ends in a full stop") << "/a/photo." << "";
+        QTest::newRow("only a leading full stop") << "/a/.profile" << "profile";
+        QTest::newRow("none") << "/a/photo" << "";
+        QTest::newRow("zero") << "/a/scan.0" << "0";
+        QTest::newRow("full stop in the folder only") << "/a.b/photo" << "";
+        QTest::newRow("no file") << "" << "";
+    }
+    void extension()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, extension);
+        QCOMPARE(OutputNames::GetExtension(file), extension);
+    }
+
+    void outputNames_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << "/a/photo.png" << "_s" << ".bmp" << "photo_s.bmp";
+        QTest::newRow("only the last extension cut") << "/a/scan.old.tiff" << "_s" << ".bmp" << "scan.old_s.bmp";
+        QTest::newRow("no extension") << "/a/photo" << "_s" << ".bmp" << "photo_s";
+        QTest::newRow("extension 0") << "/a/photo.0" << "_s" << ".bmp" << "photo.0_s";
+        QTest::newRow("extension 00 counts") << "/a/scan.00" << "_s" << ".bmp" << "scan_s.bmp";
+        QTest::newRow("ends in a full stop") << "/a/photo." << "_s" << ".bmp" << "photo._s";
+        QTest::newRow("hidden") << "/a/.hidden" << "_s" << ".bmp" << "_s.bmp";
+        QTest::newRow("another spelling of the format") << "/a/image.jpeg" << "_s" << ".jpg" << "image_s.jpg";
+        QTest::newRow("upper case cut by length") << "/a/PHOTO.JPG" << "_256" << ".bmp" << "PHOTO_256.bmp";
+        QTest::newRow("letters beyond ASCII") << "/a/café 写真.png" << "_s" << ".tif" << "café 写真_s.tif";
+        QTest::newRow("empty tail") << "/a/photo.png" << "" << ".png" << "photo.png";
+    }
+    void outputNames()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, tail);
+        QFETCH(QString, extension);
+        QFETCH(QString, name);
+        QCOMPARE(OutputNames::outputName(file, tail, extension), name);
+    }
+
+    void tailIsTrimmed()
+    {
+        QCOMPARE(OutputNames::tail(QStringLiteral("  _s  ")), QStringLiteral("_s"));
+        QCOMPARE(OutputNames::tail(QStringLiteral("   ")), QString());
+        QCOMPARE(OutputNames::tail(QStringLiteral("\t_s\n")), QStringLiteral("_s"));
+    }
+
+    void plainNames()
+    {
+        QVERIFY(OutputNames::isPlainName(QStringLiteral("photo_s.png")));
+        QVERIFY(OutputNames::isPlainName(QStringLiteral("...png")));
+        QVERIFY(!OutputNames::isPlainName(QString()));
+        QVERIFY(!OutputNames::isPlainName(QStringLiteral(".")));
+        QVERIFY(!OutputNames::isPlainName(QStringLiteral("..")));
+        QVERIFY(!OutputNames::isPlainName(QStringLiteral("photo/../x.png")));
+        QVERIFY(!OutputNames::isPlainName(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+    }
+
+    void formatTable()
+    {
+        QVERIFY(!Conversions::formatRow(0));
+        QVERIFY(!Conversions::formatRow(11));
+        QVERIFY(!Conversions::formatRow(-1));
+        const QStringList items{"BMP", "GIF", "JPEG", "JPEG2", "PICT", "PNG", "PSD", "SGI", "TGA", "TIFF"};
+        const QStringList words{"bmp", "gif", "jpeg", "jp2", "pict", "png", "psd", "sgi", "tga", "tiff"};
+        const QStringList extensions{".bmp", ".gif", ".jpg", ".jp2", ".pct", ".png", ".psd", ".sgi", ".tga", ".tif"};
+        for (int i = 1; i <= 10; ++i) {
+            const auto row = Conversions::formatRow(i);
+            QVERIFY(row);
+            QCOMPARE(row->item, items[i - 1]);
+            QCOMPARE(row->word, words[i - 1]);
+            QCOMPARE(row->extension, extensions[i - 1]);
+            QCOMPARE(main->PopupMenuA1->itemText(i), row->item);   // the menus list the same rows
+        }
+    }
+
+    // ---- Format.
+
+    void formatRows_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("extension");
+        for (int i = 1; i <= 10; ++i) {
+            const auto row = Conversions::formatRow(i);
+            QTest::newRow(qPrintable(row->item)) << i << row->word << row->extension;
+        }
+    }
+    void formatRows()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, word);
+        QFETCH(QString, extension);
+        const QString source = picture(QStringLiteral("photo.png"), drawing(40, 30));
+        setTool(main->PopupMenuA1, index, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
+        const int runsBefore = Conversions::commandsRun();
+        format(source);
+
+        const QString output = dir + QStringLiteral("/photo_s") + extension;
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(main->CompleteA);
+        QVERIFY(hasFormat(output, word));
+        QCOMPARE(platform::readPictureSize(output), QSize(40, 30));
+        QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2);
+        if (word == QLatin1String("jpeg")) {
+            // Drawn and saved by the app itself: no command.
+            QCOMPARE(Conversions::commandsRun(), runsBefore);
+        } else {
+            QCOMPARE(Conversions::commandsRun(), runsBefore + 1);
+            QCOMPARE(OutputNames::shellEscaped(dir), dir);   // the expected text needs no quoting
+            QCOMPARE(Conversions::lastCommand().text,
+                     QStringLiteral("sips -s format ") + word + QLatin1Char(' ') + source + QStringLiteral(" --out ")
+                         + output);
+            QCOMPARE(Conversions::lastCommand().arguments,
+                     (QStringList{"-s", "format", word, source, "--out", output}));
+        }
+    }
+
+    void jpegKeepsPixelSizeAndPixels()
+    {
+        const QImage image = drawing(64, 48);
+        const QString source = picture(QStringLiteral("photo.png"), image);
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
+        main->PopupMenuA2->setCurrentIndex(1);
+        format(source);
+        const QImage written(dir + QStringLiteral("/photo_s.jpg"));
+        QCOMPARE(written.size(), QSize(64, 48));
+        // At the top quality the colours come back within a few steps.
+        const QColor a = written.pixelColor(50, 5), b = image.pixelColor(50, 5);
+        QVERIFY(qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12);
+    }
+
+    void jpegTransparencyBecomesWhite()
+    {
+        QImage clear(20, 20, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        const QString source = picture(QStringLiteral("clear.png"), clear);
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
+        format(source);
+        const QColor c = QImage(dir + QStringLiteral("/clear_s.jpg")).pixelColor(10, 10);
+        QVERIFY(c.red() > 245 && c.green() > 245 && c.blue() > 245);
+    }
+
+    void jpegQualities()
+    {
+        // Every compression item gives its own encoder quality, 1024 and 1023 included.
+        const QList<int> expected{100, 99, 75, 50, 25, 0};
+        for (int index = 1; index <= 6; ++index) {
+            const auto quality = Conversions::jpegQuality(index);
+            QVERIFY(quality);
+            QCOMPARE(platform::encoderQuality(*quality), expected[index - 1]);
+        }
+        QVERIFY(!Conversions::jpegQuality(0));
+        QVERIFY(!Conversions::jpegQuality(7));
+
+        // And the written files show it: each lower item quantises more coarsely.
+        const QString source = picture(QStringLiteral("photo.png"), drawing(64, 48));
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QString(), main->RadioButtonA1, 1);
+        int previous = 0;
+        for (int index = 1; index <= 6; ++index) {
+            main->PopupMenuA2->setCurrentIndex(index);
+            main->SurfixFieldA1->setText(QStringLiteral("_q%1").arg(index));
+            format(source);
+            const int sum = firstQuantisationSum(dir + QStringLiteral("/photo_q%1.jpg").arg(index));
+            QVERIFY2(sum > previous, qPrintable(QStringLiteral("item %1: %2 after %3").arg(index).arg(sum).arg(previous)));
+            previous = sum;
+        }
+        QCOMPARE(firstQuantisationSum(dir + QStringLiteral("/photo_q1.jpg")), 64);   // all ones
+
+        // "- Choose one -" (changed during a batch) still saves, at the exporter's default.
+        main->PopupMenuA2->setCurrentIndex(0);
+        main->SurfixFieldA1->setText(QStringLiteral("_q0"));
+        format(source);
+        QVERIFY(hasFormat(dir + QStringLiteral("/photo_q0.jpg"), QStringLiteral("jpeg")));
+        QVERIFY(failures().isEmpty());
+    }
+
+    void jpegOfAnUnreadablePictureIsReported()
+    {
+        const QString broken = dir + QStringLiteral("/broken.png");
+        writeAll(broken, "not a picture at all");
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
+        format(broken);
+        QVERIFY(!main->CompleteA);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/broken_s.jpg")));
+        QCOMPARE(failures(), QStringList{"broken.png: the picture could not be read"});
+    }
+
+    void noFormatChosenDoesNothing()
+    {
+        const QString source = picture(QStringLiteral("photo.png"));
+        setTool(main->PopupMenuA1, 0, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
+        main->PopupMenuB1->setCurrentIndex(0);
+        main->PopupMenuC1->setCurrentIndex(0);
+        main->SurfixFieldB1->setText(QStringLiteral("_s"));
+        main->SurfixFieldC1->setText(QStringLiteral("_s"));
+        main->RadioButtonB1[1]->setChecked(true);
+        main->RadioButtonC1[1]->setChecked(true);
+        const int runsBefore = Conversions::commandsRun();
+        format(source);
+        resize(source);
+        flipRotate(source);
+        QCOMPARE(Conversions::commandsRun(), runsBefore);
+        QVERIFY(!main->CompleteA && !main->CompleteB && !main->CompleteC);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"photo.png"});
+        QVERIFY(failures().isEmpty());
+
+        // A flag set by an earlier file of the batch stays set.
+        main->CompleteA = true;
+        format(source);
+        QVERIFY(main->CompleteA);
+    }
+
+    // The names of the output files for the rule's edge cases, through the real export.
+    void formatOutputNames_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("plain") << "photo.png" << 1 << "_s" << "photo_s.bmp" << "bmp";
+        QTest::newRow("several full stops") << "scan.old.tiff" << 1 << "_s" << "scan.old_s.bmp" << "bmp";
+        QTest::newRow("no extension") << "photo" << 6 << "_s" << "photo_s" << "png";
+        QTest::newRow("extension 0") << "photo.0" << 1 << "_s" << "photo.0_s" << "bmp";
+        QTest::newRow("ends in a full stop") << "photo." << 10 << "_s" << "photo._s" << "tiff";
+        QTest::newRow("hidden") << ".hidden" << 1 << "_s" << "_s.bmp" << "bmp";
+        QTest::newRow("jpeg named otherwise") << "image.jpeg" << 3 << "_s" << "image_s.jpg" << "jpeg";
+        QTest::newRow("suffix trimmed") << "photo.png" << 1 << "  _s  " << "photo_s.bmp" << "bmp";
+        QTest::newRow("upper case") << "PHOTO.JPG" << 5 << "_s" << "PHOTO_s.pct" << "pict";
+        QTest::newRow("jpeg2") << "photo.png" << 4 << "_s" << "photo_s.jp2" << "jp2";
+    }
+    void formatOutputNames()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, index);
+        QFETCH(QString, suffix);
+        QFETCH(QString, output);
+        QFETCH(QString, word);
+        const QString file = picture(source, drawing(40, 30), source.endsWith("JPG") || source.endsWith("jpeg") ? "JPEG" : "PNG");
+        setTool(main->PopupMenuA1, index, main->SurfixFieldA1, suffix, main->RadioButtonA1, 1);
+        format(file);
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(main->CompleteA);
+        const QString written = dir + QLatin1Char('/') + output;
+        QVERIFY2(QFileInfo::exists(written), qPrintable(QDir(dir).entryList(QDir::Files | QDir::Hidden).join(", ")));
+        QVERIFY(hasFormat(written, word));
+        QCOMPARE(platform::readPictureSize(written), QSize(40, 30));
+    }
+
+    void destinations()
+    {
+        const QString source = picture(QStringLiteral("photo.png"));
+        // Desktop.
+        setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral("_d"), main->RadioButtonA1, 0);
+        format(source);
+        const QString onDesktop = platform::Paths::desktop() + QStringLiteral("/photo_d.png");
+        QVERIFY(hasFormat(onDesktop, QStringLiteral("png")));
+        QFile::remove(onDesktop);
+
+        // Else: the folder kept for it, whatever the destination field shows.
+        const QString elsewhere = makeFolder(QStringLiteral("out"));
+        main->SaveItemA = elsewhere;
+        main->DestFieldA1->setText(QStringLiteral("/nowhere"));
+        main->RadioButtonA1[2]->setChecked(true);
+        format(source);
+        QVERIFY(hasFormat(elsewhere + QStringLiteral("/photo_d.png"), QStringLiteral("png")));
+        QVERIFY(main->CompleteA);
+        QVERIFY(failures().isEmpty());
+    }
+
+    void elseWithoutFolderIsReported()
+    {
+        const QString source = picture(QStringLiteral("photo.png"));
+        setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral("_d"), main->RadioButtonA1, 2);
+        main->SaveItemA.clear();
+        const int runsBefore = Conversions::commandsRun();
+        format(source);
+        QCOMPARE(Conversions::commandsRun(), runsBefore);
+        QVERIFY(!main->CompleteA);
+        QCOMPARE(failures(), QStringList{"photo.png: no destination folder is chosen"});
+    }
+
+    void failedConversionIsReportedAndBatchGoesOn()
+    {
+        const QString broken = dir + QStringLiteral("/broken.png");
+        writeAll(broken, "not a picture at all");
+        const QString good = picture(QStringLiteral("good.png"));
+        setTool(main->PopupMenuA1, 10, main->SurfixFieldA1, QStringLiteral("_t"), main->RadioButtonA1, 1);
+        format(broken);
+        QVERIFY(!main->CompleteA);
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/broken_t.tif")));
+        QCOMPARE(failures().size(), 1);
+        QVERIFY(failures().first().startsWith(QStringLiteral("broken.png: sips: ")));
+
+        format(good);
+        QVERIFY(main->CompleteA);
+        QVERIFY(hasFormat(dir + QStringLiteral("/good_t.tif"), QStringLiteral("tiff")));
+
+        // A destination deleted during the batch: the command fails and says so.
+        const QString gone = makeFolder(QStringLiteral("gone"));
+        main->SaveItemA = gone;
+        main->RadioButtonA1[2]->setChecked(true);
+        QDir(gone).removeRecursively();
+        main->CompleteA = false;
+        format(good);
+        QVERIFY(!main->CompleteA);
+        QCOMPARE(failures().size(), 2);
+        QVERIFY(failures().last().startsWith(QStringLiteral("good.png: ")));
+
+        Batch::end();
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY(dialogs().messages.first().contains(QStringLiteral("broken.png: ")));
+        QVERIFY(dialogs().messages.first().contains(QStringLiteral("good.png: ")));
+        QVERIFY(Batch::begin());
+    }
+
+    // ---- Never write over the source.
+
+    void neverOverwritesTheSource_data()
+    {
+        QTest::addColumn<char>("tool");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("destination");
+        QTest::newRow("format, same folder, no suffix") << 'A' << "" << 1;
+        QTest::newRow("format, suffix of blanks") << 'A' << "   " << 1;
+        QTest::newRow("format, else is a link to the folder") << 'A' << "" << 2;
+        QTest::newRow("resize, same folder") << 'B' << "" << 1;
+        QTest::newRow("flip/rotate, same folder") << 'C' << " " << 1;
+    }
+    void neverOverwritesTheSource()
+    {
+        QFETCH(char, tool);
+        QFETCH(QString, suffix);
+        QFETCH(int, destination);
+        const QString source = picture(QStringLiteral("photo.png"), drawing(40, 30));
+        const QByteArray before = bytesOf(source);
+        const QString link = home() + QStringLiteral("/work%1/link").arg(folders);
+        QVERIFY(QFile::link(dir, link));
+        const int runsBefore = Conversions::commandsRun();
+        if (tool == 'A') {
+            setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, suffix, main->RadioButtonA1, destination);
+            main->SaveItemA = link;
+            format(source);
+        } else if (tool == 'B') {
+            setTool(main->PopupMenuB1, 6, main->SurfixFieldB1, suffix, main->RadioButtonB1, destination);
+            main->SaveItemB = link;
+            resize(source);
+        } else {
+            setTool(main->PopupMenuC1, 6, main->SurfixFieldC1, suffix, main->RadioButtonC1, destination);
+            main->RotateFieldC1->setText(QStringLiteral("90"));
+            main->SaveItemC = link;
+            flipRotate(source);
+        }
+        QCOMPARE(Conversions::commandsRun(), runsBefore);
+        QCOMPARE(bytesOf(source), before);
+        QVERIFY(!main->CompleteA && !main->CompleteB && !main->CompleteC);
+        QCOMPARE(failures(), QStringList{"photo.png: would overwrite the original"});
+    }
+
+    void jpegNeverOverwritesTheSource()
+    {
+        const QString source = picture(QStringLiteral("photo.jpg"), drawing(40, 30), "JPEG");
+        const QByteArray before = bytesOf(source);
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QString(), main->RadioButtonA1, 1);
+        format(source);
+        QCOMPARE(bytesOf(source), before);
+        QVERIFY(!main->CompleteA);
+        QCOMPARE(failures(), QStringList{"photo.jpg: would overwrite the original"});
+    }
+
+    void hardLinkedTargetIsTheSource()
+    {
+        const QString source = picture(QStringLiteral("photo.png"));
+        const QString elsewhere = makeFolder(QStringLiteral("out"));
+        QCOMPARE(::link(QFile::encodeName(source).constData(),
+                        QFile::encodeName(elsewhere + QStringLiteral("/photo.png")).constData()), 0);
+        QVERIFY(OutputNames::isSameFile(elsewhere + QStringLiteral("/photo.png"), source));
+        QVERIFY(!OutputNames::isSameFile(elsewhere + QStringLiteral("/other.png"), source));
+        QVERIFY(OutputNames::isSameFile(dir + QStringLiteral("/../in/photo.png"), source));
+    }
+
+    // ---- Names that a shell would take specially.
+
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("blanks") << "my holiday photo.png";
+        QTest::newRow("single quote") << "it's mine.png";
+        QTest::newRow("double quotes") << "say \"cheese\".png";
+        QTest::newRow("dollar") << "$(touch pwned).png";
+        QTest::newRow("backquotes") << "`touch pwned`.png";
+        QTest::newRow("semicolons") << "a;touch pwned;b.png";
+        QTest::newRow("newline") << "first\nsecond.png";
+        QTest::newRow("letters beyond ASCII") << "Ünïcødé 写真 фото.png";
+        QTest::newRow("leading hyphen") << "-rf.png";
+        QTest::newRow("wildcards and redirection") << "*?[x]>out<in|&.png";
+        QTest::newRow("backslash") << "back\\slash.png";
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, name);
+        const QString source = picture(name, drawing(24, 16));
+        QVERIFY(QFileInfo::exists(source));
+        setTool(main->PopupMenuA1, 10, main->SurfixFieldA1, QStringLiteral("_t"), main->RadioButtonA1, 1);
+        format(source);
+        const QString output = dir + QLatin1Char('/') + name.left(name.size() - 4) + QStringLiteral("_t.tif");
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(main->CompleteA);
+        QVERIFY(hasFormat(output, QStringLiteral("tiff")));
+        QCOMPARE(platform::readPictureSize(output), QSize(24, 16));
+        QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2);
+        QVERIFY(!QFileInfo::exists(QDir::currentPath() + QStringLiteral("/pwned")));
+
+        // The text names both files so that a shell reads them back unchanged, and the
+        // program got them as they are.
+        const Conversions::Command command = Conversions::lastCommand();
+        QCOMPARE(command.arguments, (QStringList{"-s", "format", "tiff", source, "--out", output}));
+        const QString head = QStringLiteral("sips -s format tiff ");
+        QVERIFY(command.text.startsWith(head));
+        const QString sourceText = OutputNames::shellEscaped(source);
+        const QString outputText = OutputNames::shellEscaped(output);
+        QCOMPARE(command.text, head + sourceText + QStringLiteral(" --out ") + outputText);
+        QCOMPARE(shellReads(sourceText), source);
+        QCOMPARE(shellReads(outputText), output);
+        QVERIFY(!QFileInfo::exists(QDir::currentPath() + QStringLiteral("/pwned")));
+    }
+
+    void suffixWithSlashIsRefused()
+    {
+        const QString source = picture(QStringLiteral("photo.png"));
+        setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral("/../../x"), main->RadioButtonA1, 1);
+        const int runsBefore = Conversions::commandsRun();
+        format(source);
+        QCOMPARE(Conversions::commandsRun(), runsBefore);
+        QVERIFY(!main->CompleteA);
+        QCOMPARE(failures().size(), 1);
+    }
+
+    // ---- Resize.
+
+    void resizeRows_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("extension");
+        for (int i = 1; i <= 10; ++i) {
+            const auto row = Conversions::formatRow(i);
+            QTest::newRow(qPrintable(row->item)) << i << row->word << row->extension;
+        }
+    }
+    void resizeRows()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, word);
+        QFETCH(QString, extension);
+        const QString source = picture(QStringLiteral("holiday.jpeg"), drawing(40, 30), "JPEG");
+        setTool(main->PopupMenuB1, index, main->SurfixFieldB1, QStringLiteral(" _small "), main->RadioButtonB1, 1);
+        main->SizeFieldB1->setText(QStringLiteral("20"));   // width
+        main->SizeFieldB2->setText(QStringLiteral("12"));   // height
+        resize(source);
+        const QString output = dir + QStringLiteral("/holiday_small") + extension;
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(main->CompleteB);
+        QVERIFY(hasFormat(output, word));
+        QCOMPARE(platform::readPictureSize(output), QSize(20, 12));
+        QCOMPARE(Conversions::lastCommand().text,
+                 QStringLiteral("sips -s format ") + word + QStringLiteral(" -z 12 20 ") + source
+                     + QStringLiteral(" --out ") + output);
+    }
+
+    void resizeSizeTexts_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("options");   // empty: refused
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("trimmed") << " 20 " << "\t12 " << "-z 12 20" << QSize(20, 12);
+        QTest::newRow("leading zeros stay") << "0020" << "012" << "-z 012 0020" << QSize(20, 12);
+        QTest::newRow("enlarges too") << "50" << "1" << "-z 1 50" << QSize(50, 1);
+        QTest::newRow("zero") << "0" << "12" << "" << QSize();
+        QTest::newRow("zeros") << "20" << "0000" << "" << QSize();
+        QTest::newRow("empty") << "" << "12" << "" << QSize();
+        QTest::newRow("five digits") << "12345" << "12" << "" << QSize();
+        QTest::newRow("not digits") << "2O" << "12" << "" << QSize();
+        QTest::newRow("negative") << "20" << "-12" << "" << QSize();
+        QTest::newRow("blank inside") << "2 0" << "12" << "" << QSize();
+    }
+    void resizeSizeTexts()
+    {
+        QFETCH(QString, width);
+        QFETCH(QString, height);
+        QFETCH(QString, options);
+        QFETCH(QSize, size);
+        const QString source = picture(QStringLiteral("holiday.png"), drawing(40, 30));
+        setTool(main->PopupMenuB1, 6, main->SurfixFieldB1, QStringLiteral("_r"), main->RadioButtonB1, 1);
+        setRaw(main->SizeFieldB1, width);
+        setRaw(main->SizeFieldB2, height);
+        const int runsBefore = Conversions::commandsRun();
+        resize(source);
+        const QString output = dir + QStringLiteral("/holiday_r.png");
+        if (options.isEmpty()) {
+            QCOMPARE(Conversions::commandsRun(), runsBefore);
+            QVERIFY(!main->CompleteB);
+            QVERIFY(!QFileInfo::exists(output));
+            QCOMPARE(failures(), QStringList{"holiday.png: the width and height must be 1 to 4 digits, not 0"});
+        } else {
+            QVERIFY(main->CompleteB);
+            QCOMPARE(platform::readPictureSize(output), size);
+            QCOMPARE(Conversions::lastCommand().text, QStringLiteral("sips -s format png ") + options + QLatin1Char(' ')
+                                                          + source + QStringLiteral(" --out ") + output);
+        }
+    }
+
+    void resizeReadsTheFieldsForEveryFile()
+    {
+        const QString first = picture(QStringLiteral("one.png"), drawing(40, 30));
+        const QString second = picture(QStringLiteral("two.png"), drawing(40, 30));
+        setTool(main->PopupMenuB1, 6, main->SurfixFieldB1, QStringLiteral("_r"), main->RadioButtonB1, 1);
+        main->SizeFieldB1->setText(QStringLiteral("20"));
+        main->SizeFieldB2->setText(QStringLiteral("10"));
+        resize(first);
+        main->SizeFieldB1->setText(QStringLiteral("8"));
+        resize(second);
+        QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/one_r.png")), QSize(20, 10));
+        QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/two_r.png")), QSize(8, 10));
+    }
+
+    // ---- Flip/Rotate.
+
+    void flipRotate_data()
+    {
+        QTest::addColumn<int>("flip");
+        QTest::addColumn<QString>("angle");
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<bool>("horizontal");
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("choose one: no flip") << 0 << "0" << "-r 0" << 0 << false << false;
+        QTest::newRow("no flipping") << 1 << "0" << "-r 0" << 0 << false << false;
+        QTest::newRow("horizontal") << 2 << "0" << "-r 0 --flip horizontal" << 0 << true << false;
+        QTest::newRow("vertical") << 3 << "0" << "-r 0 --flip vertical" << 0 << false << true;
+        QTest::newRow("both, horizontal first") << 4 << "0" << "-r 0 --flip horizontal --flip vertical" << 0 << true
+                                                << true;
+        QTest::newRow("90 clockwise") << 1 << "90" << "-r 90" << 90 << false << false;
+        QTest::newRow("90 then horizontal") << 2 << "90" << "-r 90 --flip horizontal" << 90 << true << false;
+        QTest::newRow("180") << 1 << "180" << "-r 180" << 180 << false << false;
+        QTest::newRow("270 then vertical") << 3 << "270" << "-r 270 --flip vertical" << 270 << false << true;
+        QTest::newRow("angle trimmed") << 1 << "  90 " << "-r 90" << 90 << false << false;
+        QTest::newRow("angle with a leading zero") << 1 << "090" << "-r 090" << 90 << false << false;
+        QTest::newRow("flip index outside the menu") << 7 << "0" << "-r 0" << 0 << false << false;
+    }
+    void flipRotate()
+    {
+        QFETCH(int, flip);
+        QFETCH(QString, angle);
+        QFETCH(QString, options);
+        QFETCH(int, degrees);
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        const QImage image = asymmetric(6, 4);
+        const QString source = picture(QStringLiteral("cat.png"), image);
+        setTool(main->PopupMenuC1, 6, main->SurfixFieldC1, QStringLiteral("_r"), main->RadioButtonC1, 1);
+        if (flip < main->PopupMenuC2->count())
+            main->PopupMenuC2->setCurrentIndex(flip);
+        else   // an index the menu can't show stands for any value the table lacks
+            main->PopupMenuC2->setCurrentIndex(-1);
+        setRaw(main->RotateFieldC1, angle);
+        flipRotate(source);
+
+        const QString output = dir + QStringLiteral("/cat_r.png");
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(main->CompleteC);
+        QCOMPARE(Conversions::lastCommand().text, QStringLiteral("sips -s format png ") + options + QLatin1Char(' ')
+                                                      + source + QStringLiteral(" --out ") + output);
+        const QImage expected = turnedClockwise(image, degrees).mirrored(horizontal, vertical);
+        const QImage written(output);
+        QVERIFY(samePixels(written, expected));
+        // Spelled out once: where the red top-left corner went.
+        const QPoint red = degrees == 90 ? QPoint(3, 0) : degrees == 180 ? QPoint(5, 3) : degrees == 270 ? QPoint(0, 5)
+                                                                                                      : QPoint(0, 0);
+        const QPoint corner(horizontal ? written.width() - 1 - red.x() : red.x(),
+                            vertical ? written.height() - 1 - red.y() : red.y());
+        QCOMPARE(written.pixelColor(corner), QColor(255, 0, 0));
+    }
+
+    void flipRotateEveryFormat_data()
+    {
+        resizeRows_data();
+    }
+    void flipRotateEveryFormat()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, word);
+        QFETCH(QString, extension);
+        const QString source = picture(QStringLiteral("cat.jpg"), drawing(40, 30), "JPEG");
+        setTool(main->PopupMenuC1, index, main->SurfixFieldC1, QStringLiteral("_r"), main->RadioButtonC1, 1);
+        main->PopupMenuC2->setCurrentIndex(3);
+        main->RotateFieldC1->setText(QStringLiteral("270"));
+        flipRotate(source);
+        const QString output = dir + QStringLiteral("/cat_r") + extension;
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(hasFormat(output, word));
+        QCOMPARE(platform::readPictureSize(output), QSize(30, 40));
+        QCOMPARE(Conversions::lastCommand().text, QStringLiteral("sips -s format ") + word
+                                                      + QStringLiteral(" -r 270 --flip vertical ") + source
+                                                      + QStringLiteral(" --out ") + output);
+    }
+
+    void badAnglesAreRefused_data()
+    {
+        QTest::addColumn<QString>("angle");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks only") << "   ";
+        QTest::newRow("360") << "360";
+        QTest::newRow("negative") << "-90";
+        QTest::newRow("fraction") << "45.5";
+        QTest::newRow("four digits") << "0090";
+        QTest::newRow("option in disguise") << "90 --out /tmp/x";
+    }
+    void badAnglesAreRefused()
+    {
+        QFETCH(QString, angle);
+        const QString source = picture(QStringLiteral("cat.png"));
+        setTool(main->PopupMenuC1, 6, main->SurfixFieldC1, QStringLiteral("_r"), main->RadioButtonC1, 1);
+        setRaw(main->RotateFieldC1, angle);
+        const int runsBefore = Conversions::commandsRun();
+        flipRotate(source);
+        QCOMPARE(Conversions::commandsRun(), runsBefore);
+        QVERIFY(!main->CompleteC);
+        QCOMPARE(failures(), QStringList{"cat.png: the rotation must be 0 to 359 degrees"});
+    }
+
+    void anyAngleEnlargesTheCanvas()
+    {
+        const QString source = picture(QStringLiteral("cat.png"), drawing(40, 20));
+        setTool(main->PopupMenuC1, 1, main->SurfixFieldC1, QStringLiteral("_r"), main->RadioButtonC1, 1);
+        main->RotateFieldC1->setText(QStringLiteral("45"));
+        flipRotate(source);
+        const QSize size = platform::readPictureSize(dir + QStringLiteral("/cat_r.bmp"));
+        QVERIFY(size.width() > 40 && size.height() > 20);
+    }
+
+    // ---- Real drops on the window's drop areas.
+
+    void dropOnFormat()
+    {
+        showTool(main->CanvasA1);
+        const QString jpeg = picture(QStringLiteral("photo.jpg"), drawing(40, 30), "JPEG");
+        const QString odd = picture(QStringLiteral("it's $HOME; \"mine\" é.png"), drawing(33, 21));
+        const QString tiff = picture(QStringLiteral("scan.old.tiff"), drawing(17, 9), "TIFF");
+        setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral(" _d "), main->RadioButtonA1, 1);
+        readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
+        QVERIFY(drop(main->CanvasA1, {jpeg, odd, tiff}));
+
+        QVERIFY(main->CompleteA);
+        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/photo_d.png")), QSize(40, 30));
+        QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/it's $HOME; \"mine\" é_d.png")), QSize(33, 21));
+        QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/scan.old_d.png")), QSize(17, 9));
+        for (const QString& name : QDir(dir).entryList({QStringLiteral("*_d.png")}, QDir::Files))
+            QVERIFY(hasFormat(dir + QLatin1Char('/') + name, QStringLiteral("png")));
+        QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 6);
+        QCOMPARE(Conversions::lastCommand().text,
+                 QStringLiteral("sips -s format png ") + tiff + QStringLiteral(" --out ") + dir
+                     + QStringLiteral("/scan.old_d.png"));
+    }
+
+    void dropOnFormatAsJpeg()
+    {
+        showTool(main->CanvasA1);
+        const QString png = picture(QStringLiteral("photo.png"), drawing(64, 48));
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_j"), main->RadioButtonA1, 1);
+        main->PopupMenuA2->setCurrentIndex(4);
+        readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
+        const int runsBefore = Conversions::commandsRun();
+        QVERIFY(drop(main->CanvasA1, {png}));
+        QVERIFY(main->CompleteA);
+        QCOMPARE(Conversions::commandsRun(), runsBefore);
+        const QString output = dir + QStringLiteral("/photo_j.jpg");
+        QVERIFY(hasFormat(output, QStringLiteral("jpeg")));
+        QCOMPARE(platform::readPictureSize(output), QSize(64, 48));
+    }
+
+    void dropThatWouldOverwriteIsReported()
+    {
+        showTool(main->CanvasA1);
+        // Empty suffix and "Else" naming the source's own folder: the tool is ready, the
+        // export refuses the file that is already a PNG and converts the other.
+        const QString png = picture(QStringLiteral("photo.png"));
+        const QString jpeg = picture(QStringLiteral("other.jpg"), drawing(40, 30), "JPEG");
+        const QByteArray before = bytesOf(png);
+        setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QString(), main->RadioButtonA1, 2);
+        main->SaveItemA = dir;
+        main->DestFieldA1->setText(dir);
+        readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
+        QVERIFY(drop(main->CanvasA1, {png, jpeg}));
+
+        QCOMPARE(bytesOf(png), before);
+        QVERIFY(hasFormat(dir + QStringLiteral("/other.png"), QStringLiteral("png")));
+        QVERIFY(main->CompleteA);
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"photo.png: would overwrite the original"})});
+    }
+
+    void dropOnResize()
+    {
+        showTool(main->CanvasB1);
+        const QString big = picture(QStringLiteral("big.png"), drawing(40, 30));
+        const QString small = picture(QStringLiteral("small.png"), drawing(10, 8));
+        setTool(main->PopupMenuB1, 10, main->SurfixFieldB1, QStringLiteral("_z"), main->RadioButtonB1, 1);
+        main->SizeFieldB1->setText(QStringLiteral("32"));
+        main->SizeFieldB2->setText(QStringLiteral("16"));
+        readyForDrops(&Window1::TimerB1_Action, main->ReadyFieldB1, main->CanvasB1);
+        QVERIFY(drop(main->CanvasB1, {big, small}));
+
+        QVERIFY(main->CompleteB);
+        const QString output = dir + QStringLiteral("/big_z.tif");
+        QVERIFY(hasFormat(output, QStringLiteral("tiff")));
+        QCOMPARE(platform::readPictureSize(output), QSize(32, 16));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_z.tif")));   // smaller than asked: passed over
+        QCOMPARE(Conversions::lastCommand().text,
+                 QStringLiteral("sips -s format tiff -z 16 32 ") + big + QStringLiteral(" --out ") + output);
+    }
+
+    void dropOnFlipRotate()
+    {
+        showTool(main->CanvasC1);
+        const QImage image = asymmetric(6, 4);
+        const QString source = picture(QStringLiteral("cat.png"), image);
+        setTool(main->PopupMenuC1, 6, main->SurfixFieldC1, QStringLiteral("_r"), main->RadioButtonC1, 1);
+        main->PopupMenuC2->setCurrentIndex(2);
+        main->RotateFieldC1->setText(QStringLiteral("90"));
+        readyForDrops(&Window1::TimerC1_Action, main->ReadyFieldC1, main->CanvasC1);
+        QVERIFY(drop(main->CanvasC1, {source}));
+
+        QVERIFY(main->CompleteC);
+        const QString output = dir + QStringLiteral("/cat_r.png");
+        const QImage written(output);
+        QVERIFY(samePixels(written, turnedClockwise(image, 90).mirrored(true, false)));
+        // Turned clockwise, then mirrored: the red top-left corner ends at the top-left.
+        QCOMPARE(written.size(), QSize(4, 6));
+        QCOMPARE(written.pixelColor(0, 0), QColor(255, 0, 0));
+        QCOMPARE(Conversions::lastCommand().text, QStringLiteral("sips -s format png -r 90 --flip horizontal ")
+                                                      + source + QStringLiteral(" --out ") + output);
+    }
+};
+
+TESSARIN_TEST_MAIN(TestConvert)
+#include "test_convert.moc"
