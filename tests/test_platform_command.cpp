@@ -15,6 +15,12 @@ using platform::CommandResult;
 class TestPlatformCommand : public QObject {
     Q_OBJECT
 private slots:
+    void toolsRunWithHugePagesForMalloc()
+    {
+        const auto result = platform::runCommand("/bin/sh", {"-c", "echo \"$GLIBC_TUNABLES\" >&2; exit 1"});
+        QVERIFY(result.errorLine.contains("glibc.malloc.hugetlb=1"));
+    }
+
     void outcomes_data()
     {
         QTest::addColumn<QString>("program");
