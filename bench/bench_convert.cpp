@@ -150,6 +150,7 @@ int drop(const QString& sources, const QString& outputs, QuietDialogs& dialogs)
     QCoreApplication::sendEvent(main.CanvasA1, &enter);
     QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(main.CanvasA1, &dropped);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
     const qint64 elapsed = clock.elapsed();
     const long appCpu = cpuMs(RUSAGE_SELF) - appCpuBefore;
 

@@ -600,6 +600,10 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(area, &drop);
+        QVERIFY(drop.isAccepted());
+        // The handler runs once the drop event is over, so the sender is not kept waiting.
+        QCOMPARE(dropped.count(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCOMPARE(dropped.count(), 1);
         QCOMPARE(dropped.at(0).at(0).value<QList<QUrl>>(), QList<QUrl>{QUrl::fromLocalFile(png)});
         QCOMPARE(main->eventsHandled(), before + 1);

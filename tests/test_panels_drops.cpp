@@ -141,6 +141,7 @@ private:
             return false;
         QDropEvent dropped(QPointF(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(area, &dropped);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
         return dropped.isAccepted();
     }
 

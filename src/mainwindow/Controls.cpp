@@ -83,7 +83,11 @@ void DropCanvas::dropEvent(QDropEvent* event)
         return;
     }
     event->acceptProposedAction();
-    emit DropObject(acceptedFiles(event->mimeData()));
+    // The batch runs once the drop is over, so the file manager that sent it is not kept
+    // waiting for the whole batch.
+    QMetaObject::invokeMethod(
+        this, [this, files = acceptedFiles(event->mimeData())] { emit DropObject(files); },
+        Qt::QueuedConnection);
 }
 
 namespace {
