@@ -1,6 +1,6 @@
 // The tools' destinations: the radio choice and "Set" with its folder dialog, "Open",
 // "Drop" and the watch timer that enables them, for all ten tools.
-#include "PanelsTestSupport.h"
+#include "support/PanelsFixture.h"
 
 #include "platform/Paths.h"
 #include "preferences/WindowP.h"

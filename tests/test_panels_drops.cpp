@@ -2,7 +2,7 @@
 // beep, the per-file loop with each tool's size rule and messages, the completion sound,
 // the batch's failure message, drops during a batch and a window closed mid-batch.
 // Files are generated image files, dropped the way a file manager drops them.
-#include "PanelsTestSupport.h"
+#include "support/PanelsFixture.h"
 
 #include "app/FileTypes.h"
 #include "platform/Pictures.h"

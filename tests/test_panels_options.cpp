@@ -1,7 +1,7 @@
 // The option fields' own handlers: the JPEG quality menu follows the format menu, the
 // size fields take at most four digits, the angle field three and starts again at 0
 // outside 0..360.
-#include "PanelsTestSupport.h"
+#include "support/PanelsFixture.h"
 
 #include "tools/panels/OptionRules.h"
 

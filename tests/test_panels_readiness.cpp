@@ -1,6 +1,6 @@
 // The tools' readiness checks: every rule of every tool, the warning marks, the ready
 // light with its help tag, the "Ready" label, the ready flag and the drop area's state.
-#include "PanelsTestSupport.h"
+#include "support/PanelsFixture.h"
 
 #include "app/Resources.h"
 
