@@ -62,7 +62,8 @@ QString Database::databaseFile() const { return m_path; }
 
 bool Database::fileExists() const { return !m_path.isEmpty() && QFileInfo::exists(m_path); }
 
-bool Database::connect()
+// Closes what is open; false (with the error set) when there is no file or no key.
+bool Database::readyToOpen()
 {
     close();
     if (m_path.isEmpty()) {
@@ -73,6 +74,13 @@ bool Database::connect()
         setError(SQLITE_MISUSE, QStringLiteral("no encryption key set"));
         return false;
     }
+    return true;
+}
+
+bool Database::connect()
+{
+    if (!readyToOpen())
+        return false;
 
     // No SQLITE_OPEN_CREATE: a missing file stays missing.
     sqlite3* db = nullptr;
@@ -94,15 +102,8 @@ bool Database::connect()
 
 bool Database::create()
 {
-    close();
-    if (m_path.isEmpty()) {
-        setError(SQLITE_CANTOPEN, QStringLiteral("no database file set"));
+    if (!readyToOpen())
         return false;
-    }
-    if (m_key.isEmpty()) {
-        setError(SQLITE_MISUSE, QStringLiteral("no encryption key set"));
-        return false;
-    }
     const QString existsText = QStringLiteral("database file already exists");
     const QFileInfo info(m_path);
     if (info.exists() || info.isSymLink()) {

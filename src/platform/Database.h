@@ -65,6 +65,7 @@ public:
     QString errorMessage() const;
 
 private:
+    bool readyToOpen();
     bool checkOpen();
     void clearError();
     void setError(int code, const QString& message);
