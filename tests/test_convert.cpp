@@ -728,16 +728,7 @@ private slots:
 
     // ---- Resize.
 
-    void resizeRows_data()
-    {
-        QTest::addColumn<int>("index");
-        QTest::addColumn<QString>("word");
-        QTest::addColumn<QString>("extension");
-        for (int i = 1; i <= 10; ++i) {
-            const auto row = Conversions::formatRow(i);
-            QTest::newRow(qPrintable(row->item)) << i << row->word << row->extension;
-        }
-    }
+    void resizeRows_data() { formatRows_data(); }
     void resizeRows()
     {
         QFETCH(int, index);
