@@ -5,14 +5,14 @@
 # first), so that a machine whose speed drifts during the run weighs on both alike.
 # Prints both times, their ratio, the app's peak RSS and the output sizes.
 #
-#   bench/convert.sh                      50 pictures of 2000 x 1500 in 5 rounds
+#   bench/convert.sh                      50 pictures of 2000 x 1500 in 10 rounds
 #   COUNT=10 ROUNDS=2 bench/convert.sh    fewer
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${TESSARIN_BUILD_DIR:-$root/build}"
 bench="$build/bin/bench_convert"
 count="${COUNT:-50}"
-rounds="${ROUNDS:-5}"
+rounds="${ROUNDS:-10}"
 
 if [ ! -x "$bench" ]; then
     echo "convert.sh: $bench is missing; build it with scripts/build" >&2
