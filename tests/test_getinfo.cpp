@@ -86,22 +86,22 @@ struct MagickFixture {
     int dpiX = 0, dpiY = 0;
 };
 
-void magickWrite(const MagickFixture& spec, const QString& name)
+void magickWrite(const MagickFixture& made, const QString& name)
 {
-    const QImage rgba = colourful(spec.width, spec.height, QImage::Format_RGBA8888);
-    Magick::Image m(size_t(spec.width), size_t(spec.height), "RGBA", Magick::CharPixel, rgba.constBits());
-    m.matte(spec.alpha);
-    m.depth(size_t(spec.depth));
-    if (spec.type != Magick::UndefinedType)
-        m.type(spec.type);
-    if (spec.space != Magick::sRGBColorspace)
-        m.colorSpace(spec.space);
-    if (spec.units != Magick::UndefinedResolution) {
-        m.resolutionUnits(spec.units);
-        m.density(Magick::Geometry(size_t(spec.dpiX), size_t(spec.dpiY)));
+    const QImage rgba = colourful(made.width, made.height, QImage::Format_RGBA8888);
+    Magick::Image m(size_t(made.width), size_t(made.height), "RGBA", Magick::CharPixel, rgba.constBits());
+    m.matte(made.alpha);
+    m.depth(size_t(made.depth));
+    if (made.type != Magick::UndefinedType)
+        m.type(made.type);
+    if (made.space != Magick::sRGBColorspace)
+        m.colorSpace(made.space);
+    if (made.units != Magick::UndefinedResolution) {
+        m.resolutionUnits(made.units);
+        m.density(Magick::Geometry(size_t(made.dpiX), size_t(made.dpiY)));
     }
     Magick::Blob blob;
-    m.write(&blob, spec.coder);
+    m.write(&blob, made.coder);
     writeFile(fixture(name), QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length())));
 }
 

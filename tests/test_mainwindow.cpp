@@ -45,7 +45,7 @@ QRect placeOf(QWidget* w)
 }
 
 // Whether the row is a page or sits on one (directly or in one of its groups).
-bool onAPage(const ControlSpec& row)
+bool onAPage(const LayoutRow& row)
 {
     const QByteArray parent(row.parent);
     return row.kind == ControlKind::TabPanel || parent.startsWith("TabPanel") || parent.startsWith("GroupBox");
@@ -97,7 +97,7 @@ private slots:
     {
         std::map<K, int> kinds;
         QSet<QString> names;
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             ++kinds[row.kind];
             names.insert(QString::fromLatin1(row.name));
         }
@@ -121,7 +121,7 @@ private slots:
 
         // Pages and groups come before what they hold.
         QSet<QString> made;
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             const QString parent = QString::fromLatin1(row.parent).section(u':', 0, 0);
             QVERIFY2(parent.isEmpty() || made.contains(parent), row.name);
             made.insert(QString::fromLatin1(row.name));
@@ -136,7 +136,7 @@ private slots:
         QCOMPARE(main->content()->findChildren<QGroupBox*>().size(), 10);
         QCOMPARE(main->content()->findChildren<DropCanvas*>().size(), 10);
         QCOMPARE(main->content()->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).size(), 21);
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             const QString key = row.index >= 0 ? elementKey(row.name, row.index) : QString(row.name);
             QObject* made = main->control(key);
             QVERIFY2(made, row.name);
@@ -159,7 +159,7 @@ private slots:
 
     void fontsAreTwelvePixelsButOnTheBottomEdge()
     {
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             if (row.kind == K::Canvas || row.kind == K::DropArea || row.kind == K::Timer
                 || row.kind == K::HttpSocket || row.kind == K::Toolbar)
                 QCOMPARE(row.fontPx, 0);
@@ -417,7 +417,7 @@ private slots:
     {
         start();
         int marks = 0;
-        for (const ControlSpec& row : Window1::layoutTable())
+        for (const LayoutRow& row : Window1::layoutTable())
             if (QByteArray(row.name).startsWith("ValidCanvas")) {
                 auto* mark = qobject_cast<BackdropWidget*>(widget(row.name));
                 QVERIFY2(mark && mark->isVisibleTo(mark->parentWidget()), row.name);
@@ -472,7 +472,7 @@ private slots:
         QVERIFY(!w.NextButton1->isVisibleTo(&w) && w.NextButton1->isEnabled());
         QVERIFY(!w.PreviousButton1->isVisibleTo(&w) && !w.PreviousButton1->isEnabled());
         int timers = 0;
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             if (row.kind == K::Timer) {
                 auto* t = qobject_cast<QTimer*>(w.control(row.name));
                 QVERIFY2(t->isActive() && !t->isSingleShot(), row.name);
@@ -518,7 +518,7 @@ private slots:
     void everyButtonAndChoiceRunsItsHandler()
     {
         start();
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             if (row.kind != K::PushButton)
                 continue;
             auto* b = qobject_cast<PushButton*>(main->control(row.name));
@@ -541,7 +541,7 @@ private slots:
             QCOMPARE(main->eventsHandled(), before + (boundMenus.contains(m->objectName()) ? 1 : 0));
         }
         const QStringList boundFields = {"SizeFieldB1", "SizeFieldB2", "RotateFieldC1", "SizeFieldE1", "SizeFieldE2"};
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             if (row.kind != K::TextField)
                 continue;
             auto* f = qobject_cast<QLineEdit*>(main->control(row.name));
@@ -551,7 +551,7 @@ private slots:
             QVERIFY2((main->eventsHandled() > before) == boundFields.contains(row.name), row.name);
         }
         // Timers: each tick runs the handler.
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             if (row.kind != K::Timer)
                 continue;
             const int before = main->eventsHandled();

@@ -119,7 +119,7 @@ private:
     QList<QWidget*> controlsInView() const
     {
         QList<QWidget*> shown;
-        for (const ControlSpec& row : Window1::layoutTable()) {
+        for (const LayoutRow& row : Window1::layoutTable()) {
             const QString key = row.index >= 0 ? elementKey(row.name, row.index) : QString(row.name);
             auto* w = qobject_cast<QWidget*>(main->control(key));
             if (w && main->content()->isAncestorOf(w) && w->isVisibleTo(main)

@@ -21,7 +21,7 @@ AboutWindow* theWindow = nullptr;
 using K = ControlKind;
 constexpr int Black = 0x000000;
 // The controls, in creation order; all but the button lie inside the group box.
-const ControlSpec kAboutLayout[] = {
+const LayoutRow kAboutLayout[] = {
     {.name = "GroupBox1", .kind = K::GroupBox, .left = 32, .top = 36, .width = 390, .height = 404, .fontPx = 12},
     {.name = "StaticText1", .kind = K::Label, .parent = "GroupBox1", .left = 55, .top = 245, .width = 346,
      .height = 20, .fontPx = 12, .textColor = Black},

@@ -31,7 +31,7 @@ std::function<void(QMenu&, const QPoint&)>& popupHook()
 using K = ControlKind;
 constexpr int Black = 0x000000;
 // The controls, in creation (and tab) order.
-const ControlSpec kWindow2Layout[] = {
+const LayoutRow kWindow2Layout[] = {
     {.name = "CancelButton1", .kind = K::PushButton, .left = 207, .top = 344, .width = 76, .height = 20,
      .caption = "Close", .fontPx = 12},
     {.name = "Canvas1", .kind = K::Canvas, .left = 168, .top = 25, .width = 144, .height = 144,

@@ -40,7 +40,7 @@ struct Builder {
     QHash<QString, QButtonGroup*> groups;
     std::map<QWidget*, std::vector<std::pair<int, QWidget*>>> keyboardOrder;   // by parent
 
-    QWidget* parentOf(const ControlSpec& s, QPoint& origin)
+    QWidget* parentOf(const LayoutRow& s, QPoint& origin)
     {
         const QString parent = QString::fromLatin1(s.parent);
         if (parent.isEmpty()) {
@@ -60,7 +60,7 @@ struct Builder {
         return w;
     }
 
-    void place(QWidget* w, const ControlSpec& s, QPoint origin)
+    void place(QWidget* w, const LayoutRow& s, QPoint origin)
     {
         w->setObjectName(QString::fromLatin1(s.name));
         if (s.fontPx > 0 || s.underline) {
@@ -111,7 +111,7 @@ struct Builder {
             origins.insert(tabs->widget(i), pages);
     }
 
-    QObject* make(const ControlSpec& s)
+    QObject* make(const LayoutRow& s)
     {
         QPoint origin;
         QWidget* parent = parentOf(s, origin);
@@ -235,11 +235,11 @@ QString elementKey(const char* name, int index)
     return QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(index);
 }
 
-QHash<QString, QObject*> buildControls(QWidget* content, std::span<const ControlSpec> table,
+QHash<QString, QObject*> buildControls(QWidget* content, std::span<const LayoutRow> table,
                                        const ControlFactory& makeOther)
 {
     Builder b{content, makeOther, {}, {{content, QPoint()}}, {}, {}};
-    for (const ControlSpec& s : table) {
+    for (const LayoutRow& s : table) {
         QObject* made = b.make(s);
         b.built.insert(s.index >= 0 ? elementKey(s.name, s.index) : QString::fromLatin1(s.name), made);
     }

@@ -32,7 +32,7 @@ enum class ControlKind {
 // control whose parent is a page ("TabPanel1:2": panel name, tab index) or a group box:
 // the builder turns them into the parent's coordinates, so moving a page moves its
 // controls along.
-struct ControlSpec {
+struct LayoutRow {
     const char* name = "";
     ControlKind kind = ControlKind::Label;
     const char* parent = "";
@@ -58,10 +58,10 @@ struct ControlSpec {
 QString elementKey(const char* name, int index);
 
 // Makes a control of a kind the builder does not know (HttpSocket, Toolbar).
-using ControlFactory = std::function<QObject*(const ControlSpec&)>;
+using ControlFactory = std::function<QObject*(const LayoutRow&)>;
 
 // Builds every control of `table` in order into `content`; returns them by name (array
 // elements by elementKey()). Builds widgets only: no handler is connected here, so
 // construction runs none. Siblings with a tabIndex are chained in that keyboard order.
-QHash<QString, QObject*> buildControls(QWidget* content, std::span<const ControlSpec> table,
+QHash<QString, QObject*> buildControls(QWidget* content, std::span<const LayoutRow> table,
                                        const ControlFactory& makeOther = {});

@@ -46,7 +46,7 @@ constexpr const char* kSuffixHelp = "Enter an affix to be placed after the origi
 // to the right with it.
 
 // Outside the pages, before the first page.
-const ControlSpec kBeforePages[] = {
+const LayoutRow kBeforePages[] = {
     {.name = "UpdateCheck", .kind = K::HttpSocket},
     {.name = "StaticText1", .kind = K::Label, .left = 50, .top = 510, .width = 80, .height = 20,
      .caption = "Developer", .help = "Click to go to software developer's website", .fontPx = 11,
@@ -64,7 +64,7 @@ const ControlSpec kBeforePages[] = {
 };
 
 // Outside the pages, between the two pages.
-const ControlSpec kBetweenPages[] = {
+const LayoutRow kBetweenPages[] = {
     {.name = "CanvasD2", .kind = K::Canvas, .left = 0, .top = 560, .width = 188, .height = 188, .tabIndex = 10},
     {.name = "NextButton1", .kind = K::PushButton, .left = 742, .top = 510, .width = 28, .height = 20,
      .caption = ">", .help = "Click to go to the next page", .visible = false, .tabIndex = 13},
@@ -88,7 +88,7 @@ const ControlSpec kBetweenPages[] = {
 };
 
 // Outside the pages, after the second page.
-const ControlSpec kAfterPages[] = {
+const LayoutRow kAfterPages[] = {
     {.name = "WinField3a", .kind = K::HiddenField, .left = -35, .top = 373, .width = 22, .height = 22,
      .visible = false, .tabIndex = 25},
     {.name = "WinField3b", .kind = K::HiddenField, .left = -35, .top = 398, .width = 22, .height = 22,
@@ -102,7 +102,7 @@ const ControlSpec kAfterPages[] = {
 };
 
 // The option controls of each tool, inside its settings group.
-const ControlSpec kOptionsA[] = {
+const LayoutRow kOptionsA[] = {
     {.name = "StaticTextA2", .kind = K::Label, .parent = "GroupBoxA1", .left = 205, .top = 180, .width = 85,
      .height = 22, .caption = "Name suffix:", .tabIndex = 5, .underline = true},
     {.name = "SurfixFieldA1", .kind = K::TextField, .parent = "GroupBoxA1", .left = 220, .top = 210,
@@ -123,7 +123,7 @@ const ControlSpec kOptionsA[] = {
      .height = 22, .tabIndex = 13, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsB[] = {
+const LayoutRow kOptionsB[] = {
     {.name = "StaticTextB2", .kind = K::Label, .parent = "GroupBoxB1", .left = 205, .top = 180, .width = 85,
      .height = 22, .caption = "Name suffix:", .tabIndex = 7, .underline = true},
     {.name = "SurfixFieldB1", .kind = K::TextField, .parent = "GroupBoxB1", .left = 220, .top = 210,
@@ -150,7 +150,7 @@ const ControlSpec kOptionsB[] = {
      .height = 22, .tabIndex = 16, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsC[] = {
+const LayoutRow kOptionsC[] = {
     {.name = "StaticTextC2", .kind = K::Label, .parent = "GroupBoxC1", .left = 205, .top = 180, .width = 85,
      .height = 22, .caption = "Name suffix:", .tabIndex = 6, .underline = true},
     {.name = "SurfixFieldC1", .kind = K::TextField, .parent = "GroupBoxC1", .left = 220, .top = 210,
@@ -180,7 +180,7 @@ const ControlSpec kOptionsC[] = {
      .height = 22, .tabIndex = 18, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsD[] = {
+const LayoutRow kOptionsD[] = {
     {.name = "StaticTextD2", .kind = K::Label, .parent = "GroupBoxD1", .left = 205, .top = 180, .width = 85,
      .height = 22, .caption = "Name suffix:", .tabIndex = 5, .underline = true},
     {.name = "SurfixFieldD1", .kind = K::TextField, .parent = "GroupBoxD1", .left = 220, .top = 210,
@@ -189,7 +189,7 @@ const ControlSpec kOptionsD[] = {
      .height = 22, .tabIndex = 7, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsF[] = {
+const LayoutRow kOptionsF[] = {
     {.name = "StaticTextF3", .kind = K::Label, .parent = "GroupBoxF1", .left = 205, .top = 180, .width = 85,
      .height = 22, .caption = "Format:", .tabIndex = 4, .underline = true},
     {.name = "PopupMenuF1", .kind = K::PopupMenu, .parent = "GroupBoxF1", .left = 220, .top = 210,
@@ -198,7 +198,7 @@ const ControlSpec kOptionsF[] = {
      .height = 22, .tabIndex = 7, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsG[] = {
+const LayoutRow kOptionsG[] = {
     {.name = "StaticTextG2", .kind = K::Label, .parent = "GroupBoxG1", .left = 205, .top = 180, .width = 85,
      .height = 22, .caption = "Icon name:", .tabIndex = 5, .underline = true},
     {.name = "IconFieldG1", .kind = K::TextField, .parent = "GroupBoxG1", .left = 220, .top = 210,
@@ -207,7 +207,7 @@ const ControlSpec kOptionsG[] = {
      .height = 22, .tabIndex = 7, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsH[] = {
+const LayoutRow kOptionsH[] = {
     {.name = "StaticTextH2", .kind = K::Label, .parent = "GroupBoxH1", .left = 205, .top = 180, .width = 85,
      .height = 22, .caption = "Icon name:", .tabIndex = 5, .underline = true},
     {.name = "IconFieldH1", .kind = K::TextField, .parent = "GroupBoxH1", .left = 220, .top = 210,
@@ -216,7 +216,7 @@ const ControlSpec kOptionsH[] = {
      .height = 22, .tabIndex = 7, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsK[] = {
+const LayoutRow kOptionsK[] = {
     {.name = "IconFieldK1", .kind = K::TextField, .parent = "GroupBoxK1", .left = 220, .top = 210,
      .width = 85, .height = 22, .help = "Name a favorite icon", .tabIndex = 1, .cue = "favicon"},
     {.name = "StaticTextK2", .kind = K::Label, .parent = "GroupBoxK1", .left = 205, .top = 180, .width = 140,
@@ -225,7 +225,7 @@ const ControlSpec kOptionsK[] = {
      .height = 22, .tabIndex = 8, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsJ[] = {
+const LayoutRow kOptionsJ[] = {
     {.name = "StaticTextJ2", .kind = K::Label, .parent = "GroupBoxJ1", .left = 205, .top = 180, .width = 100,
      .height = 22, .caption = "Folder name:", .tabIndex = 6, .underline = true},
     {.name = "FolderFieldJ1", .kind = K::TextField, .parent = "GroupBoxJ1", .left = 220, .top = 210,
@@ -234,7 +234,7 @@ const ControlSpec kOptionsJ[] = {
      .height = 22, .tabIndex = 7, .backdrop = &Resources::NotOkay},
 };
 
-const ControlSpec kOptionsE[] = {
+const LayoutRow kOptionsE[] = {
     {.name = "SurfixFieldE1", .kind = K::TextField, .parent = "GroupBoxE1", .left = 220, .top = 210,
      .width = 85, .height = 22, .help = kSuffixHelp, .tabIndex = 3, .cue = "favicon"},
     {.name = "StaticTextE2", .kind = K::Label, .parent = "GroupBoxE1", .left = 205, .top = 180, .width = 140,
@@ -291,7 +291,7 @@ struct ToolPanel {
     // "Desktop", "Destination:", path field, "Else", mark 4, Set, Drop, Open).
     std::array<int, 8> tabTabs;
     std::array<int, 10> groupTabs;
-    std::span<const ControlSpec> options;
+    std::span<const LayoutRow> options;
 };
 
 constexpr const char* kImageHelp = "Drag and drop one or more image files";
@@ -330,7 +330,7 @@ const char* intern(const QString& text)
 
 // The controls every tool's panel has, named after its letter, with its options placed
 // after its destination controls.
-void appendTool(std::vector<ControlSpec>& rows, const ToolPanel& t)
+void appendTool(std::vector<LayoutRow>& rows, const ToolPanel& t)
 {
     const auto name = [&t](const char* stem) { return intern(QString::fromLatin1(stem) + t.letter + u'1'); };
     const bool first = QByteArray(t.page).startsWith("TabPanel1");
@@ -406,9 +406,9 @@ bool carriesFont(ControlKind kind)
     }
 }
 
-std::vector<ControlSpec> makeLayoutTable()
+std::vector<LayoutRow> makeLayoutTable()
 {
-    std::vector<ControlSpec> rows(std::begin(kBeforePages), std::end(kBeforePages));
+    std::vector<LayoutRow> rows(std::begin(kBeforePages), std::end(kBeforePages));
     for (const ToolPanel& tool : kFirstPage)
         appendTool(rows, tool);
     rows.insert(rows.end(), std::begin(kBetweenPages), std::end(kBetweenPages));
@@ -418,7 +418,7 @@ std::vector<ControlSpec> makeLayoutTable()
 
     // What every control of this window shares: the system font at 12 pixels, black text,
     // and visible text fields in the keyboard order.
-    for (ControlSpec& row : rows) {
+    for (LayoutRow& row : rows) {
         if (carriesFont(row.kind) && row.fontPx == 0)
             row.fontPx = 12;
         if (row.kind == K::Label && row.textColor < 0)
@@ -525,9 +525,9 @@ void Window1::destroyForTesting()
     theWindow = nullptr;
 }
 
-std::span<const ControlSpec> Window1::layoutTable()
+std::span<const LayoutRow> Window1::layoutTable()
 {
-    static const std::vector<ControlSpec> table = makeLayoutTable();
+    static const std::vector<LayoutRow> table = makeLayoutTable();
     return table;
 }
 
@@ -566,7 +566,7 @@ void Window1::Layout()
 
 void Window1::CreateControls()
 {
-    const auto makeOther = [this](const ControlSpec& s) -> QObject* {
+    const auto makeOther = [this](const LayoutRow& s) -> QObject* {
         if (s.kind == ControlKind::HttpSocket)
             return new platform::HttpClient(this);
         // The toolbar lives in the window's toolbar area, hidden until the window opens.
@@ -832,7 +832,7 @@ void Window1::showEvent(QShowEvent* event)
     if (m_controlsOpened)
         return;
     m_controlsOpened = true;
-    for (const ControlSpec& row : layoutTable())
+    for (const LayoutRow& row : layoutTable())
         if (row.kind == ControlKind::DropArea)
             static_cast<DropCanvas*>(m_controls.value(QString::fromLatin1(row.name)))->raiseOpen();
 }

@@ -39,7 +39,7 @@ public:
 
     // The layout table, in creation order, and the controls it built, by name (array
     // members by elementKey(): "RadioButtonA1[2]").
-    static std::span<const ControlSpec> layoutTable();
+    static std::span<const LayoutRow> layoutTable();
     QObject* control(const QString& name) const { return m_controls.value(name); }
     // How many bound control events have run; construction leaves it at 0.
     int eventsHandled() const { return m_eventsHandled; }

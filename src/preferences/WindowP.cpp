@@ -31,7 +31,7 @@ WindowP* theWindow = nullptr;
 using K = ControlKind;
 constexpr auto kCenter = Qt::AlignHCenter | Qt::AlignVCenter;
 // The controls, in creation order.
-const ControlSpec kWindowPLayout[] = {
+const LayoutRow kWindowPLayout[] = {
     {.name = "TabPanel1", .kind = K::TabPanel, .left = 40, .top = 30, .width = 600, .height = 370,
      .items = "Settings|System files", .fontPx = 12},
     {.name = "OpenButton", .kind = K::PushButton, .parent = "TabPanel1:1", .left = 70, .top = 120,
