@@ -5,14 +5,19 @@
 #include <QMainWindow>
 #include <QString>
 
-// Binds a member to the control the builder made under the member's own name.
+// A layout table, a member and a binding that do not fit together: stops start-up with
+// the window's and the control's names, in every build.
+[[noreturn]] void layoutFault(const char* window, const QString& what);
+
+// Binds a member to the control the builder made under `name`.
 template <class T>
-void takeControl(T*& member, const QHash<QString, QObject*>& built, const QString& name)
+void takeControl(T*& member, const QHash<QString, QObject*>& built, const QString& name, const char* window)
 {
     member = qobject_cast<T*>(built.value(name));
-    Q_ASSERT_X(member, "takeControl", qPrintable(name));
+    if (!member)
+        layoutFault(window, QStringLiteral("no control %1 of the member's kind").arg(name));
 }
-#define TAKE_CONTROL(built, member) takeControl(member, built, QStringLiteral(#member))
+#define TAKE_CONTROL(built, member) takeControl(member, built, QStringLiteral(#member), metaObject()->className())
 
 // Gives a window a content area of a fixed size; the window follows it (not resizable).
 inline QWidget* setFixedContent(QMainWindow* window, int width, int height)

@@ -1,5 +1,6 @@
 #include "mainwindow/Layout.h"
 
+#include "mainwindow/Building.h"
 #include "mainwindow/Controls.h"
 
 #include <QButtonGroup>
@@ -50,12 +51,12 @@ struct Builder {
         QWidget* w = nullptr;
         if (parent.contains(u':')) {
             auto* tabs = qobject_cast<QTabWidget*>(built.value(parent.section(u':', 0, 0)));
-            Q_ASSERT_X(tabs, "buildControls", s.name);
-            w = tabs->widget(parent.section(u':', 1, 1).toInt());
+            w = tabs ? tabs->widget(parent.section(u':', 1, 1).toInt()) : nullptr;
         } else {
             w = qobject_cast<QWidget*>(built.value(parent));
         }
-        Q_ASSERT_X(w && origins.contains(w), "buildControls: parent must come first", s.name);
+        if (!w || !origins.contains(w))
+            layoutFault("buildControls", QStringLiteral("%1: its parent %2 must come first").arg(s.name, parent));
         origin = origins.value(w);
         return w;
     }
@@ -211,10 +212,10 @@ struct Builder {
         }
         case ControlKind::HttpSocket:
         case ControlKind::Toolbar: {
-            Q_ASSERT_X(makeOther, "buildControls: no factory for", s.name);
             QObject* made = makeOther ? makeOther(s) : nullptr;
-            if (made)
-                made->setObjectName(QString::fromLatin1(s.name));
+            if (!made)
+                layoutFault("buildControls", QStringLiteral("%1: no factory makes it").arg(s.name));
+            made->setObjectName(QString::fromLatin1(s.name));
             return made;
         }
         case ControlKind::Timer: {
@@ -230,6 +231,11 @@ struct Builder {
 
 } // namespace
 
+void layoutFault(const char* window, const QString& what)
+{
+    qFatal("%s: %s", window, qPrintable(what));
+}
+
 QString elementKey(const char* name, int index)
 {
     return QStringLiteral("%1[%2]").arg(QLatin1String(name)).arg(index);
@@ -240,8 +246,10 @@ QHash<QString, QObject*> buildControls(QWidget* content, std::span<const LayoutR
 {
     Builder b{content, makeOther, {}, {{content, QPoint()}}, {}, {}};
     for (const LayoutRow& s : table) {
-        QObject* made = b.make(s);
-        b.built.insert(s.index >= 0 ? elementKey(s.name, s.index) : QString::fromLatin1(s.name), made);
+        const QString key = s.index >= 0 ? elementKey(s.name, s.index) : QString::fromLatin1(s.name);
+        if (b.built.contains(key))
+            layoutFault("buildControls", key + QStringLiteral(" stands twice in the table"));
+        b.built.insert(key, b.make(s));
     }
     b.chainKeyboardOrder();
     return b.built;

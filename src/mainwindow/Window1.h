@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QUrl>
 #include <array>
+#include <functional>
 #include <span>
 
 class QAction;
@@ -339,6 +340,8 @@ private:
     void Layout();
     void CreateControls();
     void bindEvents();
+    std::function<void()> counted(void (Window1::*handler)());
+    void bind(QObject* target, const QString& name, int event, void (Window1::*handler)());
     void bindLinkEvents();   // the developer link's mouse events
     void takeControls();
     // Closes the About and stamp windows that are open, then shows the Get Info window.

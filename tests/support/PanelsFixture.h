@@ -1,5 +1,6 @@
 #pragma once
 // The tool panels of the main window, reached by tool letter, for the panel tests.
+#include "mainwindow/Tools.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
@@ -10,13 +11,21 @@
 #include <QRadioButton>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 namespace panelstest {
 
-inline const QString kLetters = QStringLiteral("ABCDFGHKJE");
+// Every tool's letter, in the order of the tool table.
+inline const QString kLetters = [] {
+    QString letters;
+    for (const ::ToolRow& t : Tools::all())
+        letters += QLatin1Char(t.letter);
+    return letters;
+}();
 
-// One tool's common controls and state.
+// One tool's common controls and state, read from the tool table.
 struct Tool {
+    const ::ToolRow& row;
     QChar letter;
     DropCanvas* canvas;
     QLabel* readyText;
@@ -33,15 +42,9 @@ struct Tool {
     bool* complete;
 
     // The readiness check, the destination watch timer: one tick each.
-    void tick() const
-    {
-        QMetaObject::invokeMethod(Window1::instance().control(name("Timer")), "timeout");
-    }
-    void watchTick() const
-    {
-        QMetaObject::invokeMethod(Window1::instance().control(name("DropTimer")), "timeout");
-    }
-    QString name(const char* stem) const { return QString::fromLatin1(stem) + letter + u'1'; }
+    void tick() const { QMetaObject::invokeMethod(Window1::instance().*row.timer, "timeout"); }
+    void watchTick() const { QMetaObject::invokeMethod(Window1::instance().*row.dropTimer, "timeout"); }
+    QString name(const char* stem) const { return row.name(stem); }
     bool ready() const { return readyField->text() == QLatin1String("1"); }
 };
 
@@ -56,34 +59,10 @@ T* control(const QString& name)
 inline Tool tool(QChar letter)
 {
     Window1& w = Window1::instance();
-    const auto name = [letter](const char* stem) { return QString::fromLatin1(stem) + letter + u'1'; };
-    Tool t{};
-    t.letter = letter;
-    t.canvas = control<DropCanvas>(name("Canvas"));
-    t.readyText = control<QLabel>(name("ReadyText"));
-    t.readyField = control<HiddenField>(name("ReadyField"));
-    t.readyLight = control<BackdropWidget>(name("ReadyCanvas"));
-    for (int i = 0; i < 3; ++i)
-        t.radios[i] = control<QRadioButton>(elementKey(qPrintable(name("RadioButton")), i));
-    t.destField = control<QLineEdit>(name("DestField"));
-    t.setButton = control<PushButton>(name("SetButton"));
-    t.openButton = control<PushButton>(name("OpenButton"));
-    t.dropButton = control<PushButton>(name("DropButton"));
-    t.exportButton = control<PushButton>(name("ExportButton"));
-    switch (letter.toLatin1()) {
-#define PT_STATE(L)                                                                                    \
-    case #L[0]:                                                                                        \
-        t.saveItem = &w.SaveItem##L;                                                                   \
-        t.fileInHand = &w.MyPictFile##L;                                                               \
-        t.complete = &w.Complete##L;                                                                   \
-        break;
-        PT_STATE(A) PT_STATE(B) PT_STATE(C) PT_STATE(D) PT_STATE(E) PT_STATE(F) PT_STATE(G) PT_STATE(H)
-        PT_STATE(J) PT_STATE(K)
-#undef PT_STATE
-    default:
-        Q_ASSERT(false);
-    }
-    return t;
+    const ::ToolRow& t = Tools::byLetter(letter.toLatin1());
+    return Tool{t,           letter,          w.*t.canvas,     w.*t.readyText,    w.*t.readyField,
+                w.*t.readyLight, w.*t.radios, w.*t.destField,  w.*t.setButton,    w.*t.openButton,
+                w.*t.dropButton, w.*t.exportButton, &(w.*t.saveItem), &(w.*t.fileInHand), &(w.*t.complete)};
 }
 
 inline void setText(const char* field, const QString& text)

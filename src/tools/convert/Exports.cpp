@@ -1,7 +1,7 @@
 // The exports of the Format, Resize and Flip/Rotate tools: one source file per push of
 // the tool's export button, one output file in the destination folder, written by our
 // sips tool (or, for Format's JPEG, by the graphics exporter).
-#include "mainwindow/Window1.h"
+#include "mainwindow/Tools.h"
 #include "platform/Pictures.h"
 #include "tools/convert/ConvertCommands.h"
 #include "tools/convert/OutputNames.h"
@@ -18,15 +18,6 @@
 
 namespace {
 
-// What a run reads of its tool's controls.
-struct ToolControls {
-    const QString& file;                          // the file in hand
-    const std::array<QRadioButton*, 3>& choice;   // destination choice
-    const QString& elseFolder;
-    const QLineEdit* suffixField;
-    const QComboBox* formatMenu;
-};
-
 struct Target {
     Conversions::FormatRow row;
     QString source;
@@ -37,20 +28,22 @@ struct Target {
 // happens silently when the file in hand is missing or the format menu shows no format
 // (changed during the batch: the user took the format back); every other reason puts
 // the file in the batch's failure list, so that a dropped file never just vanishes.
-std::optional<Target> outputOf(const ToolControls& tool)
+std::optional<Target> outputOf(const Window1& w, const ToolRow& tool, const QLineEdit* suffixField,
+                               const QComboBox* formatMenu)
 {
-    if (tool.file.isEmpty())
+    const QString& file = w.*tool.fileInHand;
+    if (file.isEmpty())
         return std::nullopt;
-    const QString source = QFileInfo(tool.file).absoluteFilePath();
-    const QString folder = OutputNames::destinationFolder(tool.choice, tool.elseFolder, source);
-    const auto row = Conversions::formatRow(tool.formatMenu->currentIndex());
+    const QString source = QFileInfo(file).absoluteFilePath();
+    const QString folder = OutputNames::destinationFolder(w.*tool.radios, w.*tool.saveItem, source);
+    const auto row = Conversions::formatRow(formatMenu->currentIndex());
     if (!row)
         return std::nullopt;
     if (folder.isEmpty()) {
         Batch::fail(source, QStringLiteral("no destination folder is chosen"));
         return std::nullopt;
     }
-    const QString name = OutputNames::outputName(source, OutputNames::tail(tool.suffixField->text()),
+    const QString name = OutputNames::outputName(source, OutputNames::tail(suffixField->text()),
                                                  row->extension);
     if (!OutputNames::isPlainName(name)) {
         Batch::fail(source, QStringLiteral("the name suffix would place the output outside its folder"));
@@ -102,7 +95,7 @@ QStringList flipOptions(int index)
 // the graphics exporter at the chosen compression.
 void Window1::ExportButtonA1_Action()
 {
-    const auto target = outputOf({MyPictFileA, RadioButtonA1, SaveItemA, SurfixFieldA1, PopupMenuA1});
+    const auto target = outputOf(*this, Tools::byLetter('A'), SurfixFieldA1, PopupMenuA1);
     if (!target)
         return;
     if (target->row.word != QLatin1String("jpeg")) {
@@ -144,7 +137,7 @@ void Window1::ExportButtonA1_Action()
 // Resize: to exactly the typed width and height; sips takes the height first.
 void Window1::ExportButtonB1_Action()
 {
-    const auto target = outputOf({MyPictFileB, RadioButtonB1, SaveItemB, SurfixFieldB1, PopupMenuB1});
+    const auto target = outputOf(*this, Tools::byLetter('B'), SurfixFieldB1, PopupMenuB1);
     if (!target)
         return;
     const QString height = SizeFieldB2->text().trimmed();
@@ -160,7 +153,7 @@ void Window1::ExportButtonB1_Action()
 void Window1::ExportButtonC1_Action()
 {
     const QStringList flips = flipOptions(PopupMenuC2->currentIndex());
-    const auto target = outputOf({MyPictFileC, RadioButtonC1, SaveItemC, SurfixFieldC1, PopupMenuC1});
+    const auto target = outputOf(*this, Tools::byLetter('C'), SurfixFieldC1, PopupMenuC1);
     if (!target)
         return;
     const QString angle = RotateFieldC1->text().trimmed();

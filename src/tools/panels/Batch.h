@@ -18,6 +18,25 @@ bool cancelled();
 // Ends the batch: one message naming every failed file and why, if any failed (none
 // when the batch was cancelled).
 void end();
+// A batch for as long as it lives: begun when made (if none runs), ended when it goes,
+// on every way out of the code that holds it.
+class Scope {
+public:
+    Scope() : m_started(begin()) {}
+    ~Scope()
+    {
+        if (m_started)
+            end();
+    }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    // False when another batch was running and this one never began.
+    explicit operator bool() const { return m_started; }
+
+private:
+    bool m_started;
+};
+
 // The text of that message, for the failures given as "name: why" lines.
 QString failureMessage(const QStringList& failures);
 

@@ -1,6 +1,6 @@
 // The tools' destination choice: "Desktop", "Same as file" or a chosen folder ("Else"),
 // shown in the tool's path field with "Set", "Open" and "Drop" beside it.
-#include "mainwindow/Window1.h"
+#include "mainwindow/Tools.h"
 
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -13,13 +13,12 @@
 
 namespace {
 
-using Radios = std::array<QRadioButton*, 3>;
 constexpr int kElse = 2;
 
 // "Set" is usable only while "Else" is chosen; the chosen folder stays either way.
-void followChoice(const Radios& radios, PushButton* set)
+void followChoice(Window1& w, const ToolRow& t)
 {
-    set->setEnabled(radios[kElse]->isChecked());
+    (w.*t.setButton)->setEnabled((w.*t.radios)[kElse]->isChecked());
 }
 
 // The folder dialog starts in the field's folder; with an empty field in the default
@@ -32,8 +31,9 @@ QString startFolder(const QLineEdit* field)
     return folder.isEmpty() ? platform::Paths::desktop() : folder;
 }
 
-void chooseFolder(QLineEdit* field, QString& saveItem)
+void chooseFolder(Window1& w, const ToolRow& t)
 {
+    QLineEdit* field = w.*t.destField;
     platform::FolderRequest request;
     request.title = QStringLiteral("Seleting a destination folder...");
     request.prompt = QString();
@@ -43,15 +43,16 @@ void chooseFolder(QLineEdit* field, QString& saveItem)
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
-    saveItem = path;
+    w.*t.saveItem = path;
     field->setText(path);
     field->setToolTip(path);
 }
 
 // "Open" tests the field again itself: the folder may have gone since the last tick. A
 // field that names a file shows the folder holding it, never opens the file.
-void openDestination(const QLineEdit* field)
+void openDestination(Window1& w, const ToolRow& t)
 {
+    const QLineEdit* field = w.*t.destField;
     platform::Dialogs& dialogs = platform::Dialogs::instance();
     const QString text = field->text();
     if (!OptionRules::isPathText(text)) {
@@ -67,32 +68,77 @@ void openDestination(const QLineEdit* field)
 }
 
 // "Open" and "Drop" are usable while the field names something that exists.
-void watchField(const QLineEdit* field, PushButton* open, PushButton* drop)
+void watchField(Window1& w, const ToolRow& t)
 {
-    const bool exists = !OptionRules::existingDestination(field->text()).isEmpty();
-    open->setEnabled(exists);
-    drop->setEnabled(exists);
+    const bool exists = !OptionRules::existingDestination((w.*t.destField)->text()).isEmpty();
+    (w.*t.openButton)->setEnabled(exists);
+    (w.*t.dropButton)->setEnabled(exists);
+}
+
+// "Drop" forgets the path shown; the folder itself and the help tag stay.
+void forgetPath(Window1& w, const ToolRow& t)
+{
+    (w.*t.destField)->setText(QString());
 }
 
 } // namespace
 
-#define W1_DESTINATION(L)                                                                              \
-    void Window1::RadioButton##L##1_Action() { followChoice(RadioButton##L##1, SetButton##L##1); }    \
-    void Window1::SetButton##L##1_Action() { chooseFolder(DestField##L##1, SaveItem##L); }            \
-    void Window1::OpenButton##L##1_Action() { openDestination(DestField##L##1); }                     \
-    /* "Drop" forgets the path shown; the folder itself and the help tag stay. */                      \
-    void Window1::DropButton##L##1_Action() { DestField##L##1->setText(QString()); }                  \
-    void Window1::DropTimer##L##1_Action() { watchField(DestField##L##1, OpenButton##L##1, DropButton##L##1); }
+void Window1::RadioButtonA1_Action() { followChoice(*this, Tools::byLetter('A')); }
+void Window1::SetButtonA1_Action() { chooseFolder(*this, Tools::byLetter('A')); }
+void Window1::OpenButtonA1_Action() { openDestination(*this, Tools::byLetter('A')); }
+void Window1::DropButtonA1_Action() { forgetPath(*this, Tools::byLetter('A')); }
+void Window1::DropTimerA1_Action() { watchField(*this, Tools::byLetter('A')); }
 
-W1_DESTINATION(A)
-W1_DESTINATION(B)
-W1_DESTINATION(C)
-W1_DESTINATION(D)
-W1_DESTINATION(F)
-W1_DESTINATION(G)
-W1_DESTINATION(H)
-W1_DESTINATION(K)
-W1_DESTINATION(J)
-W1_DESTINATION(E)
+void Window1::RadioButtonB1_Action() { followChoice(*this, Tools::byLetter('B')); }
+void Window1::SetButtonB1_Action() { chooseFolder(*this, Tools::byLetter('B')); }
+void Window1::OpenButtonB1_Action() { openDestination(*this, Tools::byLetter('B')); }
+void Window1::DropButtonB1_Action() { forgetPath(*this, Tools::byLetter('B')); }
+void Window1::DropTimerB1_Action() { watchField(*this, Tools::byLetter('B')); }
 
-#undef W1_DESTINATION
+void Window1::RadioButtonC1_Action() { followChoice(*this, Tools::byLetter('C')); }
+void Window1::SetButtonC1_Action() { chooseFolder(*this, Tools::byLetter('C')); }
+void Window1::OpenButtonC1_Action() { openDestination(*this, Tools::byLetter('C')); }
+void Window1::DropButtonC1_Action() { forgetPath(*this, Tools::byLetter('C')); }
+void Window1::DropTimerC1_Action() { watchField(*this, Tools::byLetter('C')); }
+
+void Window1::RadioButtonD1_Action() { followChoice(*this, Tools::byLetter('D')); }
+void Window1::SetButtonD1_Action() { chooseFolder(*this, Tools::byLetter('D')); }
+void Window1::OpenButtonD1_Action() { openDestination(*this, Tools::byLetter('D')); }
+void Window1::DropButtonD1_Action() { forgetPath(*this, Tools::byLetter('D')); }
+void Window1::DropTimerD1_Action() { watchField(*this, Tools::byLetter('D')); }
+
+void Window1::RadioButtonF1_Action() { followChoice(*this, Tools::byLetter('F')); }
+void Window1::SetButtonF1_Action() { chooseFolder(*this, Tools::byLetter('F')); }
+void Window1::OpenButtonF1_Action() { openDestination(*this, Tools::byLetter('F')); }
+void Window1::DropButtonF1_Action() { forgetPath(*this, Tools::byLetter('F')); }
+void Window1::DropTimerF1_Action() { watchField(*this, Tools::byLetter('F')); }
+
+void Window1::RadioButtonG1_Action() { followChoice(*this, Tools::byLetter('G')); }
+void Window1::SetButtonG1_Action() { chooseFolder(*this, Tools::byLetter('G')); }
+void Window1::OpenButtonG1_Action() { openDestination(*this, Tools::byLetter('G')); }
+void Window1::DropButtonG1_Action() { forgetPath(*this, Tools::byLetter('G')); }
+void Window1::DropTimerG1_Action() { watchField(*this, Tools::byLetter('G')); }
+
+void Window1::RadioButtonH1_Action() { followChoice(*this, Tools::byLetter('H')); }
+void Window1::SetButtonH1_Action() { chooseFolder(*this, Tools::byLetter('H')); }
+void Window1::OpenButtonH1_Action() { openDestination(*this, Tools::byLetter('H')); }
+void Window1::DropButtonH1_Action() { forgetPath(*this, Tools::byLetter('H')); }
+void Window1::DropTimerH1_Action() { watchField(*this, Tools::byLetter('H')); }
+
+void Window1::RadioButtonK1_Action() { followChoice(*this, Tools::byLetter('K')); }
+void Window1::SetButtonK1_Action() { chooseFolder(*this, Tools::byLetter('K')); }
+void Window1::OpenButtonK1_Action() { openDestination(*this, Tools::byLetter('K')); }
+void Window1::DropButtonK1_Action() { forgetPath(*this, Tools::byLetter('K')); }
+void Window1::DropTimerK1_Action() { watchField(*this, Tools::byLetter('K')); }
+
+void Window1::RadioButtonJ1_Action() { followChoice(*this, Tools::byLetter('J')); }
+void Window1::SetButtonJ1_Action() { chooseFolder(*this, Tools::byLetter('J')); }
+void Window1::OpenButtonJ1_Action() { openDestination(*this, Tools::byLetter('J')); }
+void Window1::DropButtonJ1_Action() { forgetPath(*this, Tools::byLetter('J')); }
+void Window1::DropTimerJ1_Action() { watchField(*this, Tools::byLetter('J')); }
+
+void Window1::RadioButtonE1_Action() { followChoice(*this, Tools::byLetter('E')); }
+void Window1::SetButtonE1_Action() { chooseFolder(*this, Tools::byLetter('E')); }
+void Window1::OpenButtonE1_Action() { openDestination(*this, Tools::byLetter('E')); }
+void Window1::DropButtonE1_Action() { forgetPath(*this, Tools::byLetter('E')); }
+void Window1::DropTimerE1_Action() { watchField(*this, Tools::byLetter('E')); }

@@ -1,7 +1,7 @@
 // The tools' readiness checks, every 500 ms: warning marks, ready light and ready flag.
 // Each tick judges every option afresh and rewrites every control it governs, so what
 // other code sets on them lasts only until the next tick.
-#include "mainwindow/Window1.h"
+#include "mainwindow/Tools.h"
 
 #include "app/Resources.h"
 #include "tools/panels/OptionRules.h"
@@ -51,95 +51,89 @@ bool sizesPass(const QLineEdit* width, const QLineEdit* height)
     return OptionRules::isSizeText(width->text()) && OptionRules::isSizeText(height->text());
 }
 
-// The ready state, in the order the drop area, label, flag and light are written.
-void showReadiness(bool ready, DropCanvas* area, QLabel* label, HiddenField* flag, BackdropWidget* light)
+// Every check runs on every tick, so all of a tool's marks are up to date at once. The
+// ready state is written in the order drop area, label, flag, light.
+void checkReadiness(Window1& w, const ToolRow& t)
 {
-    area->setEnabled(ready);
-    label->setVisible(ready);
-    flag->setText(ready ? QStringLiteral("1") : QStringLiteral("0"));
+    bool ready = t.optionsReady(w);
+    ready &= marked(w.*t.destMark, destinationPasses(w.*t.radios, w.*t.destField));
+    (w.*t.canvas)->setEnabled(ready);
+    (w.*t.readyText)->setVisible(ready);
+    (w.*t.readyField)->setText(ready ? QStringLiteral("1") : QStringLiteral("0"));
+    BackdropWidget* light = w.*t.readyLight;
     light->setBackdrop(ready ? Resources::LGreen() : Resources::LRed());
     light->setToolTip(ready ? QStringLiteral("Ready") : QStringLiteral("Not ready"));
 }
 
 } // namespace
 
-// Every check runs on every tick, so all of a tool's marks are up to date at once.
-#define W1_READY(L, checks)                                                                            \
-    showReadiness(checks, Canvas##L##1, ReadyText##L##1, ReadyField##L##1, ReadyCanvas##L##1)
+namespace ToolRules {
 
-// Format: format, JPEG quality (asked only for JPEG), suffix, destination.
-void Window1::TimerA1_Action()
+// Format: format, JPEG quality (asked only for JPEG), suffix.
+bool formatOptions(Window1& w)
 {
-    bool ok = marked(ValidCanvasA1, menuChosen(PopupMenuA1));
-    ok &= marked(ValidCanvasA2, PopupMenuA1->currentIndex() != 3 || menuChosen(PopupMenuA2));
-    ok &= marked(ValidCanvasA3, suffixPasses(RadioButtonA1, SurfixFieldA1));
-    ok &= marked(ValidCanvasA4, destinationPasses(RadioButtonA1, DestFieldA1));
-    W1_READY(A, ok);
+    bool ok = marked(w.ValidCanvasA1, menuChosen(w.PopupMenuA1));
+    ok &= marked(w.ValidCanvasA2, w.PopupMenuA1->currentIndex() != 3 || menuChosen(w.PopupMenuA2));
+    ok &= marked(w.ValidCanvasA3, suffixPasses(w.RadioButtonA1, w.SurfixFieldA1));
+    return ok;
 }
 
-// Resize: format, both sizes (one mark), suffix, destination.
-void Window1::TimerB1_Action()
+// Resize: format, both sizes (one mark), suffix.
+bool resizeOptions(Window1& w)
 {
-    bool ok = marked(ValidCanvasB1, menuChosen(PopupMenuB1));
-    ok &= marked(ValidCanvasB2, sizesPass(SizeFieldB1, SizeFieldB2));
-    ok &= marked(ValidCanvasB3, suffixPasses(RadioButtonB1, SurfixFieldB1));
-    ok &= marked(ValidCanvasB4, destinationPasses(RadioButtonB1, DestFieldB1));
-    W1_READY(B, ok);
+    bool ok = marked(w.ValidCanvasB1, menuChosen(w.PopupMenuB1));
+    ok &= marked(w.ValidCanvasB2, sizesPass(w.SizeFieldB1, w.SizeFieldB2));
+    ok &= marked(w.ValidCanvasB3, suffixPasses(w.RadioButtonB1, w.SurfixFieldB1));
+    return ok;
 }
 
-// Flip/Rotate: format, flip ("No flipping" is a choice), suffix, destination, angle.
-void Window1::TimerC1_Action()
+// Flip/Rotate: format, flip ("No flipping" is a choice), suffix, angle.
+bool flipRotateOptions(Window1& w)
 {
-    bool ok = marked(ValidCanvasC1, menuChosen(PopupMenuC1));
-    ok &= marked(ValidCanvasC2, menuChosen(PopupMenuC2));
-    ok &= marked(ValidCanvasC3, suffixPasses(RadioButtonC1, SurfixFieldC1));
-    ok &= marked(ValidCanvasC4, destinationPasses(RadioButtonC1, DestFieldC1));
-    ok &= marked(ValidCanvasC5, OptionRules::isAngleText(RotateFieldC1->text()));
-    W1_READY(C, ok);
+    bool ok = marked(w.ValidCanvasC1, menuChosen(w.PopupMenuC1));
+    ok &= marked(w.ValidCanvasC2, menuChosen(w.PopupMenuC2));
+    ok &= marked(w.ValidCanvasC3, suffixPasses(w.RadioButtonC1, w.SurfixFieldC1));
+    ok &= marked(w.ValidCanvasC5, OptionRules::isAngleText(w.RotateFieldC1->text()));
+    return ok;
 }
 
-// Mask: suffix and destination only.
-void Window1::TimerD1_Action()
+// Mask: the suffix only.
+bool maskOptions(Window1& w)
 {
-    bool ok = marked(ValidCanvasD3, suffixPasses(RadioButtonD1, SurfixFieldD1));
-    ok &= marked(ValidCanvasD4, destinationPasses(RadioButtonD1, DestFieldD1));
-    W1_READY(D, ok);
+    return marked(w.ValidCanvasD3, suffixPasses(w.RadioButtonD1, w.SurfixFieldD1));
 }
 
-// Sqr512: format and destination; its outputs go into a folder of their own, so it has
-// no suffix.
-void Window1::TimerF1_Action()
+// Sqr512: the format; its outputs go into a folder of their own, so it has no suffix.
+bool sqr512Options(Window1& w)
 {
-    bool ok = marked(ValidCanvasF3, menuChosen(PopupMenuF1));
-    ok &= marked(ValidCanvasF4, destinationPasses(RadioButtonF1, DestFieldF1));
-    W1_READY(F, ok);
+    return marked(w.ValidCanvasF3, menuChosen(w.PopupMenuF1));
 }
 
-// Crop: suffix, destination, format, corner, depth, both crop sizes (one mark).
-void Window1::TimerE1_Action()
+// Crop: suffix, format, corner, depth, both crop sizes (one mark).
+bool cropOptions(Window1& w)
 {
-    bool ok = marked(ValidCanvasE3, suffixPasses(RadioButtonE1, SurfixFieldE1));
-    ok &= marked(ValidCanvasE4, destinationPasses(RadioButtonE1, DestFieldE1));
-    ok &= marked(ValidCanvasE1, menuChosen(PopupMenuE1));
-    ok &= marked(ValidCanvasE2, menuChosen(PopupMenuE2));
-    ok &= marked(ValidCanvasE5, menuChosen(PopupMenuE3));
-    ok &= marked(ValidCanvasE6, sizesPass(SizeFieldE1, SizeFieldE2));
-    W1_READY(E, ok);
+    bool ok = marked(w.ValidCanvasE3, suffixPasses(w.RadioButtonE1, w.SurfixFieldE1));
+    ok &= marked(w.ValidCanvasE1, menuChosen(w.PopupMenuE1));
+    ok &= marked(w.ValidCanvasE2, menuChosen(w.PopupMenuE2));
+    ok &= marked(w.ValidCanvasE5, menuChosen(w.PopupMenuE3));
+    ok &= marked(w.ValidCanvasE6, sizesPass(w.SizeFieldE1, w.SizeFieldE2));
+    return ok;
 }
 
-// The name tools: the name by the name rule (as typed, not trimmed), then the destination.
-#define W1_NAME_TOOL(L, nameField)                                                                     \
-    void Window1::Timer##L##1_Action()                                                                 \
-    {                                                                                                  \
-        bool ok = marked(ValidCanvas##L##3, OptionRules::isToolName(nameField->text()));               \
-        ok &= marked(ValidCanvas##L##4, destinationPasses(RadioButton##L##1, DestField##L##1));        \
-        W1_READY(L, ok);                                                                               \
-    }
+bool nameOptions(const QLineEdit* name, BackdropWidget* mark)
+{
+    return marked(mark, OptionRules::isToolName(name->text()));
+}
 
-W1_NAME_TOOL(G, IconFieldG1)
-W1_NAME_TOOL(H, IconFieldH1)
-W1_NAME_TOOL(K, IconFieldK1)
-W1_NAME_TOOL(J, FolderFieldJ1)
+} // namespace ToolRules
 
-#undef W1_NAME_TOOL
-#undef W1_READY
+void Window1::TimerA1_Action() { checkReadiness(*this, Tools::byLetter('A')); }
+void Window1::TimerB1_Action() { checkReadiness(*this, Tools::byLetter('B')); }
+void Window1::TimerC1_Action() { checkReadiness(*this, Tools::byLetter('C')); }
+void Window1::TimerD1_Action() { checkReadiness(*this, Tools::byLetter('D')); }
+void Window1::TimerF1_Action() { checkReadiness(*this, Tools::byLetter('F')); }
+void Window1::TimerG1_Action() { checkReadiness(*this, Tools::byLetter('G')); }
+void Window1::TimerH1_Action() { checkReadiness(*this, Tools::byLetter('H')); }
+void Window1::TimerK1_Action() { checkReadiness(*this, Tools::byLetter('K')); }
+void Window1::TimerJ1_Action() { checkReadiness(*this, Tools::byLetter('J')); }
+void Window1::TimerE1_Action() { checkReadiness(*this, Tools::byLetter('E')); }
