@@ -12,6 +12,7 @@
 #include "tools/convert/ConvertCommands.h"
 #include "tools/convert/OutputNames.h"
 #include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -186,18 +187,21 @@ private:
         main->MyPictFileA = file;
         main->p.open(file);
         main->ExportButtonA1->push();
+        Jobs::waitForAll();
     }
     void resize(const QString& file)
     {
         main->MyPictFileB = file;
         main->p.open(file);
         main->ExportButtonB1->push();
+        Jobs::waitForAll();
     }
     void flipRotate(const QString& file)
     {
         main->MyPictFileC = file;
         main->p.open(file);
         main->ExportButtonC1->push();
+        Jobs::waitForAll();
     }
 
     QStringList failures()

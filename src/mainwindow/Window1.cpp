@@ -7,6 +7,7 @@
 #include "mainwindow/Building.h"
 #include "mainwindow/Tools.h"
 #include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -559,9 +560,11 @@ void Window1::moveEvent(QMoveEvent* event)
 
 void Window1::closeEvent(QCloseEvent* event)
 {
-    // A batch waiting in a yield stops after the file in hand.
-    if (Batch::running())
+    // A batch waiting in a yield stops after the file in hand; its running jobs end now.
+    if (Batch::running()) {
         Batch::cancel();
+        Jobs::stopAll();
+    }
     Event_Close();
     event->accept();
 }

@@ -42,6 +42,8 @@ QString quoted(const QString& word)
 }
 
 
+} // namespace
+
 // Our tools work on whole pictures in memory: huge pages for their allocations save a
 // large share of the page faults and TLB misses of a fresh process per file.
 QProcessEnvironment toolEnvironment()
@@ -54,7 +56,6 @@ QProcessEnvironment toolEnvironment()
                                       : tunables + QStringLiteral(":glibc.malloc.hugetlb=1"));
     return env;
 }
-} // namespace
 
 CommandResult runCommand(const QString& program, const QStringList& arguments, int timeoutMs)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,9 @@ struct CommandResult {
 // discarded, stderr is kept only for its first line.
 CommandResult runCommand(const QString& program, const QStringList& arguments,
                          int timeoutMs = 120000);
+
+// The environment our tools run in.
+QProcessEnvironment toolEnvironment();
 
 // The command line as display text: program and arguments joined by single blanks, any
 // word a POSIX shell would not take literally (or an empty one) in single quotes.

@@ -36,18 +36,29 @@ constexpr double PdfDpi = 72.0;
 void ignorePopplerMessage(const QString&, const QVariant&) {}
 
 // Qt's decoders report damaged files (libpng errors, unsupported TGA types) as warnings
-// on stderr; a batch tool reports failures its own way, so they are silenced while Qt
-// reads. The app runs on one thread, so the swap of the handler is safe.
+// on stderr; a batch tool reports failures its own way, so they are dropped while Qt
+// reads. Pictures are read on several threads at once: the handler is installed once and
+// asks the reading thread whether to drop.
+thread_local int quietReads = 0;
+QtMessageHandler louderHandler = nullptr;
+
+void dropWhileQuiet(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (quietReads == 0 && louderHandler)
+        louderHandler(type, context, message);
+}
+
 class QuietQtDecoders {
 public:
-    QuietQtDecoders() : previous(qInstallMessageHandler(drop)) {}
-    ~QuietQtDecoders() { qInstallMessageHandler(previous); }
+    QuietQtDecoders()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { louderHandler = qInstallMessageHandler(dropWhileQuiet); });
+        ++quietReads;
+    }
+    ~QuietQtDecoders() { --quietReads; }
     QuietQtDecoders(const QuietQtDecoders&) = delete;
     QuietQtDecoders& operator=(const QuietQtDecoders&) = delete;
-
-private:
-    static void drop(QtMsgType, const QMessageLogContext&, const QString&) {}
-    QtMessageHandler previous;
 };
 
 void preparePlatformReaders()

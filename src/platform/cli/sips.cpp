@@ -6,6 +6,7 @@
 // name is ever read as ImageMagick syntax ("png:x", "x[0]", "@list", "-x", ...).
 
 #include "platform/cli/CliSupport.h"
+#include "platform/cli/Serve.h"
 
 #include <Magick++.h>
 
@@ -24,6 +25,7 @@ using namespace platform::cli;
 const char* const usageText =
     "Usage: sips [-s format WORD] [-z HEIGHT WIDTH] [-r DEGREES]\n"
     "            [--flip horizontal|vertical]... SOURCE --out OUTPUT\n"
+    "       sips --serve\n"
     "       sips --help\n"
     "\n"
     "Reads the first picture of the file SOURCE, changes it as asked and writes the\n"
@@ -44,6 +46,10 @@ const char* const usageText =
     "  --out OUTPUT       the output file, never a folder; its folder must exist.\n"
     "  --                 the next argument is SOURCE even if it starts with '-'.\n"
     "  -h, --help         show this text.\n"
+    "  --serve            run many conversions from one process: read each one's\n"
+    "                     arguments on standard input (their count, then each\n"
+    "                     argument, every one ended by a NUL byte) and answer each\n"
+    "                     with one line: its exit status and its message.\n"
     "\n"
     "Options and SOURCE may come in any order; each option once, except --flip.\n"
     "The work is done in this order: resample, rotate, flip, write.\n"
@@ -429,12 +435,35 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
     return blob;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The same ceilings as Debian's policy, also where no policy is installed; a picture
+// beyond them fails with a message instead of swapping the machine to a halt.
+void setUpMagick(const char* self)
 {
-    toolName() = "sips";
-    installCleanupHandlers();
+    Magick::InitializeMagick(self);
+    Magick::ResourceLimits::memory(256ull << 20);
+    Magick::ResourceLimits::map(512ull << 20);
+    Magick::ResourceLimits::disk(1ull << 30);
+    Magick::ResourceLimits::area(128ull * 1000 * 1000);
+    Magick::ResourceLimits::width(16384);
+    Magick::ResourceLimits::height(16384);
+}
+
+// A server loads ImageMagick and the coders of every format it reads or writes once, so
+// that no job pays for loading them.
+void warmUp(const char* self)
+{
+    setUpMagick(self);
+    for (const char* coder : {"BMP", "GIF", "ICO", "JP2", "JPEG", "PICT", "PNG", "PSD", "SGI", "TGA", "TIFF", "WEBP"}) {
+        try {
+            Magick::CoderInfo info(coder);
+        } catch (const std::exception&) {
+            // A coder this installation lacks fails its own jobs with a message.
+        }
+    }
+}
+
+int convertOne(int argc, char** argv)
+{
     const Request request = parseArguments(argc, argv);
     const std::string& source = *request.source;
     const std::string& output = *request.output;
@@ -449,15 +478,7 @@ int main(int argc, char** argv)
     if (!checkOutputPath(output, source, target, why))
         fail(ExitFailure, why);
 
-    Magick::InitializeMagick(argv[0]);
-    // The same ceilings as Debian's policy, also where no policy is installed; a picture
-    // beyond them fails with a message instead of swapping the machine to a halt.
-    Magick::ResourceLimits::memory(256ull << 20);
-    Magick::ResourceLimits::map(512ull << 20);
-    Magick::ResourceLimits::disk(1ull << 30);
-    Magick::ResourceLimits::area(128ull * 1000 * 1000);
-    Magick::ResourceLimits::width(16384);
-    Magick::ResourceLimits::height(16384);
+    setUpMagick(argv[0]);
 
     std::string decoder;
     Magick::Image image = readFirstImage(source, decoder);
@@ -489,4 +510,15 @@ int main(int argc, char** argv)
     if (!writeFileAtomically(target, blob.data(), blob.length(), why))
         fail(ExitFailure, why);
     return ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    toolName() = "sips";
+    if (argc == 2 && std::string_view(argv[1]) == "--serve")
+        return serve(argv[0], &warmUp, &convertOne);
+    installCleanupHandlers();
+    return convertOne(argc, argv);
 }

@@ -1,7 +1,6 @@
 #include "tools/convert/ConvertCommands.h"
 
-#include "platform/CommandRunner.h"
-#include "platform/Paths.h"
+#include "tools/panels/Jobs.h"
 #include "tools/convert/OutputNames.h"
 
 #include <QDir>
@@ -54,22 +53,17 @@ Command sipsCommand(const QStringList& options, const QString& source, const QSt
     return command;
 }
 
-bool run(const Command& command, const QString& output, QString* why)
+void queue(const Command& command, const QString& source, const QString& output, qint64 memoryBytes,
+           std::function<void()> done)
 {
     last = command;
     ++runs;
-    const QString program = QDir(platform::Paths::toolFolder()).filePath(QStringLiteral("sips"));
-    const platform::CommandResult result = platform::runCommand(program, command.arguments, commandTimeLimitMs);
-    QString reason;
-    if (!result.ok())
-        reason = result.errorLine.isEmpty() ? QStringLiteral("the conversion failed") : result.errorLine;
-    else if (!QFileInfo(output).isFile() || QFileInfo(output).size() == 0)
-        reason = QStringLiteral("the converted file was not written");
-    if (reason.isEmpty())
-        return true;
-    if (why)
-        *why = reason;
-    return false;
+    Jobs::Job job;
+    job.source = source;
+    job.steps = {{QStringLiteral("sips"), command.arguments, output, commandTimeLimitMs}};
+    job.memoryBytes = memoryBytes;
+    job.done = std::move(done);
+    Jobs::push(std::move(job));
 }
 
 Command lastCommand()

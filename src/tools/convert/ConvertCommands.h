@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What the Format, Resize and Flip/Rotate exports share: the rows of their format menus,
@@ -30,13 +31,14 @@ struct Command {
 // and the output.
 Command sipsCommand(const QStringList& options, const QString& source, const QString& output);
 
-// Runs our own sips tool from the application's tool folder (never a shell or PATH) with
-// a time limit. True when it ended with status 0 and `output` is in place; otherwise
-// `why` gets one line.
-bool run(const Command& command, const QString& output, QString* why);
+// Hands the command to the batch's workers, which run our own sips tool from the
+// application's tool folder (never a shell or PATH) with a time limit. `done` runs when
+// it ended with status 0 and `output` is in place; otherwise the batch lists `source`
+// with the reason.
+void queue(const Command& command, const QString& source, const QString& output, qint64 memoryBytes,
+           std::function<void()> done);
 
-// The last command that run() was given, whether or not it could start, and how many
-// run() was given in this process.
+// The last command that queue() was given, and how many it was given in this process.
 Command lastCommand();
 int commandsRun();
 

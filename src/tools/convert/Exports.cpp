@@ -6,6 +6,7 @@
 #include "tools/convert/ConvertCommands.h"
 #include "tools/convert/OutputNames.h"
 #include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
 #include "tools/panels/OptionRules.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 
 #include <optional>
 
@@ -59,15 +61,49 @@ std::optional<Target> outputOf(const Window1& w, const ToolRow& tool, const QLin
     return Target{*row, source, output};
 }
 
-// Runs the tool's command; the completion flag only for an output that is in place.
-void convert(const Target& target, const QStringList& options, bool& complete)
+// The memory the picture in hand will take in its job (none known for another file).
+qint64 memoryOf(const Window1& w, const Target& target)
+{
+    const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == target.source;
+    return inHand ? Jobs::pictureMemory(w.p.width(), w.p.height()) : 0;
+}
+
+// Sets the tool's completion flag when its job has written the output.
+std::function<void()> completes(Window1& w, const ToolRow& tool)
+{
+    return [window = QPointer<Window1>(&w), flag = tool.complete] {
+        if (window)
+            window->*flag = true;
+    };
+}
+
+// Queues the tool's command.
+void convert(Window1& w, const ToolRow& tool, const Target& target, const QStringList& options)
 {
     const Conversions::Command command = Conversions::sipsCommand(options, target.source, target.output);
+    Conversions::queue(command, target.source, target.output, memoryOf(w, target), completes(w, tool));
+}
+
+// Format's JPEG copy, drawn on a worker thread: the picture on white, so transparent
+// parts come out white, saved by the graphics exporter.
+QString drawJpeg(const QString& source, const QString& output, int quality)
+{
+    const QImage picture = platform::readPicture(source);
+    if (picture.isNull())
+        return QStringLiteral("the picture could not be read");
+    const int w = picture.width(), h = picture.height();
+    QImage copy(w, h, QImage::Format_RGB32);
+    if (copy.isNull())
+        return QStringLiteral("not enough memory for the picture");
+    copy.fill(Qt::white);
+    {
+        QPainter painter(&copy);
+        painter.drawImage(QRect(0, 0, w, h), picture, QRect(0, 0, w, h));
+    }
     QString why;
-    if (Conversions::run(command, target.output, &why))
-        complete = true;
-    else
-        Batch::fail(target.source, why);
+    if (!platform::exportPicture(copy, platform::ExportFormat::Jpeg, output, quality, source, &why))
+        return why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
+    return QString();
 }
 
 QStringList formatOptions(const Conversions::FormatRow& row)
@@ -98,40 +134,20 @@ void Window1::ExportButtonA1_Action()
     const auto target = outputOf(*this, Tools::byLetter('A'), SurfixFieldA1, PopupMenuA1);
     if (!target)
         return;
+    const ToolRow& tool = Tools::byLetter('A');
     if (target->row.word != QLatin1String("jpeg")) {
-        convert(*target, formatOptions(target->row), CompleteA);
+        convert(*this, tool, *target, formatOptions(target->row));
         return;
-    }
-
-    if (p.path() != MyPictFileA)
-        p.open(MyPictFileA);
-    const QImage& picture = p.image();
-    if (picture.isNull()) {
-        Batch::fail(target->source, QStringLiteral("the picture could not be read"));
-        return;
-    }
-    // The JPEG copy starts white, so transparent parts come out white.
-    const int w = picture.width(), h = picture.height();
-    QImage copy(w, h, QImage::Format_RGB32);
-    if (copy.isNull()) {
-        Batch::fail(target->source, QStringLiteral("not enough memory for the picture"));
-        return;
-    }
-    copy.fill(Qt::white);
-    {
-        QPainter painter(&copy);
-        painter.drawImage(QRect(0, 0, w, h), picture, QRect(0, 0, w, h));
     }
     // "- Choose one -" (met only when the menu changed during a batch) keeps the
     // exporter's own default quality, its top one.
     const int quality = Conversions::jpegQuality(PopupMenuA2->currentIndex()).value_or(1024);
-    QString why;
-    const bool saved = platform::exportPicture(copy, platform::ExportFormat::Jpeg, target->output, quality,
-                                               target->source, &why);
-    if (saved)
-        CompleteA = true;
-    else
-        Batch::fail(target->source, why);
+    Jobs::Job job;
+    job.source = target->source;
+    job.draw = [source = target->source, output = target->output, quality] { return drawJpeg(source, output, quality); };
+    job.memoryBytes = memoryOf(*this, *target);
+    job.done = completes(*this, tool);
+    Jobs::push(std::move(job));
 }
 
 // Resize: to exactly the typed width and height; sips takes the height first.
@@ -146,7 +162,7 @@ void Window1::ExportButtonB1_Action()
         Batch::fail(target->source, QStringLiteral("the width and height must be 1 to 4 digits, not 0"));
         return;
     }
-    convert(*target, formatOptions(target->row) << QStringLiteral("-z") << height << width, CompleteB);
+    convert(*this, Tools::byLetter('B'), *target, formatOptions(target->row) << QStringLiteral("-z") << height << width);
 }
 
 // Flip/Rotate: turned clockwise by the typed angle (always given, also 0), then flipped.
@@ -161,7 +177,7 @@ void Window1::ExportButtonC1_Action()
         Batch::fail(target->source, QStringLiteral("the rotation must be 0 to 359 degrees"));
         return;
     }
-    convert(*target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips, CompleteC);
+    convert(*this, Tools::byLetter('C'), *target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips);
 }
 
 void Window1::ExportButtonF1_Action() {}   // Sqr512: five square sizes

@@ -1,15 +1,20 @@
 #include "tools/panels/Batch.h"
 
 #include "platform/Dialogs.h"
+#include "tools/panels/Jobs.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace Batch {
 
 namespace {
 bool active = false;
 bool stopAsked = false;
-QStringList failed;
+int inHand = 0;
+// Each failure with the place of its file in the drop.
+QList<std::pair<int, QString>> failed;
 } // namespace
 
 bool begin()
@@ -18,6 +23,7 @@ bool begin()
         return false;
     active = true;
     stopAsked = false;
+    inHand = 0;
     failed.clear();
     return true;
 }
@@ -27,19 +33,40 @@ bool running()
     return active;
 }
 
+void nextFile()
+{
+    ++inHand;
+}
+
+int currentFile()
+{
+    return inHand;
+}
+
 void fail(const QString& file, const QString& why)
+{
+    failAt(inHand, file, why);
+}
+
+void failAt(int place, const QString& file, const QString& why)
 {
     // One line per file, whatever characters its name holds.
     QString line = QFileInfo(file).fileName() + QStringLiteral(": ") + why;
     for (QChar& c : line)
         if (c.category() == QChar::Other_Control)
             c = u'?';
-    failed << line;
+    // After the failures of earlier files, and of this file's earlier steps.
+    const auto after = std::upper_bound(failed.begin(), failed.end(), place,
+                                        [](int p, const std::pair<int, QString>& f) { return p < f.first; });
+    failed.insert(after, {place, line});
 }
 
 QStringList failures()
 {
-    return failed;
+    QStringList lines;
+    for (const auto& f : std::as_const(failed))
+        lines << f.second;
+    return lines;
 }
 
 void cancel()
@@ -54,8 +81,10 @@ bool cancelled()
 
 void end()
 {
+    Jobs::waitForAll();
+    Jobs::release();
     active = false;
-    const QStringList report = failed;
+    const QStringList report = failures();
     failed.clear();
     // A batch stopped because its window closed leaves quietly.
     if (!report.isEmpty() && !stopAsked)

@@ -9,14 +9,21 @@ namespace Batch {
 // Starts a batch; false while another one runs (the drop is then refused with a beep).
 bool begin();
 bool running();
-// An export could not write its output for `file` (a path); `why` is one line.
+// The drop loop takes the next file in hand: failures are listed in this order,
+// whenever their jobs end.
+void nextFile();
+int currentFile();
+// An export could not write its output for `file` (a path); `why` is one line. The
+// failure belongs to the file in hand, or to the file at `place` in the drop.
 void fail(const QString& file, const QString& why);
+void failAt(int place, const QString& file, const QString& why);
+// "name: why" lines, in drop order.
 QStringList failures();
 // Asks the running batch to stop after the current file (its window is closing).
 void cancel();
 bool cancelled();
-// Ends the batch: one message naming every failed file and why, if any failed (none
-// when the batch was cancelled).
+// Ends the batch once its jobs have ended: one message naming every failed file and
+// why, if any failed (none when the batch was cancelled).
 void end();
 // A batch for as long as it lives: begun when made (if none runs), ended when it goes,
 // on every way out of the code that holds it.

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "preferences/WindowP.h"
 #include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
 #include "tools/panels/OptionRules.h"
 
 #include <QCoreApplication>
@@ -83,9 +84,11 @@ namespace {
 //
 // The preferences must have been read and the tool must be ready, judged on the options
 // as they are at the drop (not at the last tick), else the drop is refused with a beep.
-// One batch runs at a time: a drop while any batch runs is refused the same way. The
-// loop yields after each file, so timers and the user are served meanwhile; a window
-// closing during a yield ends the batch after the file in hand.
+// One batch runs at a time: a drop while any batch runs is refused the same way. Each
+// export push hands its file's job to the workers; the loop serves the event loop while
+// it waits for a free one and yields after each file, so timers and the user are served
+// meanwhile. A window closing meanwhile ends the batch after the file in hand. The sound
+// and the failure message come when the last job has ended.
 void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
 {
     platform::Dialogs& dialogs = platform::Dialogs::instance();
@@ -111,12 +114,22 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
     window.*tool.complete = false;
     const qsizetype count = tool.everyItem ? files.size() : 1;
     for (qsizetype i = 0; i < count; ++i) {
+        // The next file is taken only when a worker is free for it, so options changed
+        // meanwhile reach it as they would one file at a time.
+        Jobs::waitForRoom(0);
+        if (!alive || Batch::cancelled())
+            break;
+        Batch::nextFile();
         const QString path = files.at(i).toLocalFile();
         window.*tool.fileInHand = path;
         window.p.open(path);
         const Verdict verdict = tool.sizeRule(window);
-        if (verdict == Verdict::Export)
+        if (verdict == Verdict::Export) {
+            Jobs::waitForRoom(Jobs::pictureMemory(window.p.width(), window.p.height()));
+            if (!alive || Batch::cancelled())
+                break;
             (window.*tool.exportButton)->push();
+        }
         else if (verdict == Verdict::Beep)
             dialogs.beep();
         else if (verdict == Verdict::WrongSize) {
@@ -133,6 +146,7 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         }
     }
 
+    Jobs::waitForAll();
     // The sound says that at least one file was really written; a closed window hears
     // nothing and shows nothing.
     if (!alive)

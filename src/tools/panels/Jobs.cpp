@@ -1,0 +1,268 @@
+#include "tools/panels/Jobs.h"
+
+#include "platform/Paths.h"
+#include "platform/ToolServer.h"
+#include "tools/panels/Batch.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+
+#include <unistd.h>
+
+namespace Jobs {
+
+namespace {
+
+// A worker: one job at a time, and the servers of the tools its jobs used.
+struct Worker {
+    bool busy = false;
+    Job job;
+    size_t step = 0;
+    int file = 0;                 // the job's place in the batch
+    QHash<QString, platform::ToolServer*> servers;
+};
+
+qint64 defaultBudget()
+{
+    // A quarter of the machine's memory, at least 1 GB.
+    const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
+    return std::max<qint64>(physical / 4, qint64(1) << 30);
+}
+
+class Engine : public QObject {
+public:
+    int limit = std::max(1, QThread::idealThreadCount());
+    qint64 budget = defaultBudget();
+    std::vector<std::unique_ptr<Worker>> workers;
+    qint64 inUse = 0;
+    int busyCount = 0;
+    QList<QEventLoop*> waits;   // woken whenever a job ends or all are stopped
+
+    bool hasRoom(qint64 memory) const
+    {
+        return busyCount < limit && (busyCount == 0 || inUse + memory <= budget);
+    }
+
+    void wake()
+    {
+        for (QEventLoop* loop : std::as_const(waits))
+            loop->quit();
+    }
+
+    // Serves the event loop until `ready` holds.
+    template <class Ready>
+    void serveUntil(Ready ready)
+    {
+        while (!ready()) {
+            QEventLoop loop;
+            waits.append(&loop);
+            const int result = loop.exec();
+            waits.removeOne(&loop);
+            // The application is ending: nothing more will end a job.
+            if (result < 0)
+                return;
+        }
+    }
+
+    Worker& freeWorker()
+    {
+        for (auto& w : workers)
+            if (!w->busy)
+                return *w;
+        workers.push_back(std::make_unique<Worker>());
+        return *workers.back();
+    }
+
+    void start(Job job)
+    {
+        Worker& w = freeWorker();
+        w.busy = true;
+        w.job = std::move(job);
+        w.step = 0;
+        w.file = Batch::currentFile();
+        ++busyCount;
+        inUse += w.job.memoryBytes;
+        if (w.job.draw)
+            startDraw(w);
+        else
+            runStep(w);
+    }
+
+    void startDraw(Worker& w)
+    {
+        Worker* worker = &w;
+        const std::function<QString()> draw = w.job.draw;
+        const QPointer<Engine> self(this);
+        QThreadPool::globalInstance()->start([self, worker, draw] {
+            const QString why = draw();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, worker, why] {
+                if (self)
+                    self->finish(*worker, why);
+            }, Qt::QueuedConnection);
+        });
+    }
+
+    platform::ToolServer* server(Worker& w, const QString& tool)
+    {
+        platform::ToolServer*& s = w.servers[tool];
+        if (!s) {
+            s = new platform::ToolServer(QDir(platform::Paths::toolFolder()).filePath(tool), this);
+            Worker* worker = &w;
+            connect(s, &platform::ToolServer::finished, this, [this, worker](const platform::CommandResult& r) {
+                stepEnded(*worker, r);
+            });
+        }
+        return s;
+    }
+
+    void runStep(Worker& w)
+    {
+        if (w.step >= w.job.steps.size()) {
+            finish(w, QString());
+            return;
+        }
+        const Step& step = w.job.steps[w.step];
+        server(w, step.tool)->run(step.arguments, step.timeLimitMs);
+    }
+
+    void stepEnded(Worker& w, const platform::CommandResult& result)
+    {
+        if (!w.busy)
+            return;
+        const Step& step = w.job.steps[w.step];
+        QString why;
+        if (!result.ok())
+            why = result.errorLine.isEmpty() ? QStringLiteral("the conversion failed") : result.errorLine;
+        else if (!QFileInfo(step.output).isFile() || QFileInfo(step.output).size() == 0)
+            why = QStringLiteral("the converted file was not written");
+        if (!why.isEmpty()) {
+            finish(w, why);
+            return;
+        }
+        ++w.step;
+        runStep(w);
+    }
+
+    void finish(Worker& w, const QString& why)
+    {
+        if (!w.busy)
+            return;
+        Job job = std::move(w.job);
+        w.job = Job();
+        w.busy = false;
+        --busyCount;
+        inUse -= job.memoryBytes;
+        if (!why.isEmpty())
+            Batch::failAt(w.file, job.source, why);
+        else if (job.done)
+            job.done();
+        wake();
+    }
+
+    void stopAll()
+    {
+        for (auto& w : workers)
+            for (platform::ToolServer* s : std::as_const(w->servers))
+                s->stop();
+        wake();
+    }
+
+    void release()
+    {
+        // Workers drawing on a thread stay until their drawing reports back.
+        std::erase_if(workers, [](const std::unique_ptr<Worker>& w) {
+            if (w->busy)
+                return false;
+            for (platform::ToolServer* s : std::as_const(w->servers))
+                delete s;
+            return true;
+        });
+    }
+};
+
+Engine& engine()
+{
+    static Engine* e = new Engine;   // lives to the end: drawing threads may report late
+    return *e;
+}
+
+} // namespace
+
+qint64 pictureMemory(int width, int height)
+{
+    // Four channels of 16 bits, three times: the picture read, the one changed, the one
+    // being encoded.
+    return qint64(std::max(width, 1)) * qint64(std::max(height, 1)) * 8 * 3;
+}
+
+void waitForRoom(qint64 memoryBytes)
+{
+    Engine& e = engine();
+    e.serveUntil([&] { return e.hasRoom(memoryBytes) || Batch::cancelled(); });
+}
+
+void push(Job job)
+{
+    waitForRoom(job.memoryBytes);
+    // A closing window stops the queueing.
+    if (Batch::cancelled())
+        return;
+    engine().start(std::move(job));
+}
+
+void waitForAll()
+{
+    Engine& e = engine();
+    e.serveUntil([&] { return e.busyCount == 0; });
+}
+
+void stopAll()
+{
+    engine().stopAll();
+}
+
+void release()
+{
+    engine().release();
+}
+
+void setWorkerLimit(int workers)
+{
+    engine().limit = workers > 0 ? workers : std::max(1, QThread::idealThreadCount());
+}
+
+int workerLimit()
+{
+    return engine().limit;
+}
+
+void setMemoryBudget(qint64 bytes)
+{
+    engine().budget = bytes > 0 ? bytes : defaultBudget();
+}
+
+int running()
+{
+    return engine().busyCount;
+}
+
+QList<qint64> busyServers()
+{
+    QList<qint64> ids;
+    for (auto& w : engine().workers)
+        if (w->busy && !w->job.draw && w->step < w->job.steps.size())
+            if (platform::ToolServer* s = w->servers.value(w->job.steps[w->step].tool))
+                ids << s->processId();
+    return ids;
+}
+
+} // namespace Jobs

@@ -1,0 +1,61 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// The work of a batch: each export push forms its file's job and hands it over; up to one
+// job per core runs at once, fewer when the pictures' sizes would pass a memory budget.
+// A job's steps run in order, each one of our tools kept running as a server by its
+// worker for the batch; a job that draws runs on a worker thread instead. Waiting here
+// serves the event loop, so the window stays live.
+namespace Jobs {
+
+// One run of one of our tools (by its name in the tool folder: "sips").
+struct Step {
+    QString tool;
+    QStringList arguments;
+    QString output;            // must be in place, not empty, when the step ends well
+    int timeLimitMs = 120000;  // from the step's start
+};
+
+struct Job {
+    QString source;                  // the file the job was pushed for
+    std::vector<Step> steps;         // run in order; the first that fails ends the job
+    // Or: runs on a worker thread; returns why it failed, empty when it wrote its output.
+    std::function<QString()> draw;
+    qint64 memoryBytes = 0;          // what the job may hold at once
+    std::function<void()> done;      // on the event loop's thread, when every step worked
+};
+
+// The memory a picture of this size may take in a job (decoded at 16 bits per channel,
+// and copies of it while it is changed and encoded).
+qint64 pictureMemory(int width, int height);
+
+// Serves the event loop until a worker is free for a job of this size (or the batch was
+// cancelled).
+void waitForRoom(qint64 memoryBytes);
+// Starts the job once there is room; a failure goes into the batch's failure list, in
+// the place of the file in hand when it was pushed.
+void push(Job job);
+// Serves the event loop until every job pushed has ended.
+void waitForAll();
+// Ends the running jobs now (their tools asked to end, then forced; what they leave is
+// removed) and the batch's servers.
+void stopAll();
+// Lets the batch's servers go once its jobs have ended.
+void release();
+
+// How many jobs run at once: the machine's cores unless set (tests).
+void setWorkerLimit(int workers);
+int workerLimit();
+// The memory all running jobs may hold together (tests).
+void setMemoryBudget(qint64 bytes);
+// Jobs running now.
+int running();
+// The processes of the servers that run a step now (tests end one from outside).
+QList<qint64> busyServers();
+
+} // namespace Jobs
