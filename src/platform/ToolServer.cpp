@@ -66,6 +66,8 @@ void ToolServer::run(const QStringList& arguments, int timeLimitMs)
     m_limitMs = timeLimitMs;
     if (!m_process)
         start();
+    if (!m_process)
+        return;   // it could not start: the step has ended already
     QByteArray job = QByteArray::number(arguments.size()) + '\0';
     for (const QString& argument : arguments)
         job += QFile::encodeName(argument) + '\0';

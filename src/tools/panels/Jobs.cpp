@@ -46,6 +46,7 @@ public:
     qint64 inUse = 0;
     int busyCount = 0;
     QList<QEventLoop*> waits;   // woken whenever a job ends or all are stopped
+    std::function<void(qint64)> watcher;
 
     bool hasRoom(qint64 memory) const
     {
@@ -131,7 +132,10 @@ public:
             return;
         }
         const Step& step = w.job.steps[w.step];
-        server(w, step.tool)->run(step.arguments, step.timeLimitMs);
+        platform::ToolServer* s = server(w, step.tool);
+        s->run(step.arguments, step.timeLimitMs);
+        if (watcher)
+            watcher(s->processId());
     }
 
     void stepEnded(Worker& w, const platform::CommandResult& result)
@@ -255,14 +259,9 @@ int running()
     return engine().busyCount;
 }
 
-QList<qint64> busyServers()
+void setStepWatcher(std::function<void(qint64 serverProcess)> watcher)
 {
-    QList<qint64> ids;
-    for (auto& w : engine().workers)
-        if (w->busy && !w->job.draw && w->step < w->job.steps.size())
-            if (platform::ToolServer* s = w->servers.value(w->job.steps[w->step].tool))
-                ids << s->processId();
-    return ids;
+    engine().watcher = std::move(watcher);
 }
 
 } // namespace Jobs

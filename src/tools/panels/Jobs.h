@@ -55,7 +55,8 @@ int workerLimit();
 void setMemoryBudget(qint64 bytes);
 // Jobs running now.
 int running();
-// The processes of the servers that run a step now (tests end one from outside).
-QList<qint64> busyServers();
+// Called with the server's process each time a step has been handed to it (tests end
+// one from outside); none when empty.
+void setStepWatcher(std::function<void(qint64 serverProcess)> watcher);
 
 } // namespace Jobs

@@ -1,0 +1,219 @@
+// A batch's jobs on the real tools: several at once give the same outputs and the same
+// failure message as one at a time, a worker that dies costs its own file only, and a
+// window closed mid-batch leaves no temporary file and no half-written output.
+#include "support/PanelsFixture.h"
+
+#include "preferences/WindowP.h"
+#include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
+
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QImageReader>
+#include <QMimeData>
+#include <QPainter>
+
+#include <csignal>
+
+using namespace testsupport;
+using namespace panelstest;
+
+namespace {
+
+QString picturesFolder()
+{
+    return QDir(home()).filePath(QStringLiteral("pictures"));
+}
+
+// A picture with a pattern that tells its sides and corners apart.
+QString picture(const QString& name, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(30, 90, 160));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width / 2, height / 3, QColor(250, 200, 40));
+    painter.fillRect(width / 3, height / 2, width / 4, height / 5, QColor(200, 30, 60));
+    painter.end();
+    const QString path = QDir(picturesFolder()).filePath(name);
+    QDir().mkpath(picturesFolder());
+    if (!image.save(path))
+        qFatal("cannot write a fixture");
+    return path;
+}
+
+// A picture whose header reads well and whose pixels are cut off: our tool refuses it.
+QString truncated(const QString& name)
+{
+    const QString path = picture(name, 400, 300);
+    writeAll(path, readAll(path).left(300));
+    return path;
+}
+
+bool drop(DropCanvas* area, const QStringList& paths)
+{
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent dropped(QPointF(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(area, &dropped);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
+    return dropped.isAccepted();
+}
+
+// Every file in a folder, hidden ones too, by name.
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+} // namespace
+
+class TestBatchJobs : public QObject {
+    Q_OBJECT
+private:
+    Window1* main = nullptr;
+
+    // Format, to `format` (a menu index), into `folder`.
+    void formatInto(int format, const QString& folder)
+    {
+        makeReady('A');
+        choose("PopupMenuA1", format);
+        const Tool t = tool('A');
+        t.radios[2]->setChecked(true);
+        t.destField->setText(folder);
+        *t.saveItem = folder;
+        t.tick();
+        QVERIFY(t.ready());
+    }
+
+private slots:
+    void init()
+    {
+        removeDataFolder();
+        dialogs().clear();
+        startApplication();
+        main = &Window1::instance();
+        main->Timer1_Action();
+        QCOMPARE(main->MasterField1->text(), QString("1"));
+        WindowP::instance().EditFieldA4->setText("1");
+    }
+    void cleanup()
+    {
+        Jobs::setStepWatcher(nullptr);
+        Jobs::setWorkerLimit(0);
+        Jobs::setMemoryBudget(0);
+        stopApplication();
+        main = nullptr;
+        QVERIFY(!Batch::running());
+    }
+
+    void severalAtOnceWriteWhatOneAtATimeWrites()
+    {
+        const QStringList files = {
+            picture("a.png", 300, 200), truncated("b.png"),        picture("c.png", 40, 640),
+            picture("d.png", 1200, 90), truncated("e.png"),        picture("f.png", 64, 64),
+            picture("g.png", 500, 500),
+        };
+        QMap<QString, QImage> written[2];
+        QStringList messages[2];
+        const int limits[2] = {1, 4};
+        for (int run = 0; run < 2; ++run) {
+            Jobs::setWorkerLimit(limits[run]);
+            int most = 0;
+            Jobs::setStepWatcher([&most](qint64) { most = std::max(most, Jobs::running()); });
+            const QString out = folder(QStringLiteral("out%1").arg(run));
+            formatInto(10, out);   // TIFF
+            dialogs().clear();
+            QVERIFY(drop(main->CanvasA1, files));
+            QVERIFY(!Batch::running());
+            QVERIFY(most <= limits[run]);
+            messages[run] = dialogs().messages;
+            QCOMPARE(dialogs().sounds.size(), 1);
+            for (const QString& name : filesIn(out)) {
+                QImage image(QDir(out).filePath(name));
+                QVERIFY2(!image.isNull(), qPrintable(name));
+                written[run].insert(name, image);
+            }
+        }
+        QCOMPARE(written[0].keys(), (QStringList{"a_x.tif", "c_x.tif", "d_x.tif", "f_x.tif", "g_x.tif"}));
+        QCOMPARE(written[1].keys(), written[0].keys());
+        for (const QString& name : written[0].keys())
+            QVERIFY2(written[1].value(name) == written[0].value(name), qPrintable(name));
+        // The failures in drop order, whichever job ended first.
+        QCOMPARE(messages[1], messages[0]);
+        QCOMPARE(messages[0].size(), 1);
+        const QStringList lines = messages[0].first().split('\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.first(), QString("2 files could not be written:"));
+        QVERIFY(lines.at(2).startsWith("b.png: "));
+        QVERIFY(lines.at(3).startsWith("e.png: "));
+    }
+
+    void aTightMemoryBudgetRunsOneJobAtATime()
+    {
+        Jobs::setWorkerLimit(4);
+        Jobs::setMemoryBudget(1);
+        int most = 0;
+        Jobs::setStepWatcher([&most](qint64) { most = std::max(most, Jobs::running()); });
+        const QString out = folder("budget");
+        formatInto(6, out);   // PNG
+        QVERIFY(drop(main->CanvasA1, {picture("a.png", 80, 60), picture("b.png", 80, 60), picture("c.png", 80, 60)}));
+        QCOMPARE(most, 1);
+        QCOMPARE(filesIn(out), (QStringList{"a_x.png", "b_x.png", "c_x.png"}));
+        QVERIFY(dialogs().messages.isEmpty());
+    }
+
+    void aWorkerThatDiesCostsItsFileOnly()
+    {
+        Jobs::setWorkerLimit(2);
+        // Large enough that no job ends before its server is ended.
+        const QStringList files = {picture("one.png", 2400, 2400), picture("two.png", 300, 300),
+                                   picture("three.png", 300, 300)};
+        bool killed = false;
+        Jobs::setStepWatcher([&killed](qint64 server) {
+            if (!std::exchange(killed, true))
+                ::kill(pid_t(server), SIGKILL);
+        });
+        const QString out = folder("killed");
+        formatInto(4, out);   // JPEG 2000
+        QVERIFY(drop(main->CanvasA1, files));
+        QVERIFY(killed);
+        QCOMPARE(filesIn(out), (QStringList{"three_x.jp2", "two_x.jp2"}));
+        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\none.png: The program crashed"});
+        QCOMPARE(dialogs().sounds.size(), 1);
+    }
+
+    void closingTheWindowMidBatchLeavesNothingHalfWritten()
+    {
+        Jobs::setWorkerLimit(2);
+        QStringList files;
+        for (const char* name : {"one.png", "two.png", "three.png", "four.png"})
+            files << picture(QString::fromLatin1(name), 2400, 2400);
+        const QString out = folder("closed");
+        formatInto(4, out);   // JPEG 2000
+        // The window closes once the second job has started.
+        int started = 0;
+        Jobs::setStepWatcher([this, &started](qint64) {
+            if (++started == 2)
+                QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
+        });
+        QVERIFY(drop(main->CanvasA1, files));
+        QVERIFY(!main->isVisible());
+        QVERIFY(!Batch::running());
+        QCOMPARE(started, 2);
+        QVERIFY(dialogs().messages.isEmpty());
+        QVERIFY(dialogs().sounds.isEmpty());
+        // The stopped tools remove their temporary files as they end.
+        QTRY_VERIFY_WITH_TIMEOUT(filesIn(out).filter(QRegularExpression("^\\.")).isEmpty(), 60000);
+        QVERIFY(filesIn(out).isEmpty());
+    }
+};
+
+TESSARIN_TEST_MAIN(TestBatchJobs)
+#include "test_batch_jobs.moc"
