@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimer>
 
 #include <csignal>
 
@@ -153,6 +154,25 @@ private slots:
         QCOMPARE(lines.first(), QString("2 files could not be written:"));
         QVERIFY(lines.at(2).startsWith("b.png: "));
         QVERIFY(lines.at(3).startsWith("e.png: "));
+    }
+
+    void theWindowAnswersWhileJobsRun()
+    {
+        const QString out = folder("live");
+        formatInto(4, out);   // JPEG 2000
+        // An event posted when the first job starts is handled while that job runs.
+        bool handledDuringJob = false;
+        bool posted = false;
+        Jobs::setStepWatcher([&](qint64) {
+            if (std::exchange(posted, true))
+                return;
+            QTimer::singleShot(0, main, [&] {
+                handledDuringJob = Jobs::running() > 0 && Batch::running();
+            });
+        });
+        QVERIFY(drop(main->CanvasA1, {picture("big.png", 2400, 2400)}));
+        QVERIFY(handledDuringJob);
+        QCOMPARE(filesIn(out), QStringList{"big_x.jp2"});
     }
 
     void aTightMemoryBudgetRunsOneJobAtATime()
