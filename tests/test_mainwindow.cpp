@@ -943,6 +943,7 @@ private slots:
     {
         start();
         Listbox* cache = main->Listbox1;
+        cache->DeleteAllRows();   // filled from the database at start-up
         QCOMPARE(cache->ColumnCount(), 11);
         QVERIFY(!cache->isVisibleTo(main));
         QStringList row;

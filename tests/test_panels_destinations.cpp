@@ -136,10 +136,11 @@ private slots:
         QFETCH(QChar, letter);
         const Tool t = tool(letter);
         // Cancelled with an empty field: nothing is made up.
+        const QString loaded = *t.saveItem;
         t.setButton->push();
         QCOMPARE(t.destField->text(), QString());
         QCOMPARE(t.destField->toolTip(), QString());
-        QCOMPARE(*t.saveItem, QString());
+        QCOMPARE(*t.saveItem, loaded);
 
         const QString first = folder("first");
         dialogs().folderAnswers.push_back(first);
@@ -184,6 +185,7 @@ private slots:
         for (QChar letter : kLetters) {
             dialogs().clear();
             const Tool t = tool(letter);
+            const QString loaded = *t.saveItem;
             const QString text = destinationText(field);
             t.destField->setText(text);
             t.destField->setToolTip("kept");
@@ -199,7 +201,7 @@ private slots:
             // "Open" changes nothing.
             QCOMPARE(t.destField->text(), text);
             QCOMPARE(t.destField->toolTip(), QString("kept"));
-            QCOMPARE(*t.saveItem, QString());
+            QCOMPARE(*t.saveItem, loaded);
         }
     }
 

@@ -11,6 +11,26 @@
 #include <array>
 #include <span>
 
+// One column of a tool's settings row after the destination's two, and what it holds.
+struct SettingColumn {
+    enum Kind { Empty, Trimmed, Raw, Menu };
+    Kind kind = Empty;
+    QLineEdit* Window1::*field = nullptr;   // Trimmed, Raw
+    QComboBox* Window1::*menu = nullptr;    // Menu
+};
+constexpr SettingColumn trimmedText(QLineEdit* Window1::*field)
+{
+    return {SettingColumn::Trimmed, field, nullptr};
+}
+constexpr SettingColumn rawText(QLineEdit* Window1::*field)
+{
+    return {SettingColumn::Raw, field, nullptr};
+}
+constexpr SettingColumn menuIndex(QComboBox* Window1::*menu)
+{
+    return {SettingColumn::Menu, nullptr, menu};
+}
+
 struct ToolRow {
     char letter;
 
@@ -42,6 +62,10 @@ struct ToolRow {
     Verdict (*sizeRule)(const Window1&);
     bool everyItem;                      // else the first dropped file only, with no yield
     const char* wrongSizeTail;           // after the quoted name, for Verdict::WrongSize
+
+    // ---- Saved settings: dSet01 the destination choice, dSet02 its path, then these
+    // from dSet03 on; the rest of dSet03 .. dSet10 empty.
+    std::array<SettingColumn, 6> settings;
 
     // ---- Controls and state, as members of the window.
     DropCanvas* Window1::*canvas;

@@ -2,9 +2,24 @@
 // Load buttons, and loading a tool's settings the first time its tab is shown.
 #include "mainwindow/Tools.h"
 
+#include "app/App.h"
+#include "platform/Database.h"
+#include "platform/Dialogs.h"
+#include "platform/Paths.h"
+#include "settings/SettingsTable.h"
+#include "tools/panels/OptionRules.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 
+#include <optional>
+
 namespace {
+
+const QString kNotFound = QStringLiteral("An error has occured: The selected record cannot be found.");
 
 // Pushes the tool's Load button unless its settings were applied already in this run.
 void loadOnce(PushButton* load, HiddenField* loaded)
@@ -15,12 +30,108 @@ void loadOnce(PushButton* load, HiddenField* loaded)
     loaded->setText(QStringLiteral("1"));
 }
 
-// Save: writes the tool's destination and options into its row of the settings table.
-void saveSettings(Window1&, const ToolRow&) {}
+constexpr int kOptionColumns = 8;   // dSet03 .. dSet10
 
-// Load: applies the tool's row of the settings cache (found with settingsRow(); a tool
-// without a row loads nothing) to the tool's controls.
-void loadSettings(Window1&, const ToolRow&) {}
+// The destination choice as stored: the first radio that is on, none when none is.
+std::optional<int> destinationChoice(const std::array<QRadioButton*, 3>& radios)
+{
+    for (int i = 0; i < 3; ++i)
+        if (radios[size_t(i)]->isChecked())
+            return i;
+    return std::nullopt;
+}
+
+QString storedValue(const Window1& w, const SettingColumn& column)
+{
+    switch (column.kind) {
+    case SettingColumn::Trimmed:
+        return (w.*column.field)->text().trimmed();
+    case SettingColumn::Raw:
+        return (w.*column.field)->text();
+    case SettingColumn::Menu:
+        return QString::number((w.*column.menu)->currentIndex());
+    case SettingColumn::Empty:
+        break;
+    }
+    return QString();
+}
+
+// Save: writes the tool's destination and options into its row of the settings table,
+// found by its name. dSet01 keeps its value when no destination is chosen.
+void saveSettings(Window1& w, const ToolRow& t)
+{
+    App* app = App::instance();
+    if (!app || !app->myDB2 || !app->myDB2->isOpen()) {
+        platform::Dialogs::instance().messageBox(kNotFound);
+        return;
+    }
+    QStringList assignments;
+    QVariantList values;
+    const QStringList& columns = SettingsTable::valueColumns();
+    if (const auto choice = destinationChoice(w.*t.radios)) {
+        assignments << columns.at(0) + QStringLiteral("=?");
+        values << QString::number(*choice);
+    }
+    assignments << columns.at(1) + QStringLiteral("=?");
+    values << (w.*t.destField)->text();
+    for (int i = 0; i < kOptionColumns; ++i) {
+        assignments << columns.at(2 + i) + QStringLiteral("=?");
+        values << (size_t(i) < t.settings.size() ? storedValue(w, t.settings[size_t(i)]) : QString());
+    }
+    values << SettingsTable::rowName(t.letter - 'A');
+    platform::Database& db = *app->myDB2;
+    if (!db.execute(QStringLiteral("UPDATE Settingz SET %1 WHERE dName=?").arg(assignments.join(u',')), values)) {
+        app->DisplayDatabaseError2(false);
+        return;
+    }
+    if (db.changes() == 0)
+        platform::Dialogs::instance().messageBox(kNotFound);
+}
+
+// A stored menu index: the whole number the text begins with, item 0 for anything
+// that is no item of the menu.
+int menuItem(const QString& cell, const QComboBox* menu)
+{
+    const double number = OptionRules::leadingNumber(cell);
+    if (!(number >= 0 && number < menu->count()))
+        return 0;
+    return int(number);
+}
+
+// Load: applies the tool's row of the settings cache to its controls; a tool without a
+// row loads nothing. Each value set raises the control's own handler, as the user's
+// choice of it does.
+void loadSettings(Window1& w, const ToolRow& t)
+{
+    const int row = w.settingsRow(t.letter);
+    if (row < 0)
+        return;
+    const auto cell = [&w, row](int column) { return w.Listbox1->Cell(row, column); };
+
+    const QString choice = cell(1);
+    if (choice == QLatin1String("0") || choice == QLatin1String("1") || choice == QLatin1String("2"))
+        (w.*t.radios)[size_t(choice.toInt())]->setChecked(true);
+
+    QLineEdit* field = w.*t.destField;
+    const QString path = cell(2);
+    field->setText(path);
+    if (!path.isEmpty())
+        field->setToolTip(path);
+    // The "Else" folder is the shown folder when it exists; otherwise the Desktop, and
+    // the readiness check refuses "Else" until a folder is chosen.
+    const QFileInfo folder(path);
+    w.*t.saveItem = !path.isEmpty() && folder.isAbsolute() && folder.isDir() ? folder.absoluteFilePath()
+                                                                            : platform::Paths::desktop();
+
+    for (size_t i = 0; i < t.settings.size(); ++i) {
+        const SettingColumn& column = t.settings[i];
+        const QString value = cell(3 + int(i));
+        if (column.kind == SettingColumn::Menu)
+            (w.*column.menu)->setCurrentIndex(menuItem(value, w.*column.menu));
+        else if (column.kind != SettingColumn::Empty)
+            (w.*column.field)->setText(value);
+    }
+}
 
 } // namespace
 
@@ -44,9 +155,21 @@ void Window1::TabPanel2_Change()
         loadOnce(this->*t->loadButton, this->*t->loadField);
 }
 
+// Refills the settings cache from the settings database: the whole table, read at once
+// and put in place at once, so that no reader ever sees it half filled. A table that
+// cannot be read leaves the cache empty, and the loads find no rows.
 void Window1::UpdateButton1_Action()
 {
-    // Refills the settings cache from the settings database.
+    std::vector<QStringList> rows;
+    App* app = App::instance();
+    if (app && app->myDB2 && app->myDB2->isOpen()) {
+        const QString query = QStringLiteral("SELECT dName,%1 FROM Settingz")
+                                  .arg(SettingsTable::valueColumns().join(u','));
+        rows = app->myDB2->select(query).value_or(std::vector<QStringList>());
+    }
+    Listbox1->DeleteAllRows();
+    for (const QStringList& cells : rows)
+        Listbox1->AddRow(cells);
 }
 
 void Window1::SaveButtonA1_Action() { saveSettings(*this, Tools::byLetter('A')); }
