@@ -175,6 +175,31 @@ private slots:
         QCOMPARE(filesIn(out), QStringList{"big_x.jp2"});
     }
 
+    void aDropNeverWritesOverItsOwnFiles()
+    {
+        // "a.png" with the suffix "_s" would become "a_s.png", itself a file of the drop;
+        // "photo.png" and "photo.tif" both become "photo_s.png".
+        const QString a = picture("a.png", 20, 20), aS = picture("a_s.png", 30, 30);
+        const QString photo = picture("photo.png", 40, 40), photoTif = picture("photo.tif", 50, 50);
+        const QByteArray aSBefore = readAll(aS);
+        makeReady('A');
+        choose("PopupMenuA1", 6);   // PNG
+        setText("SurfixFieldA1", "_s");
+        tool('A').tick();
+        QVERIFY(drop(main->CanvasA1, {a, aS, photo, photoTif}));
+        QCOMPARE(readAll(aS), aSBefore);
+        QCOMPARE(QImage(QDir(picturesFolder()).filePath("a_s_s.png")).size(), QSize(30, 30));
+        QCOMPARE(QImage(QDir(picturesFolder()).filePath("photo_s.png")).size(), QSize(40, 40));
+        QCOMPARE(dialogs().messages,
+                 QStringList{"2 files could not be written:\n\na.png: would overwrite another dropped file\n"
+                             "photo.tif: another file of this batch has the same output name"});
+        // Files from before the batch are replaced as ever.
+        dialogs().clear();
+        QVERIFY(drop(main->CanvasA1, {photoTif}));
+        QCOMPARE(QImage(QDir(picturesFolder()).filePath("photo_s.png")).size(), QSize(50, 50));
+        QVERIFY(dialogs().messages.isEmpty());
+    }
+
     void aTightMemoryBudgetRunsOneJobAtATime()
     {
         Jobs::setWorkerLimit(4);

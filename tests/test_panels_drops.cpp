@@ -17,6 +17,8 @@
 #include <QPdfWriter>
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace testsupport;
 using namespace panelstest;
 
@@ -324,7 +326,9 @@ private slots:
         QVERIFY(!pushes.at(0).decoded && !pushes.at(1).decoded);
         QVERIFY(!main->p.isDecoded());
         QCOMPARE(dialogs().beeps, 0);
-        QVERIFY(dialogs().messages.isEmpty());
+        // The file that holds no picture is named, not passed over in silence.
+        QCOMPARE(dialogs().messages,
+                 QStringList{"1 file could not be written:\n\nsecond.png: no picture that can be read in it"});
         QCOMPARE(dialogs().sounds.size(), 1);
         QCOMPARE(dialogs().sounds.constFirst(), App::instance()->MySound1->path());
         QCOMPARE(*t.fileInHand, third);
@@ -380,7 +384,9 @@ private slots:
         QTest::newRow("Icon128, 512") << QChar('G') << 512 << 512 << false << not128;
         QTest::newRow("Icon512, 512") << QChar('H') << 512 << 512 << true << "";
         QTest::newRow("Icon512, 511x512") << QChar('H') << 511 << 512 << false << not512;
-        QTest::newRow("Icon512, unreadable") << QChar('H') << 0 << 0 << false << "";
+        QTest::newRow("Icon512, unreadable")
+            << QChar('H') << 0 << 0 << false
+            << "1 file could not be written:\n\ndropped.png: no picture that can be read in it";
     }
     void squareToolsTakeOneFileOfTheirSize()
     {
@@ -457,9 +463,10 @@ private slots:
         const QString bad = picture("bad.png", 10, 10);
         failing << "bad.png";
 
-        // No file passed the size rule.
+        // No file was written.
         QVERIFY(drop(main->CanvasA1, {garbage("none.png")}));
         QVERIFY(dialogs().sounds.isEmpty());
+        dialogs().clear();
         // One written: one sound.
         QVERIFY(drop(main->CanvasA1, {good}));
         QCOMPARE(dialogs().sounds.size(), 1);
@@ -509,6 +516,57 @@ private slots:
         Batch::end();
         QCOMPARE(dialogs().messages, QStringList{"2 files could not be written:\n\nx.tif: why\ntwo?lines.png: why"});
         QVERIFY(Batch::failures().isEmpty());
+    }
+
+    void longFailureListsShowTheirHead()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 25; ++i)
+            lines << QStringLiteral("f%1.png: why").arg(i);
+        const QString text = Batch::failureMessage(lines);
+        QVERIFY(text.startsWith("25 files could not be written:\n\nf1.png: why\n"));
+        QVERIFY(text.endsWith("\nf20.png: why\nand 5 more"));
+        QCOMPARE(text.count('\n'), 2 + 20);
+        QCOMPARE(Batch::failureDetails(lines), lines.join('\n'));
+        QCOMPARE(Batch::failureDetails(lines.mid(0, 20)), QString());
+        // A batch's message carries the whole list as its details.
+        QVERIFY(Batch::begin());
+        for (const QString& line : lines)
+            Batch::fail(QDir(home()).filePath(line.section(':', 0, 0)), "why");
+        Batch::end();
+        QCOMPARE(dialogs().messages, QStringList{text});
+        QCOMPARE(dialogs().details, QStringList{lines.join('\n')});
+    }
+
+    void filesWithoutAPictureAreNamed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("empty") << "empty" << "the file is empty";
+        QTest::newRow("gone before its turn") << "gone" << "the file is gone";
+        QTest::newRow("a pipe") << "pipe" << "not a file";
+        QTest::newRow("damaged") << "damaged" << "no picture that can be read in it";
+    }
+    void filesWithoutAPictureAreNamed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        makeReady('A');
+        const QString path = QDir(home()).filePath("pictures/odd.png");
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile::remove(path);
+        if (kind == "empty")
+            writeAll(path, "");
+        else if (kind == "pipe")
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        else if (kind == "damaged")
+            writeAll(path, "\x89PNG\r\n\x1a\n broken");
+        const QString good = picture("good.png", 10, 10);
+        QVERIFY(drop(main->CanvasA1, {path, good}));
+        QCOMPARE(pushedNames(), QStringList{"good.png"});
+        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\nodd.png: " + why});
+        QCOMPARE(dialogs().sounds.size(), 1);
+        QFile::remove(path);
     }
 
     // ---- One batch at a time.

@@ -34,6 +34,14 @@ void SystemDialogs::messageBox(const QString& text)
     box.exec();
 }
 
+void SystemDialogs::showDetailed(const QString& text, const QString& details)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
+    box.exec();
+}
+
 void SystemDialogs::beep()
 {
     QApplication::beep();

@@ -21,6 +21,14 @@ public:
     virtual ~Dialogs() = default;
 
     virtual void messageBox(const QString& text) = 0;       // modal, no title
+    // The same, with selectable details behind a button; none when `details` is empty.
+    virtual void messageBox(const QString& text, const QString& details)
+    {
+        if (details.isEmpty())
+            messageBox(text);
+        else
+            showDetailed(text, details);
+    }
     virtual void beep() = 0;
     virtual void playSound(const QString& wavFile) = 0;       // returns at once
     virtual bool openUrl(const QUrl& url) = 0;                // default browser
@@ -30,6 +38,14 @@ public:
     static Dialogs& instance();
     // Installs a replacement (not owned); nullptr restores the system's.
     static void setInstance(Dialogs* replacement);
+
+protected:
+    // A message with details; stand-ins that keep no details show the text alone.
+    virtual void showDetailed(const QString& text, const QString& details)
+    {
+        Q_UNUSED(details);
+        messageBox(text);
+    }
 };
 
 // The real services, through Qt.
@@ -41,6 +57,9 @@ public:
     bool openUrl(const QUrl& url) override;
     bool revealFolder(const QString& folder) override;
     std::optional<QString> chooseFolder(const FolderRequest& request) override;
+
+protected:
+    void showDetailed(const QString& text, const QString& details) override;
 };
 
 // The folder to reveal for a path: the path itself when it is a folder, else the

@@ -9,6 +9,7 @@
 // from a queue (an empty queue answers "cancelled").
 class RecordingDialogs : public platform::Dialogs {
 public:
+    using platform::Dialogs::messageBox;
     void messageBox(const QString& text) override { messages << text; }
     void beep() override { ++beeps; }
     void playSound(const QString& wavFile) override { sounds << wavFile; }
@@ -26,15 +27,24 @@ public:
 
     void clear()
     {
+        details.clear();
         messages.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
         folderRequests.clear(); folderAnswers.clear();
     }
 
     QStringList messages;
+    QStringList details;   // of the messages that had any
     int beeps = 0;
     QStringList sounds;
     QList<QUrl> urls;
     QStringList revealed;
     std::vector<platform::FolderRequest> folderRequests;
     std::deque<std::optional<QString>> folderAnswers;
+
+protected:
+    void showDetailed(const QString& text, const QString& detailText) override
+    {
+        messages << text;
+        details << detailText;
+    }
 };

@@ -53,11 +53,9 @@ std::optional<Target> outputOf(const Window1& w, const ToolRow& tool, const QLin
     }
     const QString output = QDir(folder).filePath(name);
     // A source converted to its own format in its own folder with no suffix would be
-    // replaced by its copy.
-    if (OutputNames::isSameFile(output, source)) {
-        Batch::fail(source, QStringLiteral("would overwrite the original"));
+    // replaced by its copy; so would another file of the drop, or an earlier output.
+    if (!Batch::claimOutput(source, output))
         return std::nullopt;
-    }
     return Target{*row, source, output};
 }
 

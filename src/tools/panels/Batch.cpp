@@ -1,9 +1,17 @@
 #include "tools/panels/Batch.h"
 
 #include "platform/Dialogs.h"
+#include "tools/convert/OutputNames.h"
 #include "tools/panels/Jobs.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
+
+#include <optional>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -15,6 +23,18 @@ bool stopAsked = false;
 int inHand = 0;
 // Each failure with the place of its file in the drop.
 QList<std::pair<int, QString>> failed;
+// The dropped files by device and inode, and the outputs claimed, by absolute path.
+QSet<std::pair<quint64, quint64>> dropped;
+QSet<QString> claimed;
+constexpr int kShownFailures = 20;
+
+std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return std::pair<quint64, quint64>(st.st_dev, st.st_ino);
+}
 } // namespace
 
 bool begin()
@@ -25,12 +45,41 @@ bool begin()
     stopAsked = false;
     inHand = 0;
     failed.clear();
+    dropped.clear();
+    claimed.clear();
     return true;
 }
 
 bool running()
 {
     return active;
+}
+
+void setDroppedFiles(const QStringList& files)
+{
+    dropped.clear();
+    for (const QString& file : files)
+        if (const auto id = fileIdentity(file))
+            dropped.insert(*id);
+}
+
+bool claimOutput(const QString& source, const QString& output)
+{
+    if (OutputNames::isSameFile(output, source)) {
+        fail(source, QStringLiteral("would overwrite the original"));
+        return false;
+    }
+    if (const auto id = fileIdentity(output); id && dropped.contains(*id)) {
+        fail(source, QStringLiteral("would overwrite another dropped file"));
+        return false;
+    }
+    const QString path = QDir::cleanPath(QFileInfo(output).absoluteFilePath());
+    if (claimed.contains(path)) {
+        fail(source, QStringLiteral("another file of this batch has the same output name"));
+        return false;
+    }
+    claimed.insert(path);
+    return true;
 }
 
 void nextFile()
@@ -86,16 +135,26 @@ void end()
     active = false;
     const QStringList report = failures();
     failed.clear();
+    dropped.clear();
+    claimed.clear();
     // A batch stopped because its window closed leaves quietly.
     if (!report.isEmpty() && !stopAsked)
-        platform::Dialogs::instance().messageBox(failureMessage(report));
+        platform::Dialogs::instance().messageBox(failureMessage(report), failureDetails(report));
 }
 
 QString failureMessage(const QStringList& failures)
 {
     const QString head = failures.size() == 1 ? QStringLiteral("1 file could not be written:")
                                               : QStringLiteral("%1 files could not be written:").arg(failures.size());
-    return head + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n'));
+    QString text = head + QStringLiteral("\n\n") + failures.mid(0, kShownFailures).join(QLatin1Char('\n'));
+    if (failures.size() > kShownFailures)
+        text += QStringLiteral("\nand %1 more").arg(failures.size() - kShownFailures);
+    return text;
+}
+
+QString failureDetails(const QStringList& failures)
+{
+    return failures.size() > kShownFailures ? failures.join(QLatin1Char('\n')) : QString();
 }
 
 } // namespace Batch

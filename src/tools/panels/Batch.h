@@ -9,6 +9,14 @@ namespace Batch {
 // Starts a batch; false while another one runs (the drop is then refused with a beep).
 bool begin();
 bool running();
+// The files of the running drop: each is protected like the file in hand.
+void setDroppedFiles(const QStringList& files);
+// Settles an export's output for `source` when its job is queued: true when it may be
+// written; otherwise the file is listed with the reason: the output would replace the
+// source or another file of the drop, or an earlier file of the batch claimed the same
+// output. Files that existed before the batch are replaced as usual.
+bool claimOutput(const QString& source, const QString& output);
+
 // The drop loop takes the next file in hand: failures are listed in this order,
 // whenever their jobs end.
 void nextFile();
@@ -44,7 +52,10 @@ private:
     bool m_started;
 };
 
-// The text of that message, for the failures given as "name: why" lines.
+// The text of that message, for the failures given as "name: why" lines: at most 20 of
+// them, then how many more; and the whole list, for the message's details (empty when
+// the message shows every line).
 QString failureMessage(const QStringList& failures);
+QString failureDetails(const QStringList& failures);
 
 } // namespace Batch

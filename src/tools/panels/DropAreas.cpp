@@ -80,6 +80,24 @@ Verdict noRule(const Window1&)
 
 namespace {
 
+// Why a dropped file gives no picture to work on; empty when it does (or when the tool
+// reads the file itself).
+QString whyUnreadable(const Window1& window, const ToolRow& tool, const QString& path)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("the file is gone");
+    if (!file.isFile())
+        return QStringLiteral("not a file");
+    if (file.size() == 0)
+        return QStringLiteral("the file is empty");
+    if (!file.isReadable())
+        return QStringLiteral("the file cannot be read");
+    if (window.p.isNull() && tool.sizeRule != &ToolRules::noRule)
+        return QStringLiteral("no picture that can be read in it");
+    return QString();
+}
+
 // The drop handler every tool with a plain export shares.
 //
 // The preferences must have been read and the tool must be ready, judged on the options
@@ -112,6 +130,10 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
 
     const QPointer<Window1> alive(&window);
     window.*tool.complete = false;
+    QStringList paths;
+    for (const QUrl& file : files)
+        paths << file.toLocalFile();
+    Batch::setDroppedFiles(paths);
     const qsizetype count = tool.everyItem ? files.size() : 1;
     for (qsizetype i = 0; i < count; ++i) {
         // The next file is taken only when a worker is free for it, so options changed
@@ -120,10 +142,13 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         if (!alive || Batch::cancelled())
             break;
         Batch::nextFile();
-        const QString path = files.at(i).toLocalFile();
+        const QString path = paths.at(i);
         window.*tool.fileInHand = path;
         window.p.open(path);
-        const Verdict verdict = tool.sizeRule(window);
+        const QString unreadable = whyUnreadable(window, tool, path);
+        const Verdict verdict = unreadable.isEmpty() ? tool.sizeRule(window) : Verdict::Skip;
+        if (!unreadable.isEmpty())
+            Batch::fail(path, unreadable);
         if (verdict == Verdict::Export) {
             Jobs::waitForRoom(Jobs::pictureMemory(window.p.width(), window.p.height()));
             if (!alive || Batch::cancelled())
