@@ -200,6 +200,26 @@ private slots:
         QVERIFY(dialogs().messages.isEmpty());
     }
 
+    void aJobPastItsTimeLimitEndsAndLeavesNothing()
+    {
+        const QString out = folder("late");
+        const QString source = picture("slow.png", 2400, 2400);
+        const QString output = QDir(out).filePath("slow.jp2");
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        Jobs::Job job;
+        job.source = source;
+        job.steps = {{"sips", {"-s", "format", "jp2", source, "--out", output}, output, 100}};
+        bool done = false;
+        job.done = [&done] { done = true; };
+        Jobs::push(std::move(job));
+        Jobs::waitForAll();
+        QVERIFY(!done);
+        QCOMPARE(Batch::failures(), QStringList{"slow.png: Timed out after 100 ms"});
+        Batch::end();
+        QTRY_VERIFY_WITH_TIMEOUT(filesIn(out).isEmpty(), 60000);
+    }
+
     void aTightMemoryBudgetRunsOneJobAtATime()
     {
         Jobs::setWorkerLimit(4);

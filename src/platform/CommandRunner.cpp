@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-// A tool that hangs after being killed is not ours to wait for much longer.
+// How long a tool asked to end may take, and one that hangs after being killed.
 constexpr int reapTimeoutMs = 5000;
 
 QString firstNonEmptyLine(const QByteArray& bytes)
@@ -99,8 +99,12 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, i
 
     const int remaining = int(std::max<qint64>(limit - clock.elapsed(), 0));
     if (!process.waitForFinished(remaining) && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(reapTimeoutMs);
+        // Asked first, our tools remove their temporary file as they end.
+        process.terminate();
+        if (!process.waitForFinished(reapTimeoutMs)) {
+            process.kill();
+            process.waitForFinished(reapTimeoutMs);
+        }
         result.timedOut = true;
         result.errorLine = QStringLiteral("Timed out after %1 ms").arg(limit);
         return result;

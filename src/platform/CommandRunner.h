@@ -17,7 +17,7 @@ struct CommandResult {
 
 // Runs `program` (an absolute path; anything else is refused without running) with
 // `arguments` as an argument vector: no shell, no PATH lookup. Waits synchronously up to
-// `timeoutMs` and kills the process when that runs out. Stdin reads as empty, stdout is
+// `timeoutMs`; then asks the process to end, and kills it when it does not. Stdin reads as empty, stdout is
 // discarded, stderr is kept only for its first line.
 CommandResult runCommand(const QString& program, const QStringList& arguments,
                          int timeoutMs = 120000);
