@@ -17,8 +17,8 @@ struct CommandResult {
 
 // Runs `program` (an absolute path; anything else is refused without running) with
 // `arguments` as an argument vector: no shell, no PATH lookup. Waits synchronously up to
-// `timeoutMs`; then asks the process to end, and kills it when it does not. Stdin reads as empty, stdout is
-// discarded, stderr is kept only for its first line.
+// `timeoutMs`; then asks the process to end, and kills it when it does not. Stdin reads
+// as empty, stdout is discarded, stderr is kept only for its first line.
 CommandResult runCommand(const QString& program, const QStringList& arguments,
                          int timeoutMs = 120000);
 
