@@ -1,6 +1,7 @@
 #include "platform/Pictures.h"
 
 #include "platform/ImageFormats.h"
+#include "platform/SameFile.h"
 
 #include <Magick++.h>
 #include <poppler-qt6.h>
@@ -13,8 +14,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
-
-#include <sys/stat.h>
 
 #include <cmath>
 #include <memory>
@@ -198,20 +197,6 @@ QString oneLine(const QString& text)
     return text.simplified();
 }
 
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists())
-        return false;
-    if (fa.canonicalFilePath() == fb.canonicalFilePath())
-        return true;
-    // Hard links and bind mounts: the same file under another name.
-    struct stat sa {}, sb {};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
-        && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // JPEG and BMP keep no alpha: transparent parts become white rather than black.
 QImage flattenedOnWhite(const QImage& picture)
 {
@@ -390,7 +375,8 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
         return fail(QStringLiteral("the output path is a folder: %1").arg(path));
     if (!target.absoluteDir().exists())
         return fail(QStringLiteral("the output folder does not exist: %1").arg(target.absolutePath()));
-    if (!sourceToProtect.isEmpty() && sameFile(path, sourceToProtect))
+    if (!sourceToProtect.isEmpty()
+        && sameFile(QFile::encodeName(path).toStdString(), QFile::encodeName(sourceToProtect).toStdString()))
         return fail(QStringLiteral("the output would replace the source file: %1").arg(path));
 
     QSaveFile out(path);
