@@ -73,56 +73,48 @@ private slots:
     {
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<QString>("format");
-        QTest::newRow("png") << padded(bytes("\x89PNG\r\n\x1a\n", 8), 64) << "PNG";
-        QTest::newRow("png, cut short") << bytes("\x89PNG\r\n\x1a", 7) << "";
-        QTest::newRow("jpeg") << padded(bytes("\xff\xd8\xff\xe0", 4), 64) << "JPEG";
-        QTest::newRow("gif 87a") << padded("GIF87a", 64) << "GIF";
-        QTest::newRow("gif 89a") << padded("GIF89a", 64) << "GIF";
-        QTest::newRow("GIF8 of no version") << padded("GIF8xa", 64) << "";
-        QTest::newRow("bmp, the smallest header") << padded("BM", 26) << "BMP";
-        QTest::newRow("BM, too short for a header") << padded("BM", 25) << "";
-        QTest::newRow("tiff, Intel") << padded(bytes("II*\0", 4), 64) << "TIFF";
-        QTest::newRow("tiff, Motorola") << padded(bytes("MM\0*", 4), 64) << "TIFF";
-        QTest::newRow("BigTIFF, Intel") << padded(bytes("II+\0", 4), 64) << "TIFF";
-        QTest::newRow("BigTIFF, Motorola") << padded(bytes("MM\0+", 4), 64) << "TIFF";
-        QTest::newRow("webp") << padded(bytes("RIFF\x10\0\0\0WEBPVP8 ", 16), 64) << "WEBP";
-        QTest::newRow("RIFF of sound") << padded(bytes("RIFF\x10\0\0\0WAVEfmt ", 16), 64) << "";
-        QTest::newRow("psd") << psdHeader(1, 3, 36, 60, 8) << "PSD";
-        QTest::newRow("psb") << psdHeader(2, 3, 36, 60, 8) << "PSB";
-        QTest::newRow("8BPS of version 3") << psdHeader(3, 3, 36, 60, 8) << "";
-        QTest::newRow("sgi") << padded(sgiHeader(0, 1, 3, 60, 36), 512) << "SGI";
-        QTest::newRow("jp2") << padded(bytes("\0\0\0\x0cjP  \r\n\x87\n", 12), 64) << "JP2";
-        QTest::newRow("j2k") << padded(bytes("\xff\x4f\xff\x51", 4), 64) << "J2K";
-        QTest::newRow("pict 2") << padded(QByteArray(522, '\0') + bytes("\0\x11\x02\xff", 4), 600) << "PICT";
-        QTest::newRow("pict 1") << padded(QByteArray(522, '\0') + bytes("\x11\x01", 2), 600) << "PICT";
-        QTest::newRow("pict opcode elsewhere") << padded(QByteArray(520, '\0') + bytes("\x11\x01", 2), 600) << "";
-        QTest::newRow("tga: no signature") << padded(tgaHeader(0, 2, 60, 36, 24), 600) << "";
-        QTest::newRow("ico: by name only") << padded(bytes("\0\0\1\0\1\0", 6), 64) << "";
-        QTest::newRow("text") << QByteArray("This is plain text, not a picture.\n") << "";
-        QTest::newRow("nothing") << QByteArray() << "";
+        QTest::addColumn<QString>("icon");   // ICO and CUR, whose signature is weak, on their own
+        QTest::newRow("png") << padded(bytes("\x89PNG\r\n\x1a\n", 8), 64) << "PNG" << "";
+        QTest::newRow("png, cut short") << bytes("\x89PNG\r\n\x1a", 7) << "" << "";
+        QTest::newRow("jpeg") << padded(bytes("\xff\xd8\xff\xe0", 4), 64) << "JPEG" << "";
+        QTest::newRow("gif 87a") << padded("GIF87a", 64) << "GIF" << "";
+        QTest::newRow("gif 89a") << padded("GIF89a", 64) << "GIF" << "";
+        QTest::newRow("GIF8 of no version") << padded("GIF8xa", 64) << "" << "";
+        QTest::newRow("bmp, the smallest header") << padded("BM", 26) << "BMP" << "";
+        QTest::newRow("BM, too short for a header") << padded("BM", 25) << "" << "";
+        QTest::newRow("tiff, Intel") << padded(bytes("II*\0", 4), 64) << "TIFF" << "";
+        QTest::newRow("tiff, Motorola") << padded(bytes("MM\0*", 4), 64) << "TIFF" << "";
+        QTest::newRow("BigTIFF, Intel") << padded(bytes("II+\0", 4), 64) << "TIFF" << "";
+        QTest::newRow("BigTIFF, Motorola") << padded(bytes("MM\0+", 4), 64) << "TIFF" << "";
+        QTest::newRow("webp") << padded(bytes("RIFF\x10\0\0\0WEBPVP8 ", 16), 64) << "WEBP" << "";
+        QTest::newRow("RIFF of sound") << padded(bytes("RIFF\x10\0\0\0WAVEfmt ", 16), 64) << "" << "";
+        QTest::newRow("psd") << psdHeader(1, 3, 36, 60, 8) << "PSD" << "";
+        QTest::newRow("psb") << psdHeader(2, 3, 36, 60, 8) << "PSB" << "";
+        QTest::newRow("8BPS of version 3") << psdHeader(3, 3, 36, 60, 8) << "" << "";
+        QTest::newRow("sgi") << padded(sgiHeader(0, 1, 3, 60, 36), 512) << "SGI" << "";
+        QTest::newRow("jp2") << padded(bytes("\0\0\0\x0cjP  \r\n\x87\n", 12), 64) << "JP2" << "";
+        QTest::newRow("j2k") << padded(bytes("\xff\x4f\xff\x51", 4), 64) << "J2K" << "";
+        const auto at = [](int offset, const QByteArray& b) {
+            return padded(QByteArray(offset, '\0') + b, 600);
+        };
+        QTest::newRow("pict 2") << at(522, bytes("\0\x11\x02\xff", 4)) << "PICT" << "";
+        QTest::newRow("pict 1") << at(522, bytes("\x11\x01", 2)) << "PICT" << "";
+        QTest::newRow("pict opcode elsewhere") << at(520, bytes("\x11\x01", 2)) << "" << "";
+        QTest::newRow("tga: no signature") << padded(tgaHeader(0, 2, 60, 36, 24), 600) << "" << "";
+        QTest::newRow("ico") << padded(bytes("\0\0\1\0\1\0", 6), 64) << "" << "ICO";
+        QTest::newRow("cur") << padded(bytes("\0\0\2\0\2\0", 6), 22) << "" << "CUR";
+        QTest::newRow("ico of no image") << padded(bytes("\0\0\1\0\0\0", 6), 22) << "" << "";
+        QTest::newRow("ico, too short") << padded(bytes("\0\0\1\0\1\0", 6), 21) << "" << "";
+        QTest::newRow("text") << QByteArray("This is plain text, not a picture.\n") << "" << "";
+        QTest::newRow("nothing") << QByteArray() << "" << "";
     }
     void byContent()
     {
         QFETCH(QByteArray, head);
         QFETCH(QString, format);
+        QFETCH(QString, icon);
         QCOMPARE(QString::fromStdString(std::string(formats::formatFromContent(view(head)))), format);
-    }
-
-    void iconByContent_data()
-    {
-        QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<QString>("format");
-        QTest::newRow("ico") << padded(bytes("\0\0\1\0\1\0", 6), 22) << "ICO";
-        QTest::newRow("cur") << padded(bytes("\0\0\2\0\2\0", 6), 22) << "CUR";
-        QTest::newRow("no image in it") << padded(bytes("\0\0\1\0\0\0", 6), 22) << "";
-        QTest::newRow("too short") << padded(bytes("\0\0\1\0\1\0", 6), 21) << "";
-        QTest::newRow("tga") << padded(tgaHeader(0, 2, 60, 36, 24), 64) << "";
-    }
-    void iconByContent()
-    {
-        QFETCH(QByteArray, head);
-        QFETCH(QString, format);
-        QCOMPARE(QString::fromStdString(std::string(formats::iconFormatFromContent(view(head)))), format);
+        QCOMPARE(QString::fromStdString(std::string(formats::iconFormatFromContent(view(head)))), icon);
     }
 
     void pdf_data()
