@@ -26,7 +26,7 @@ inline bool isPdf(std::string_view head)
     return head.substr(0, 1024).find("%PDF-") != std::string_view::npos;
 }
 
-// The format named by a file's first bytes (530 of them are enough); "" when they name
+// The format named by a file's first bytes (its first kilobyte is plenty); "" when they name
 // none. TGA has no signature, and ICO/CUR only a weak one: see the functions below.
 inline std::string_view formatFromContent(std::string_view head)
 {
