@@ -149,6 +149,10 @@ QImage readBack(const QString& path, const QString& word)
         image.subRange(1);
         image.magick(word.toUpper().toStdString());
         image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        // Readers of pictures without alpha (TGA's, for one) leave the opacity unset, so an
+        // RGBA export would hand on whatever the memory held: make such a picture opaque.
+        if (!image.matte())
+            image.matte(true);
         QImage out(int(image.columns()), int(image.rows()), QImage::Format_RGBA8888);
         image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, out.bits());
         return out.convertToFormat(QImage::Format_ARGB32);

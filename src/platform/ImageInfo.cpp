@@ -1,5 +1,6 @@
 #include "platform/ImageInfo.h"
 
+#include "platform/ImageFormats.h"
 #include "platform/Pictures.h"
 
 #include <Magick++.h>
@@ -13,7 +14,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -29,9 +29,20 @@ quint32 le16(const QByteArray& b, qsizetype i) { return u8(b, i + 1) << 8 | u8(b
 quint32 be32(const QByteArray& b, qsizetype i) { return be16(b, i) << 16 | be16(b, i + 2); }
 quint32 le32(const QByteArray& b, qsizetype i) { return le16(b, i + 2) << 16 | le16(b, i); }
 
+std::string_view bytesOf(const QByteArray& b)
+{
+    return {b.constData(), size_t(b.size())};
+}
+
 bool has(const QByteArray& b, qsizetype offset, const char* magic, qsizetype length)
 {
-    return b.size() >= offset + length && std::memcmp(b.constData() + offset, magic, size_t(length)) == 0;
+    return formats::hasAt(bytesOf(b), size_t(offset), std::string_view(magic, size_t(length)));
+}
+
+// The size in a PSD, PSB, SGI or TGA header; not valid when the header fails the checks.
+formats::HeaderSize headerSize(const QByteArray& head, std::string_view format)
+{
+    return formats::fixedHeaderSize(bytesOf(head), format).value_or(formats::HeaderSize{});
 }
 
 // `n` bytes at `offset`, fewer at the end of the device; empty when it can't seek there.
@@ -409,16 +420,18 @@ std::optional<ImageFacts> gifFacts(QIODevice& file)
     return f;
 }
 
-std::optional<ImageFacts> psdFacts(QIODevice& file)
+// PSD or PSB, as `format` says.
+std::optional<ImageFacts> psdFacts(QIODevice& file, std::string_view format)
 {
     const QByteArray h = readAt(file, 0, 30);
-    if (h.size() < 30)
+    const formats::HeaderSize size = headerSize(h, format);
+    if (h.size() < 30 || !size.valid)
         return std::nullopt;
     ImageFacts f;
     f.fileType = QStringLiteral("psd");
     const quint32 channels = be16(h, 12), bits = be16(h, 22), mode = be16(h, 24);
-    f.height = int(std::min<quint32>(be32(h, 14), INT_MAX));
-    f.width = int(std::min<quint32>(be32(h, 18), INT_MAX));
+    f.height = int(size.height);
+    f.width = int(size.width);
     switch (mode) {
     case 0: f.depth = 1; f.colorSpace = QStringLiteral("Gray"); break;
     case 2: f.depth = 8; f.colorSpace = QStringLiteral("RGB"); break;
@@ -463,14 +476,15 @@ std::optional<ImageFacts> psdFacts(QIODevice& file)
 std::optional<ImageFacts> sgiFacts(QIODevice& file)
 {
     const QByteArray h = readAt(file, 0, 12);
-    if (h.size() < 12)
+    const formats::HeaderSize size = headerSize(h, "SGI");
+    if (!size.valid)
         return std::nullopt;
     ImageFacts f;
     f.fileType = QStringLiteral("SGI");
     const quint32 bytes = u8(h, 3), dimension = be16(h, 4);
     const quint32 planes = dimension < 3 ? 1 : be16(h, 10);
-    f.width = int(be16(h, 6));
-    f.height = dimension < 2 ? 1 : int(be16(h, 8));
+    f.width = int(size.width);
+    f.height = dimension < 2 ? 1 : int(size.height);
     f.depth = int(bytes * 8 * planes);
     f.colorSpace = planes < 3 ? QStringLiteral("Gray") : QStringLiteral("RGB");
     return f;
@@ -479,30 +493,22 @@ std::optional<ImageFacts> sgiFacts(QIODevice& file)
 // TGA has no signature; its header has to make sense (and the caller asks for more).
 std::optional<ImageFacts> tgaFacts(const QByteArray& h)
 {
-    if (h.size() < 18)
+    const formats::HeaderSize size = headerSize(h, "TGA");
+    if (!size.valid)
         return std::nullopt;
-    const quint32 mapType = u8(h, 1), type = u8(h, 2), bits = u8(h, 16);
-    const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
-    if (mapType > 1 || !knownType || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
-        return std::nullopt;
+    const quint32 type = u8(h, 2), bits = u8(h, 16);
     ImageFacts f;
     f.fileType = QStringLiteral("tga");
-    f.width = int(le16(h, 12));
-    f.height = int(le16(h, 14));
+    f.width = int(size.width);
+    f.height = int(size.height);
     f.depth = int(bits);
     f.colorSpace = (type == 3 || type == 11) ? QStringLiteral("Gray") : QStringLiteral("RGB");
     return f;
 }
 
-bool isTgaName(const QString& path)
-{
-    static const QStringList suffixes = {"tga", "targa", "icb", "vda", "vst"};
-    return suffixes.contains(QFileInfo(path).suffix().toLower());
-}
-
 // ---- Magick++ ping and poppler ----------------------------------------------------
 
-std::optional<ImageFacts> magickFacts(const QString& path, const char* coder, const QString& fileType)
+std::optional<ImageFacts> magickFacts(const QString& path, std::string_view coder, const QString& fileType)
 {
     ensureMagickReady();
     QFile file(path);
@@ -516,7 +522,7 @@ std::optional<ImageFacts> magickFacts(const QString& path, const char* coder, co
         Magick::Image image;
         image.quiet(true);
         image.subRange(1);
-        image.magick(coder);
+        image.magick(std::string(coder));
         image.ping(Magick::Blob(bytes.constData(), size_t(bytes.size())));
         ImageFacts f;
         f.fileType = fileType;
@@ -629,35 +635,33 @@ std::optional<ImageFacts> readImageFacts(const QString& path)
     const QByteArray head = file.read(1024);
     if (head.isEmpty())
         return std::nullopt;
+    const std::string_view format = formats::formatFromContent(bytesOf(head));
     std::optional<ImageFacts> facts;
-    if (head.indexOf("%PDF-") >= 0)
+    if (formats::isPdf(bytesOf(head)))
         facts = pdfFacts(path);
-    else if (has(head, 0, "\x89PNG\r\n\x1a\n", 8))
+    else if (format == "PNG")
         facts = pngFacts(file);
-    else if (has(head, 0, "\xff\xd8\xff", 3))
+    else if (format == "JPEG")
         facts = jpegFacts(file);
-    else if (has(head, 0, "GIF87a", 6) || has(head, 0, "GIF89a", 6))
+    else if (format == "GIF")
         facts = gifFacts(file);
-    else if (has(head, 0, "BM", 2))
+    else if (format == "BMP")
         facts = bmpFacts(file);
-    else if (has(head, 0, "II*\0", 4) || has(head, 0, "MM\0*", 4) || has(head, 0, "II+\0", 4)
-             || has(head, 0, "MM\0+", 4))
+    else if (format == "TIFF")
         facts = tiffFacts(file);
-    else if (has(head, 0, "8BPS\0\x01", 6) || has(head, 0, "8BPS\0\x02", 6))
-        facts = psdFacts(file);
-    else if (has(head, 0, "\x01\xda", 2))
+    else if (format == "PSD" || format == "PSB")
+        facts = psdFacts(file, format);
+    else if (format == "SGI")
         facts = sgiFacts(file);
-    else if (has(head, 0, "\0\0\0\x0cjP  \r\n\x87\n", 12))
-        facts = magickFacts(path, "JP2", QStringLiteral("jpg2"));
-    else if (has(head, 0, "\xff\x4f\xff\x51", 4))
-        facts = magickFacts(path, "J2K", QStringLiteral("jpg2"));
-    // PICT: an optional 512-byte leader, then size, frame and the version opcode.
-    else if (has(head, 522, "\0\x11\x02\xff", 4) || has(head, 522, "\x11\x01", 2))
-        facts = magickFacts(path, "PICT", QStringLiteral("PICT"));
-    else {
+    else if (format == "JP2" || format == "J2K")
+        facts = magickFacts(path, format, QStringLiteral("jpg2"));
+    else if (format == "PICT")
+        facts = magickFacts(path, format, QStringLiteral("PICT"));
+    else if (format.empty()) {
         // TGA: a header that makes sense, and the TGA 2.0 footer or a TGA name.
         const QByteArray footer = readAt(file, file.size() - 18, 18);
-        if (has(footer, 0, "TRUEVISION-XFILE.\0", 18) || isTgaName(path))
+        if (formats::hasTgaFooter(bytesOf(footer))
+            || formats::formatFromName(QFile::encodeName(path).toStdString()) == "TGA")
             facts = tgaFacts(head);
     }
     if (!facts || !sane(*facts))

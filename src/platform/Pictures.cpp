@@ -1,5 +1,8 @@
 #include "platform/Pictures.h"
 
+#include "platform/ImageFormats.h"
+#include "platform/SameFile.h"
+
 #include <Magick++.h>
 #include <poppler-qt6.h>
 
@@ -7,16 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
 
-#include <sys/stat.h>
-
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,47 +79,6 @@ struct Kind {
     QByteArray head;             // the file's first kilobyte
 };
 
-bool startsWith(const QByteArray& head, const char* magic, int length, int offset = 0)
-{
-    return head.size() >= offset + length && std::memcmp(head.constData() + offset, magic, length) == 0;
-}
-
-std::string formatFromContent(const QByteArray& head)
-{
-    if (startsWith(head, "\x89PNG\r\n\x1a\n", 8)) return "PNG";
-    if (startsWith(head, "\xff\xd8\xff", 3)) return "JPEG";
-    if (startsWith(head, "GIF8", 4)) return "GIF";
-    if (startsWith(head, "BM", 2)) return "BMP";
-    if (startsWith(head, "II*\0", 4) || startsWith(head, "MM\0*", 4)
-        || startsWith(head, "II+\0", 4) || startsWith(head, "MM\0+", 4))
-        return "TIFF";
-    if (startsWith(head, "RIFF", 4) && startsWith(head, "WEBP", 4, 8)) return "WEBP";
-    if (startsWith(head, "8BPS\0\x01", 6)) return "PSD";
-    if (startsWith(head, "8BPS\0\x02", 6)) return "PSB";
-    if (startsWith(head, "\x01\xda", 2)) return "SGI";
-    if (startsWith(head, "\0\0\0\x0cjP  \r\n\x87\n", 12)) return "JP2";
-    if (startsWith(head, "\xff\x4f\xff\x51", 4)) return "J2K";
-    // PICT: a 512-byte application header, then size and frame, then the version opcode.
-    if (startsWith(head, "\0\x11\x02\xff", 4, 522) || startsWith(head, "\x11\x01", 2, 522))
-        return "PICT";
-    return {};
-}
-
-std::string formatFromName(const QString& path)
-{
-    static const QHash<QString, std::string> bySuffix = {
-        {"png", "PNG"}, {"jpg", "JPEG"}, {"jpeg", "JPEG"}, {"jpe", "JPEG"}, {"jfif", "JPEG"},
-        {"gif", "GIF"}, {"bmp", "BMP"}, {"dib", "BMP"}, {"tif", "TIFF"}, {"tiff", "TIFF"},
-        {"webp", "WEBP"}, {"ico", "ICO"}, {"cur", "CUR"}, {"heic", "HEIC"}, {"heif", "HEIC"},
-        {"tga", "TGA"}, {"icb", "TGA"}, {"vda", "TGA"}, {"vst", "TGA"},
-        {"psd", "PSD"}, {"psb", "PSB"}, {"sgi", "SGI"}, {"rgb", "SGI"}, {"rgba", "SGI"},
-        {"bw", "SGI"}, {"jp2", "JP2"}, {"jpx", "JP2"}, {"jpf", "JP2"}, {"j2k", "J2K"},
-        {"j2c", "J2K"}, {"jpc", "J2K"}, {"pict", "PICT"}, {"pct", "PICT"}, {"pic", "PICT"},
-        {"pcx", "PCX"},
-    };
-    return bySuffix.value(QFileInfo(path).suffix().toLower());
-}
-
 // Null when the path is not a non-empty regular file.
 std::optional<Kind> classify(const QString& path)
 {
@@ -128,64 +86,21 @@ std::optional<Kind> classify(const QString& path)
     if (!QFileInfo(path).isFile() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray head = file.read(1024);
+    const std::string_view bytes(head.constData(), size_t(head.size()));
     Kind kind;
     kind.head = head;
-    // Readers accept a PDF header anywhere in the first kilobyte.
-    if (head.indexOf("%PDF-") >= 0) {
+    if (formats::isPdf(bytes)) {
         kind.pdf = true;
         return kind;
     }
-    kind.magickFormat = formatFromContent(head);
+    kind.magickFormat = formats::formatFromContent(bytes);
     if (kind.magickFormat.empty())
-        kind.magickFormat = formatFromName(path);
+        kind.magickFormat = formats::formatFromName(QFile::encodeName(path).toStdString());
     // Qt's TGA reader takes only files with the TGA 2.0 footer and reports a wrong size
     // for the rest, so TGA goes to Magick++ like the formats Qt has no reader for.
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT", "HEIC", "PCX"};
     kind.qtCannotRead = notForQt.count(kind.magickFormat) > 0;
     return kind;
-}
-
-// Width and height from the fixed headers of formats that keep them at known places, with
-// the checks ImageMagick's readers make; pinging these through Magick++ would load the
-// whole file (PSD files run to hundreds of megabytes). Nothing: the format has no such
-// header, ask Magick++.
-std::optional<QSize> headerSize(const QByteArray& head, const std::string& format)
-{
-    const auto u8 = [&head](int i) { return quint32(uchar(head[i])); };
-    const auto be16 = [&](int i) { return u8(i) << 8 | u8(i + 1); };
-    const auto le16 = [&](int i) { return u8(i + 1) << 8 | u8(i); };
-    const auto be32 = [&](int i) { return be16(i) << 16 | be16(i + 2); };
-    if (format == "PSD" || format == "PSB") {
-        if (head.size() < 26)
-            return QSize();
-        const quint32 channels = be16(12), rows = be32(14), columns = be32(18), depth = be16(22);
-        const quint32 limit = format == "PSD" ? 30000 : 300000;
-        if (channels < 1 || channels > 56 || rows < 1 || columns < 1 || rows > limit || columns > limit
-            || (depth != 1 && depth != 8 && depth != 16 && depth != 32))
-            return QSize();
-        return QSize(int(columns), int(rows));
-    }
-    if (format == "SGI") {
-        if (head.size() < 12)
-            return QSize();
-        const quint32 storage = u8(2), bytesPerChannel = u8(3), dimension = be16(4);
-        const quint32 columns = be16(6), rows = be16(8);
-        if (storage > 1 || bytesPerChannel < 1 || bytesPerChannel > 2 || dimension < 1 || dimension > 3
-            || columns < 1 || rows < 1)
-            return QSize();
-        return QSize(int(columns), int(rows));
-    }
-    if (format == "TGA") {
-        if (head.size() < 18)
-            return QSize();
-        const quint32 mapType = u8(1), type = u8(2), columns = le16(12), rows = le16(14), bits = u8(16);
-        const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
-        if (mapType > 1 || !knownType || columns < 1 || rows < 1
-            || (bits != 8 && bits != 15 && bits != 16 && bits != 24 && bits != 32))
-            return QSize();
-        return QSize(int(columns), int(rows));
-    }
-    return std::nullopt;
 }
 
 // The whole file as a Magick blob, read straight into the blob's own buffer.
@@ -291,20 +206,6 @@ QSize readPdfSize(const QString& path)
 QString oneLine(const QString& text)
 {
     return text.simplified();
-}
-
-bool sameFile(const QString& a, const QString& b)
-{
-    const QFileInfo fa(a), fb(b);
-    if (!fa.exists() || !fb.exists())
-        return false;
-    if (fa.canonicalFilePath() == fb.canonicalFilePath())
-        return true;
-    // Hard links and bind mounts: the same file under another name.
-    struct stat sa {}, sb {};
-    return ::stat(QFile::encodeName(a).constData(), &sa) == 0
-        && ::stat(QFile::encodeName(b).constData(), &sb) == 0
-        && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // JPEG and BMP keep no alpha: transparent parts become white rather than black.
@@ -451,8 +352,9 @@ QSize readPictureSize(const QString& path)
             return size;
         qtCanRead = reader.canRead();
     }
-    if (const auto size = headerSize(kind->head, kind->magickFormat))
-        return *size;
+    const std::string_view head(kind->head.constData(), size_t(kind->head.size()));
+    if (const auto size = formats::fixedHeaderSize(head, kind->magickFormat))
+        return size->valid ? QSize(int(size->width), int(size->height)) : QSize();
     if (!kind->magickFormat.empty()) {
         if (auto image = magickImage(path, kind->magickFormat, true))
             return QSize(int(image->columns()), int(image->rows()));
@@ -484,7 +386,8 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
         return fail(QStringLiteral("the output path is a folder: %1").arg(path));
     if (!target.absoluteDir().exists())
         return fail(QStringLiteral("the output folder does not exist: %1").arg(target.absolutePath()));
-    if (!sourceToProtect.isEmpty() && sameFile(path, sourceToProtect))
+    if (!sourceToProtect.isEmpty()
+        && sameFile(QFile::encodeName(path).toStdString(), QFile::encodeName(sourceToProtect).toStdString()))
         return fail(QStringLiteral("the output would replace the source file: %1").arg(path));
 
     QSaveFile out(path);

@@ -6,6 +6,8 @@
 // Paths are taken as the bytes the caller was given (argv), never through a shell and
 // never through any library's file-name syntax.
 
+#include "platform/SameFile.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -107,16 +109,6 @@ inline std::string folderOf(const std::string& path)
     if (slash == 0)
         return "/";
     return path.substr(0, slash);
-}
-
-// True when both paths name the same existing file (same device and inode, so hard
-// links, symbolic links and other spellings of one file all count).
-inline bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
-        return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 // Reads a regular file whole. Returns false with a reason otherwise.

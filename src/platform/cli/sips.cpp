@@ -5,15 +5,16 @@
 // blob with the decoder chosen here from the file's first bytes, so no part of a file
 // name is ever read as ImageMagick syntax ("png:x", "x[0]", "@list", "-x", ...).
 
+#include "platform/ImageFormats.h"
 #include "platform/cli/CliSupport.h"
 #include "platform/cli/Serve.h"
 
 #include <Magick++.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace platform::cli;
+namespace formats = platform::formats;
 
 const char* const usageText =
     "Usage: sips [-s format WORD] [-z HEIGHT WIDTH] [-r DEGREES]\n"
@@ -113,53 +115,16 @@ OutputFormat formatForSource(const std::string& decoder)
     return OutputFormat{nullptr, nullptr, true};   // coder filled in by the caller
 }
 
-bool startsWith(const std::string& head, const char* magic, size_t length, size_t offset = 0)
-{
-    return head.size() >= offset + length && std::memcmp(head.data() + offset, magic, length) == 0;
-}
-
-// The decoder for a file, from its first bytes; for the few formats that carry no
-// signature, from the name's extension. Empty: not a picture we read.
+// The decoder for a file, from its first bytes; for TGA, which carries no signature,
+// from the name's suffix. Empty: not a picture we read.
 std::string decoderFor(const std::string& data, const std::string& path)
 {
-    if (startsWith(data, "\x89PNG\r\n\x1a\n", 8)) return "PNG";
-    if (startsWith(data, "\xff\xd8\xff", 3)) return "JPEG";
-    if (startsWith(data, "GIF87a", 6) || startsWith(data, "GIF89a", 6)) return "GIF";
-    if (startsWith(data, "BM", 2) && data.size() >= 26) return "BMP";
-    if (startsWith(data, "II*\0", 4) || startsWith(data, "MM\0*", 4)
-        || startsWith(data, "II+\0", 4) || startsWith(data, "MM\0+", 4))
-        return "TIFF";
-    if (startsWith(data, "RIFF", 4) && startsWith(data, "WEBP", 4, 8)) return "WEBP";
-    if (startsWith(data, "8BPS\0\x01", 6)) return "PSD";
-    if (startsWith(data, "8BPS\0\x02", 6)) return "PSB";
-    if (startsWith(data, "\x01\xda", 2)) return "SGI";
-    if (startsWith(data, "\0\0\0\x0cjP  \r\n\x87\n", 12)) return "JP2";
-    if (startsWith(data, "\xff\x4f\xff\x51", 4)) return "J2K";
-    // PICT: a 512-byte application header, then size and frame, then the version opcode.
-    if (startsWith(data, "\0\x11\x02\xff", 4, 522) || startsWith(data, "\x11\x01", 2, 522))
-        return "PICT";
-    // ICO / CUR: reserved 0, type 1 or 2, at least one image.
-    if (data.size() >= 22 && startsWith(data, "\0\0", 2) && (data[2] == 1 || data[2] == 2)
-        && data[3] == 0 && (data[4] != 0 || data[5] != 0))
-        return data[2] == 1 ? "ICO" : "CUR";
-
-    // No signature: TGA is known by its name only.
-    const auto slash = path.rfind('/');
-    const auto dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == "tga" || ext == "targa" || ext == "icb" || ext == "vda" || ext == "vst")
-        return "TGA";
-    return {};
-}
-
-bool isPdf(const std::string& data)
-{
-    // Readers accept the header anywhere in the first kilobyte.
-    return std::string_view(data.data(), std::min<size_t>(data.size(), 1024)).find("%PDF-")
-        != std::string_view::npos;
+    std::string_view format = formats::formatFromContent(data);
+    if (format.empty())
+        format = formats::iconFormatFromContent(data);
+    if (format.empty() && formats::formatFromName(path) == "TGA")
+        format = "TGA";
+    return std::string(format);
 }
 
 // ImageMagick's "Magick: reason (detail) @ error/file.c/Function/123" as a short reason.
@@ -317,7 +282,7 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
         fail(ExitFailure, why);
     if (data.empty())
         fail(ExitFailure, printable(path) + " is empty, not a picture");
-    if (isPdf(data))
+    if (formats::isPdf(data))
         fail(ExitFailure, printable(path) + " is a PDF document; sips reads pictures only");
     decoder = decoderFor(data, path);
     if (decoder.empty())

@@ -2,13 +2,12 @@
 
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
+#include "platform/SameFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRadioButton>
-
-#include <sys/stat.h>
 
 namespace OutputNames {
 
@@ -83,14 +82,7 @@ bool isSameFile(const QString& output, const QString& source)
     const QFileInfo out(output), in(source);
     if (QDir::cleanPath(out.absoluteFilePath()) == QDir::cleanPath(in.absoluteFilePath()))
         return true;
-    if (!out.exists() || !in.exists())
-        return false;
-    if (out.canonicalFilePath() == in.canonicalFilePath())
-        return true;
-    struct stat a {}, b {};
-    return ::stat(QFile::encodeName(output).constData(), &a) == 0
-        && ::stat(QFile::encodeName(source).constData(), &b) == 0
-        && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return platform::sameFile(QFile::encodeName(output).toStdString(), QFile::encodeName(source).toStdString());
 }
 
 QString shellEscaped(const QString& path)
