@@ -456,6 +456,36 @@ private slots:
         QCOMPARE(folderEntries(folder), QStringList{"out.png"});
     }
 
+    // A link at the output's name is replaced by the output; what it points to, inside or
+    // outside the folder, stays as it was.
+    void replacesALinkNeverItsTarget_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to a file elsewhere") << false;
+        QTest::newRow("dangling") << true;
+    }
+    void replacesALinkNeverItsTarget()
+    {
+        QFETCH(bool, dangling);
+        const QString folder = testsupport::home() + "/links", elsewhere = testsupport::home() + "/elsewhere";
+        QDir(folder).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(elsewhere));
+        const QString target = elsewhere + "/precious.png";
+        if (!dangling)
+            writeFile(target, "precious");
+        QVERIFY(QFile::link(target, folder + "/out.png"));
+        QString error;
+        QVERIFY2(platform::exportPicture(sample(), ExportFormat::Png, folder + "/out.png", 1024, {}, &error),
+                 qPrintable(error));
+        QVERIFY(!QFileInfo(folder + "/out.png").isSymLink());
+        verifySamePixels(platform::readPicture(folder + "/out.png"), sample());
+        QCOMPARE(folderEntries(folder), QStringList{"out.png"});
+        QCOMPARE(folderEntries(elsewhere), dangling ? QStringList() : QStringList{"precious.png"});
+        if (!dangling)
+            QCOMPARE(fileBytes(target), QByteArray("precious"));
+    }
+
     void neverWritesOverTheSource_data()
     {
         QTest::addColumn<QString>("output");   // relative to the folder holding source.png

@@ -639,6 +639,31 @@ private slots:
         QCOMPARE(entries(folder), listing);
     }
 
+    // A link at the output's name is replaced by the output, never followed.
+    void replacesALinkNeverItsTarget_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("to a file elsewhere") << false;
+        QTest::newRow("dangling") << true;
+    }
+    void replacesALinkNeverItsTarget()
+    {
+        QFETCH(bool, dangling);
+        const QString folder = freshFolder(), elsewhere = freshFolder();
+        const QString target = elsewhere + "/precious.png";
+        if (!dangling)
+            QVERIFY(writeBytes(target, "precious"));
+        QVERIFY(QFile::link(target, folder + "/out.png"));
+        const auto r = sips({"-s", "format", "png", markerPng, "--out", folder + "/out.png"});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!QFileInfo(folder + "/out.png").isSymLink());
+        QCOMPARE(QImage(folder + "/out.png").size(), QSize(40, 20));
+        QCOMPARE(entries(folder), QStringList{"out.png"});
+        QCOMPARE(entries(elsewhere), dangling ? QStringList() : QStringList{"precious.png"});
+        if (!dangling)
+            QCOMPARE(fileBytes(target), QByteArray("precious"));
+    }
+
     // An existing output is replaced only by a complete new file, and keeps its
     // permissions; a new one gets the usual ones.
     void existingOutput()

@@ -13,7 +13,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <memory>
@@ -296,6 +296,59 @@ std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::strin
     }
 }
 
+// An output written through a temporary file in its folder and renamed over its path
+// once complete: a failed write leaves an existing file whole, and a symbolic link at
+// the path is replaced, never followed to write elsewhere.
+class ReplacingFile : public QTemporaryFile {
+public:
+    explicit ReplacingFile(const QString& path)
+        : QTemporaryFile(QFileInfo(path).absolutePath() + QStringLiteral("/.tessarin-XXXXXX")), m_path(path)
+    {
+    }
+
+    bool commit()
+    {
+        if (!flush() || ::fsync(handle()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        // A replaced file keeps its permissions; a new one gets the usual ones.
+        struct stat existing {};
+        const QByteArray target = QFile::encodeName(m_path);
+        mode_t mode = 0666 & ~currentUmask();
+        if (::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+            mode = existing.st_mode & 0777;
+        if (::fchmod(handle(), mode) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        const QByteArray temp = QFile::encodeName(fileName());
+        close();
+        if (::rename(temp.constData(), target.constData()) != 0) {
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        setAutoRemove(false);
+        return true;
+    }
+    QString failure() const { return m_error.isEmpty() ? errorString() : m_error; }
+
+private:
+    // Read from the process's status: umask() would set it for a moment, and files that
+    // other threads make meanwhile would get no mask.
+    static mode_t currentUmask()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        return 022;
+    }
+    QString m_path;
+    QString m_error;
+};
+
 } // namespace
 
 void ensureMagickReady()
@@ -390,16 +443,15 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
         && sameFile(QFile::encodeName(path).toStdString(), QFile::encodeName(sourceToProtect).toStdString()))
         return fail(QStringLiteral("the output would replace the source file: %1").arg(path));
 
-    QSaveFile out(path);
-    out.setDirectWriteFallback(false);
-    const auto openOut = [&out]() { return out.open(QIODevice::WriteOnly); };
+    ReplacingFile out(path);
+    const auto openOut = [&out]() { return out.open(); };
 
     if (format == ExportFormat::Bmp || format == ExportFormat::Jpeg || format == ExportFormat::Png) {
         const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(picture);
         if (pixels.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
         if (!openOut())
-            return fail(oneLine(out.errorString()));
+            return fail(oneLine(out.failure()));
         const char* name = format == ExportFormat::Bmp ? "bmp" : format == ExportFormat::Jpeg ? "jpeg" : "png";
         QImageWriter writer(&out, name);
         if (format == ExportFormat::Jpeg) {
@@ -408,7 +460,6 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
         }
         if (!writer.write(pixels)) {
             const QString why = oneLine(writer.errorString());
-            out.cancelWriting();
             return fail(why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why);
         }
     } else {
@@ -418,15 +469,14 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
         if (!blob)
             return fail(why);
         if (!openOut())
-            return fail(oneLine(out.errorString()));
+            return fail(oneLine(out.failure()));
         if (out.write(static_cast<const char*>(blob->data()), qint64(blob->length())) != qint64(blob->length())) {
-            const QString writeError = oneLine(out.errorString());
-            out.cancelWriting();
+            const QString writeError = oneLine(out.failure());
             return fail(writeError);
         }
     }
     if (!out.commit())
-        return fail(oneLine(out.errorString()));
+        return fail(oneLine(out.failure()));
     return true;
 }
 

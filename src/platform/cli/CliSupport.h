@@ -153,10 +153,11 @@ inline bool readWholeFile(const std::string& path, std::string& data, std::strin
 }
 
 // Checks where an output may go, before any work is done. On success `target` is the
-// file the output will replace or create: `path` itself, or the file a symbolic link at
-// `path` points to (the link stays). Refuses an empty path, a path ending in "/", a
-// folder, anything but a regular file, a missing destination folder and, when `source`
-// is not empty, the source file itself under any name.
+// path to write: `path` itself. A symbolic link at `path` is replaced by the output,
+// never followed, so nothing outside the output's folder is written. Refuses an empty
+// path, a path ending in "/", a folder, anything but a regular file or a link, a missing
+// destination folder and, when `source` is not empty, the source file itself under any
+// name (a link to it included).
 inline bool checkOutputPath(const std::string& path, const std::string& source, std::string& target,
                             std::string& why)
 {
@@ -169,28 +170,18 @@ inline bool checkOutputPath(const std::string& path, const std::string& source, 
         return false;
     }
     target = path;
+    if (!source.empty() && sameFile(path, source)) {
+        why = "the output " + printable(path) + " is the source itself; not writing over it";
+        return false;
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         if (S_ISDIR(st.st_mode)) {
             why = "the output " + printable(path) + " is a folder; give a file path";
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
             why = "the output " + printable(path) + " exists and is not a regular file";
-            return false;
-        }
-        if (!source.empty() && sameFile(path, source)) {
-            why = "the output " + printable(path) + " is the source itself; not writing over it";
-            return false;
-        }
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
-    } else {
-        struct stat lst {};
-        if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-            why = "the output " + printable(path) + " is a broken symbolic link";
             return false;
         }
     }
@@ -222,7 +213,7 @@ inline bool writeFileAtomically(const std::string& target, const void* data, siz
     ::umask(mask);
     mode_t mode = 0666 & ~mask;
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 0777;
 
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);

@@ -66,7 +66,8 @@ const char* const usageText =
     "\n"
     "OUTPUT is written to a temporary file in its folder and renamed into place, so an\n"
     "existing OUTPUT is replaced only by a complete new file. OUTPUT is never written\n"
-    "when it is SOURCE itself (under any name or link).\n"
+    "when it is SOURCE itself (under any name or link); a symbolic link at OUTPUT is\n"
+    "replaced by the new file, never followed.\n"
     "\n"
     "Exit status: 0 when OUTPUT was written, 1 when SOURCE could not be read or OUTPUT\n"
     "not written, 2 for a wrong command line. Errors are one line on standard error.\n";
