@@ -6,6 +6,7 @@
 #include "mainwindow/Layout.h"
 #include "mainwindow/Window1.h"
 #include "platform/ImageInfo.h"
+#include "platform/Dialogs.h"
 #include "platform/Pictures.h"
 
 #include <QCloseEvent>
@@ -223,6 +224,12 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
     const QString path = droppedFile(items);
     if (path.isEmpty())
         return;
+    // A picture over the pixel budget is never decoded here.
+    if (platform::overPixelBudget(platform::readPictureSize(path))) {
+        platform::Dialogs::instance().messageBox(QLatin1Char('\'') + QFileInfo(path).fileName()
+                                                 + QStringLiteral("' is too large to open."));
+        return;
+    }
     const QImage picture = platform::readPicture(path);
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return;

@@ -27,8 +27,9 @@ namespace platform {
 namespace {
 
 // Qt refuses pictures over 128 MB by default; a 40-megapixel photo needs more. The cap
-// stays finite so a forged header cannot ask for an absurd allocation.
-constexpr int QtAllocationLimitMb = 4096;
+// holds the pixel budget at up to 8 bytes a pixel, so a forged header cannot ask for an
+// absurd allocation.
+constexpr int QtAllocationLimitMb = int(PixelBudget * 8 / (1024 * 1024)) + 1;
 // A PDF page is rendered at PostScript resolution: one pixel per point.
 constexpr double PdfDpi = 72.0;
 
@@ -367,7 +368,32 @@ int encoderQuality(int quality)
     return qBound(0, quality, 1024) * 100 / 1024;
 }
 
-QImage readPicture(const QString& path)
+namespace {
+QImage decodePicture(const QString& path);
+} // namespace
+
+bool overPixelBudget(const QSize& size)
+{
+    return size.isValid() && qint64(size.width()) * qint64(size.height()) > PixelBudget;
+}
+
+QImage readPicture(const QString& path, QString* why)
+{
+    const auto refuse = [why](const QString& reason) {
+        if (why)
+            *why = reason;
+        return QImage();
+    };
+    // Nothing is allocated for a picture whose header asks for more than the budget.
+    if (overPixelBudget(readPictureSize(path)))
+        return refuse(QStringLiteral("too large to open"));
+    const QImage image = decodePicture(path);
+    return image.isNull() ? refuse(QStringLiteral("no picture that can be read in it")) : image;
+}
+
+namespace {
+
+QImage decodePicture(const QString& path)
 {
     preparePlatformReaders();
     const auto kind = classify(path);
@@ -387,6 +413,8 @@ QImage readPicture(const QString& path)
     auto image = magickImage(path, kind->magickFormat, false);
     return image ? toQImage(*image) : QImage();
 }
+
+} // namespace
 
 QSize readPictureSize(const QString& path)
 {
@@ -413,7 +441,8 @@ QSize readPictureSize(const QString& path)
             return QSize(int(image->columns()), int(image->rows()));
     }
     if (qtCanRead) {
-        // A Qt reader that cannot tell its size without decoding.
+        // A Qt reader that cannot tell its size without decoding (within Qt's own
+        // allocation limit).
         const QuietQtDecoders quiet;
         const QImage image = QImageReader(path).read();
         if (!image.isNull())

@@ -9,8 +9,13 @@ namespace platform {
 // (JP2, PICT, PSD, SGI, compressed TGA, ...), then poppler for PDF (first page at
 // 72 dpi, so an A4 page is 595x842). Multi-image files give their first image.
 // Pixels are returned as stored; EXIF orientation is not applied.
-// Returns a null QImage when the file is missing or holds no picture.
-QImage readPicture(const QString& path);
+// Returns a null QImage when the file is missing, holds no picture, or its header asks
+// for more pixels than the budget (nothing is decoded then); `why` tells which.
+QImage readPicture(const QString& path, QString* why = nullptr);
+
+// The most pixels a picture decoded in the app may have, as many as our tools take.
+inline constexpr qint64 PixelBudget = 128'000'000;
+bool overPixelBudget(const QSize& size);
 
 // Pixel size of the picture readPicture would return, from the file's header where the
 // format allows (no pixel decoding for JPEG, PNG, TIFF, ...); invalid when unreadable.

@@ -86,9 +86,10 @@ void convert(Window1& w, const ToolRow& tool, const Target& target, const QStrin
 // parts come out white, saved by the graphics exporter.
 QString drawJpeg(const QString& source, const QString& output, int quality)
 {
-    const QImage picture = platform::readPicture(source);
+    QString why;
+    const QImage picture = platform::readPicture(source, &why);
     if (picture.isNull())
-        return QStringLiteral("the picture could not be read");
+        return why;
     const int w = picture.width(), h = picture.height();
     QImage copy(w, h, QImage::Format_RGB32);
     if (copy.isNull())
@@ -98,7 +99,6 @@ QString drawJpeg(const QString& source, const QString& output, int quality)
         QPainter painter(&copy);
         painter.drawImage(QRect(0, 0, w, h), picture, QRect(0, 0, w, h));
     }
-    QString why;
     if (!platform::exportPicture(copy, platform::ExportFormat::Jpeg, output, quality, source, &why))
         return why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
     return QString();
