@@ -388,7 +388,7 @@ QImage readPicture(const QString& path, QString* why)
     if (overPixelBudget(readPictureSize(path)))
         return refuse(QStringLiteral("too large to open"));
     const QImage image = decodePicture(path);
-    return image.isNull() ? refuse(QStringLiteral("no picture that can be read in it")) : image;
+    return image.isNull() ? refuse(QStringLiteral("the picture could not be read")) : image;
 }
 
 namespace {
