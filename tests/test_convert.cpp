@@ -2,6 +2,7 @@
 // names, the files' formats (by their bytes) and pixel sizes, rotation and flip
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
+#include "support/Drops.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
@@ -228,24 +228,6 @@ private:
             if (main->TabPanel1->widget(i)->isAncestorOf(area))
                 main->TabPanel1->setCurrentIndex(i);
         QVERIFY(area->isVisible());
-    }
-
-    // Drops the files on the drop area as the window system would.
-    static bool drop(DropCanvas* area, const QStringList& paths)
-    {
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        QMimeData data;
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &dropped);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
-        return dropped.isAccepted();
     }
 
 private slots:
@@ -931,7 +913,7 @@ private slots:
         const QString tiff = picture(QStringLiteral("scan.old.tiff"), drawing(17, 9), "TIFF");
         setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral(" _d "), main->RadioButtonA1, 1);
         readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
-        QVERIFY(drop(main->CanvasA1, {jpeg, odd, tiff}));
+        QVERIFY(dropFiles(main->CanvasA1, {jpeg, odd, tiff}));
 
         QVERIFY(main->CompleteA);
         QVERIFY(dialogs().messages.isEmpty());
@@ -954,7 +936,7 @@ private slots:
         main->PopupMenuA2->setCurrentIndex(4);
         readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
         const int runsBefore = Conversions::commandsRun();
-        QVERIFY(drop(main->CanvasA1, {png}));
+        QVERIFY(dropFiles(main->CanvasA1, {png}));
         QVERIFY(main->CompleteA);
         QCOMPARE(Conversions::commandsRun(), runsBefore);
         const QString output = dir + QStringLiteral("/photo_j.jpg");
@@ -974,7 +956,7 @@ private slots:
         main->SaveItemA = dir;
         main->DestFieldA1->setText(dir);
         readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
-        QVERIFY(drop(main->CanvasA1, {png, jpeg}));
+        QVERIFY(dropFiles(main->CanvasA1, {png, jpeg}));
 
         QCOMPARE(bytesOf(png), before);
         QVERIFY(hasFormat(dir + QStringLiteral("/other.png"), QStringLiteral("png")));
@@ -991,7 +973,7 @@ private slots:
         main->SizeFieldB1->setText(QStringLiteral("32"));
         main->SizeFieldB2->setText(QStringLiteral("16"));
         readyForDrops(&Window1::TimerB1_Action, main->ReadyFieldB1, main->CanvasB1);
-        QVERIFY(drop(main->CanvasB1, {big, small}));
+        QVERIFY(dropFiles(main->CanvasB1, {big, small}));
 
         QVERIFY(main->CompleteB);
         const QString output = dir + QStringLiteral("/big_z.tif");
@@ -1011,7 +993,7 @@ private slots:
         main->PopupMenuC2->setCurrentIndex(2);
         main->RotateFieldC1->setText(QStringLiteral("90"));
         readyForDrops(&Window1::TimerC1_Action, main->ReadyFieldC1, main->CanvasC1);
-        QVERIFY(drop(main->CanvasC1, {source}));
+        QVERIFY(dropFiles(main->CanvasC1, {source}));
 
         QVERIFY(main->CompleteC);
         const QString output = dir + QStringLiteral("/cat_r.png");
