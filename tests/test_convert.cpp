@@ -3,10 +3,8 @@
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
 #include "support/Drops.h"
-#include "support/StartupFixture.h"
-#include "support/TestMain.h"
+#include "support/PanelsFixture.h"
 
-#include "app/Toolbar1.h"
 #include "platform/Paths.h"
 #include "preferences/WindowP.h"
 #include "platform/Pictures.h"
@@ -22,7 +20,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QSignalBlocker>
 
 #include <unistd.h>
@@ -218,28 +215,9 @@ private:
         QCOMPARE(readyFlag->text(), QStringLiteral("1"));
     }
 
-    // Shows the pages and the tool's tab (whose first showing loads its stored settings),
-    // as a user does before dropping on it.
-    void showTool(DropCanvas* area)
-    {
-        if (!main->pageShown())
-            main->Toolbar1_Action(main->Toolbar1->ToolItemHome);
-        for (int i = 0; i < main->TabPanel1->count(); ++i)
-            if (main->TabPanel1->widget(i)->isAncestorOf(area))
-                main->TabPanel1->setCurrentIndex(i);
-        QVERIFY(area->isVisible());
-    }
-
 private slots:
-    void initTestCase()
-    {
-        startApplication();
-        main = &Window1::instance();
-    }
-    void cleanupTestCase()
-    {
-        stopApplication();
-    }
+    void initTestCase() { main = panelstest::startPanels(); }
+    void cleanupTestCase() { panelstest::stopPanels(); }
     void init()
     {
         ++folders;
@@ -907,7 +885,7 @@ private slots:
 
     void dropOnFormat()
     {
-        showTool(main->CanvasA1);
+        panelstest::showTool(main->CanvasA1);
         const QString jpeg = picture(QStringLiteral("photo.jpg"), drawing(40, 30), "JPEG");
         const QString odd = picture(QStringLiteral("it's $HOME; \"mine\" é.png"), drawing(33, 21));
         const QString tiff = picture(QStringLiteral("scan.old.tiff"), drawing(17, 9), "TIFF");
@@ -930,7 +908,7 @@ private slots:
 
     void dropOnFormatAsJpeg()
     {
-        showTool(main->CanvasA1);
+        panelstest::showTool(main->CanvasA1);
         const QString png = picture(QStringLiteral("photo.png"), drawing(64, 48));
         setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_j"), main->RadioButtonA1, 1);
         main->PopupMenuA2->setCurrentIndex(4);
@@ -946,7 +924,7 @@ private slots:
 
     void dropThatWouldOverwriteIsReported()
     {
-        showTool(main->CanvasA1);
+        panelstest::showTool(main->CanvasA1);
         // Empty suffix and "Else" naming the source's own folder: the tool is ready, the
         // export refuses the file that is already a PNG and converts the other.
         const QString png = picture(QStringLiteral("photo.png"));
@@ -966,7 +944,7 @@ private slots:
 
     void dropOnResize()
     {
-        showTool(main->CanvasB1);
+        panelstest::showTool(main->CanvasB1);
         const QString big = picture(QStringLiteral("big.png"), drawing(40, 30));
         const QString small = picture(QStringLiteral("small.png"), drawing(10, 8));
         setTool(main->PopupMenuB1, 10, main->SurfixFieldB1, QStringLiteral("_z"), main->RadioButtonB1, 1);
@@ -986,7 +964,7 @@ private slots:
 
     void dropOnFlipRotate()
     {
-        showTool(main->CanvasC1);
+        panelstest::showTool(main->CanvasC1);
         const QImage image = asymmetric(6, 4);
         const QString source = picture(QStringLiteral("cat.png"), image);
         setTool(main->PopupMenuC1, 6, main->SurfixFieldC1, QStringLiteral("_r"), main->RadioButtonC1, 1);

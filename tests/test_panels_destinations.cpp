@@ -21,15 +21,10 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        removeDataFolder();
-        dialogs().clear();
-        startApplication();
-    }
+    void init() { startPanels(); }
     void cleanup()
     {
-        stopApplication();
+        stopPanels();
         dialogs().clear();
     }
 

@@ -127,13 +127,10 @@ private:
 private slots:
     void init()
     {
-        removeDataFolder();
-        dialogs().clear();
         pushes.clear();
         failing.clear();
         duringExport = nullptr;
-        startApplication();
-        main = &Window1::instance();
+        main = startPanels();
         for (QChar letter : kLetters)
             standIn(letter);
         // The preferences were read; the main window's timer says so.
@@ -144,7 +141,7 @@ private slots:
     }
     void cleanup()
     {
-        stopApplication();
+        stopPanels();
         main = nullptr;
         QVERIFY(!Batch::running());
     }

@@ -72,16 +72,10 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        removeDataFolder();
-        dialogs().clear();
-        startApplication();
-        main = &Window1::instance();
-    }
+    void init() { main = startPanels(); }
     void cleanup()
     {
-        stopApplication();
+        stopPanels();
         main = nullptr;
     }
 

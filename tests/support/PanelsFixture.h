@@ -196,3 +196,42 @@ inline void setDestination(QChar letter, int choice, const QString& fieldKind)
 }
 
 } // namespace panelstest
+
+// ---- The set-up the tool tests share.
+
+#include "app/Toolbar1.h"
+
+#include <QTabWidget>
+
+namespace panelstest {
+
+// Starts the app for one test, in an empty data folder and with nothing recorded yet;
+// returns its main window.
+inline Window1* startPanels()
+{
+    testsupport::removeDataFolder();
+    testsupport::dialogs().clear();
+    testsupport::startApplication();
+    return &Window1::instance();
+}
+
+// Ends what startPanels() started: the app and its windows are gone.
+inline void stopPanels()
+{
+    testsupport::stopApplication();
+}
+
+// Brings the pages in, as "Start" does, and turns the first page to the tab that holds
+// the control (whose first showing loads the tool's stored settings).
+inline void showTool(QWidget* control)
+{
+    Window1& w = Window1::instance();
+    if (!w.pageShown())
+        w.Toolbar1_Action(w.Toolbar1->ToolItemHome);
+    for (int i = 0; i < w.TabPanel1->count(); ++i)
+        if (w.TabPanel1->widget(i)->isAncestorOf(control))
+            w.TabPanel1->setCurrentIndex(i);
+    QVERIFY(control->isVisible());
+}
+
+} // namespace panelstest
