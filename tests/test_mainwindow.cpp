@@ -67,9 +67,11 @@ class TestMainWindow : public QObject {
 private:
     Window1* main = nullptr;
 
+    // With the window's timers held, the tests read the state start-up built, and what
+    // they did themselves, however slow the machine.
     void start()
     {
-        startApplication();
+        startApplicationWithTimersHeld();
         main = &Window1::instance();
     }
     void pushStart() { main->Toolbar1_Action(main->Toolbar1->ToolItemHome); }

@@ -206,12 +206,13 @@ inline void setDestination(QChar letter, int choice, const QString& fieldKind)
 namespace panelstest {
 
 // Starts the app for one test, in an empty data folder and with nothing recorded yet;
-// returns its main window.
+// returns its main window. Its timers are held: the tools' checks run only on the
+// test's own ticks, so nothing changes behind a test's back while it yields.
 inline Window1* startPanels()
 {
     testsupport::removeDataFolder();
     testsupport::dialogs().clear();
-    testsupport::startApplication();
+    testsupport::startApplicationWithTimersHeld();
     return &Window1::instance();
 }
 
