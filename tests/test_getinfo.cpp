@@ -394,7 +394,7 @@ private slots:
     {
         Window2& w = Window2::instance();
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, patienceMs));
         w.TextField3->setText("640 x 480");
         Window2::setPopupHookForTesting([](QMenu& menu, const QPoint&) {
             for (QAction* a : menu.actions())

@@ -927,7 +927,7 @@ private slots:
     {
         start();
         placeWindow(main, 123, 87);
-        QTRY_COMPARE(main->LeftField1->text(), QString("123"));
+        QTRY_COMPARE_WITH_TIMEOUT(main->LeftField1->text(), QString("123"), patienceMs);
         QCOMPARE(main->TopField1->text(), QString("87"));
     }
 

@@ -161,7 +161,7 @@ private slots:
         startApplicationWithTimersHeld();
         main = &Window1::instance();
         placeWindow(main, 40, 40);
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(QTest::qWaitForWindowExposed(main, patienceMs));
     }
     void cleanupTestCase() { stopApplication(); }
 
