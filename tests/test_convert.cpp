@@ -3,7 +3,9 @@
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
 #include "support/Drops.h"
-#include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
 
 #include "platform/Paths.h"
 #include "preferences/WindowP.h"

@@ -4,6 +4,7 @@
 // Files are generated image files, dropped the way a file manager drops them.
 #include "support/Drops.h"
 #include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "app/FileTypes.h"
 #include "platform/Pictures.h"

@@ -2,6 +2,7 @@
 // size fields take at most four digits, the angle field three and starts again at 0
 // outside 0..360.
 #include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "tools/panels/OptionRules.h"
 

@@ -1,6 +1,7 @@
 // The tools' readiness checks: every rule of every tool, the warning marks, the ready
 // light with its help tag, the "Ready" label, the ready flag and the drop area's state.
 #include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "app/Resources.h"
 
