@@ -149,6 +149,10 @@ QImage readBack(const QString& path, const QString& word)
         image.subRange(1);
         image.magick(word.toUpper().toStdString());
         image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        // A reader that finds no alpha (TGA's) may leave the opacity it would export unset,
+        // and so whatever the memory held: an opaque channel first.
+        if (!image.matte())
+            image.matte(true);
         QImage out(int(image.columns()), int(image.rows()), QImage::Format_RGBA8888);
         image.write(0, 0, image.columns(), image.rows(), "RGBA", Magick::CharPixel, out.bits());
         return out.convertToFormat(QImage::Format_ARGB32);
