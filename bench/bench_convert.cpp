@@ -13,15 +13,13 @@
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "preferences/WindowP.h"
+#include "support/Drops.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPainter>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -136,34 +134,29 @@ int drop(const QString& sources, const QString& outputs, QuietDialogs& dialogs)
         return 1;
     }
 
-    QList<QUrl> urls;
+    QStringList files;
     const QDir in(sources);
     for (const QString& name : in.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
-        urls << QUrl::fromLocalFile(in.absoluteFilePath(name));
-    QMimeData data;
-    data.setUrls(urls);
+        files << in.absoluteFilePath(name);
+    const auto data = testsupport::fileDrag(files);
 
     const long appCpuBefore = cpuMs(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(main.CanvasA1, &enter);
-    QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(main.CanvasA1, &dropped);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
+    testsupport::dropAndRun(main.CanvasA1, *data);   // the batch runs within
     const qint64 elapsed = clock.elapsed();
     const long appCpu = cpuMs(RUSAGE_SELF) - appCpuBefore;
 
     const int written = int(QDir(outputs).entryList({QStringLiteral("*.png")}, QDir::Files).size());
     std::printf("files %lld\nwritten %d\nbatch_ms %lld\nbatch_app_cpu_ms %ld\nbatch_tool_cpu_ms %ld\n"
                 "app_peak_rss_kb %ld\nmessages %lld\n",
-                static_cast<long long>(urls.size()), written, static_cast<long long>(elapsed), appCpu,
+                static_cast<long long>(files.size()), written, static_cast<long long>(elapsed), appCpu,
                 cpuMs(RUSAGE_CHILDREN), peakKb(RUSAGE_SELF),
                 static_cast<long long>(dialogs.messages.size()));
     for (const QString& m : dialogs.messages)
         std::printf("message %s\n", qPrintable(QString(m).replace(QLatin1Char('\n'), QLatin1String(" | "))));
     Startup::shutdownForTesting();
-    return written == urls.size() && dialogs.messages.isEmpty() ? 0 : 1;
+    return written == files.size() && dialogs.messages.isEmpty() ? 0 : 1;
 }
 
 } // namespace

@@ -1,16 +1,15 @@
 // A batch's jobs on the real tools: several at once give the same outputs and the same
 // failure message as one at a time, a worker that dies costs its own file only, and a
 // window closed mid-batch leaves no temporary file and no half-written output.
-#include "support/PanelsFixture.h"
+#include "support/Drops.h"
+#include "support/PanelsSetup.h"
 
 #include "preferences/WindowP.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
 #include <QDirIterator>
-#include <QDropEvent>
 #include <QImageReader>
-#include <QMimeData>
 #include <QPainter>
 #include <QTimer>
 
@@ -50,23 +49,6 @@ QString truncated(const QString& name)
     return path;
 }
 
-bool drop(DropCanvas* area, const QStringList& paths)
-{
-    QMimeData mime;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    mime.setUrls(urls);
-    QDragEnterEvent enter(QPoint(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(area, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent dropped(QPointF(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(area, &dropped);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
-    return dropped.isAccepted();
-}
-
 // Every file in a folder, hidden ones too, by name.
 QStringList filesIn(const QString& folder)
 {
@@ -96,10 +78,7 @@ private:
 private slots:
     void init()
     {
-        removeDataFolder();
-        dialogs().clear();
-        startApplication();
-        main = &Window1::instance();
+        main = startPanels();
         main->Timer1_Action();
         QCOMPARE(main->MasterField1->text(), QString("1"));
         WindowP::instance().EditFieldA4->setText("1");
@@ -109,7 +88,7 @@ private slots:
         Jobs::setStepWatcher(nullptr);
         Jobs::setWorkerLimit(0);
         Jobs::setMemoryBudget(0);
-        stopApplication();
+        stopPanels();
         main = nullptr;
         QVERIFY(!Batch::running());
     }
@@ -131,7 +110,7 @@ private slots:
             const QString out = folder(QStringLiteral("out%1").arg(run));
             formatInto(10, out);   // TIFF
             dialogs().clear();
-            QVERIFY(drop(main->CanvasA1, files));
+            QVERIFY(dropFiles(main->CanvasA1, files));
             QVERIFY(!Batch::running());
             QVERIFY(most <= limits[run]);
             messages[run] = dialogs().messages;
@@ -170,7 +149,7 @@ private slots:
                 handledDuringJob = Jobs::running() > 0 && Batch::running();
             });
         });
-        QVERIFY(drop(main->CanvasA1, {picture("big.png", 2400, 2400)}));
+        QVERIFY(dropFiles(main->CanvasA1, {picture("big.png", 2400, 2400)}));
         QVERIFY(handledDuringJob);
         QCOMPARE(filesIn(out), QStringList{"big_x.jp2"});
     }
@@ -186,7 +165,7 @@ private slots:
         choose("PopupMenuA1", 6);   // PNG
         setText("SurfixFieldA1", "_s");
         tool('A').tick();
-        QVERIFY(drop(main->CanvasA1, {a, aS, photo, photoTif}));
+        QVERIFY(dropFiles(main->CanvasA1, {a, aS, photo, photoTif}));
         QCOMPARE(readAll(aS), aSBefore);
         QCOMPARE(QImage(QDir(picturesFolder()).filePath("a_s_s.png")).size(), QSize(30, 30));
         QCOMPARE(QImage(QDir(picturesFolder()).filePath("photo_s.png")).size(), QSize(40, 40));
@@ -195,7 +174,7 @@ private slots:
                              "photo.tif: another file of this batch has the same output name"});
         // Files from before the batch are replaced as ever.
         dialogs().clear();
-        QVERIFY(drop(main->CanvasA1, {photoTif}));
+        QVERIFY(dropFiles(main->CanvasA1, {photoTif}));
         QCOMPARE(QImage(QDir(picturesFolder()).filePath("photo_s.png")).size(), QSize(50, 50));
         QVERIFY(dialogs().messages.isEmpty());
     }
@@ -228,7 +207,7 @@ private slots:
         Jobs::setStepWatcher([&most](qint64) { most = std::max(most, Jobs::running()); });
         const QString out = folder("budget");
         formatInto(6, out);   // PNG
-        QVERIFY(drop(main->CanvasA1, {picture("a.png", 80, 60), picture("b.png", 80, 60), picture("c.png", 80, 60)}));
+        QVERIFY(dropFiles(main->CanvasA1, {picture("a.png", 80, 60), picture("b.png", 80, 60), picture("c.png", 80, 60)}));
         QCOMPARE(most, 1);
         QCOMPARE(filesIn(out), (QStringList{"a_x.png", "b_x.png", "c_x.png"}));
         QVERIFY(dialogs().messages.isEmpty());
@@ -247,7 +226,7 @@ private slots:
         });
         const QString out = folder("killed");
         formatInto(4, out);   // JPEG 2000
-        QVERIFY(drop(main->CanvasA1, files));
+        QVERIFY(dropFiles(main->CanvasA1, files));
         QVERIFY(killed);
         QCOMPARE(filesIn(out), (QStringList{"three_x.jp2", "two_x.jp2"}));
         QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\none.png: The program crashed"});
@@ -268,7 +247,7 @@ private slots:
             if (++started == 2)
                 QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
         });
-        QVERIFY(drop(main->CanvasA1, files));
+        QVERIFY(dropFiles(main->CanvasA1, files));
         QVERIFY(!main->isVisible());
         QVERIFY(!Batch::running());
         QCOMPARE(started, 2);

@@ -2,10 +2,11 @@
 // names, the files' formats (by their bytes) and pixel sizes, rotation and flip
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
+#include "support/Drops.h"
+#include "support/PanelsSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
-#include "app/Toolbar1.h"
 #include "platform/Paths.h"
 #include "preferences/WindowP.h"
 #include "platform/Pictures.h"
@@ -19,11 +20,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QSignalBlocker>
 
 #include <unistd.h>
@@ -222,46 +221,9 @@ private:
         QCOMPARE(readyFlag->text(), QStringLiteral("1"));
     }
 
-    // Shows the pages and the tool's tab (whose first showing loads its stored settings),
-    // as a user does before dropping on it.
-    void showTool(DropCanvas* area)
-    {
-        if (!main->pageShown())
-            main->Toolbar1_Action(main->Toolbar1->ToolItemHome);
-        for (int i = 0; i < main->TabPanel1->count(); ++i)
-            if (main->TabPanel1->widget(i)->isAncestorOf(area))
-                main->TabPanel1->setCurrentIndex(i);
-        QVERIFY(area->isVisible());
-    }
-
-    // Drops the files on the drop area as the window system would.
-    static bool drop(DropCanvas* area, const QStringList& paths)
-    {
-        QList<QUrl> urls;
-        for (const QString& path : paths)
-            urls << QUrl::fromLocalFile(path);
-        QMimeData data;
-        data.setUrls(urls);
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &dropped);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
-        return dropped.isAccepted();
-    }
-
 private slots:
-    void initTestCase()
-    {
-        startApplication();
-        main = &Window1::instance();
-    }
-    void cleanupTestCase()
-    {
-        stopApplication();
-    }
+    void initTestCase() { main = panelstest::startPanels(); }
+    void cleanupTestCase() { panelstest::stopPanels(); }
     void init()
     {
         ++folders;
@@ -929,13 +891,13 @@ private slots:
 
     void dropOnFormat()
     {
-        showTool(main->CanvasA1);
+        panelstest::showTool(main->CanvasA1);
         const QString jpeg = picture(QStringLiteral("photo.jpg"), drawing(40, 30), "JPEG");
         const QString odd = picture(QStringLiteral("it's $HOME; \"mine\" é.png"), drawing(33, 21));
         const QString tiff = picture(QStringLiteral("scan.old.tiff"), drawing(17, 9), "TIFF");
         setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral(" _d "), main->RadioButtonA1, 1);
         readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
-        QVERIFY(drop(main->CanvasA1, {jpeg, odd, tiff}));
+        QVERIFY(dropFiles(main->CanvasA1, {jpeg, odd, tiff}));
 
         QVERIFY(main->CompleteA);
         QVERIFY(dialogs().messages.isEmpty());
@@ -952,13 +914,13 @@ private slots:
 
     void dropOnFormatAsJpeg()
     {
-        showTool(main->CanvasA1);
+        panelstest::showTool(main->CanvasA1);
         const QString png = picture(QStringLiteral("photo.png"), drawing(64, 48));
         setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_j"), main->RadioButtonA1, 1);
         main->PopupMenuA2->setCurrentIndex(4);
         readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
         const int runsBefore = Conversions::commandsRun();
-        QVERIFY(drop(main->CanvasA1, {png}));
+        QVERIFY(dropFiles(main->CanvasA1, {png}));
         QVERIFY(main->CompleteA);
         QCOMPARE(Conversions::commandsRun(), runsBefore);
         const QString output = dir + QStringLiteral("/photo_j.jpg");
@@ -968,7 +930,7 @@ private slots:
 
     void dropThatWouldOverwriteIsReported()
     {
-        showTool(main->CanvasA1);
+        panelstest::showTool(main->CanvasA1);
         // Empty suffix and "Else" naming the source's own folder: the tool is ready, the
         // export refuses the file that is already a PNG and converts the other.
         const QString png = picture(QStringLiteral("photo.png"));
@@ -978,7 +940,7 @@ private slots:
         main->SaveItemA = dir;
         main->DestFieldA1->setText(dir);
         readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
-        QVERIFY(drop(main->CanvasA1, {png, jpeg}));
+        QVERIFY(dropFiles(main->CanvasA1, {png, jpeg}));
 
         QCOMPARE(bytesOf(png), before);
         QVERIFY(hasFormat(dir + QStringLiteral("/other.png"), QStringLiteral("png")));
@@ -988,14 +950,14 @@ private slots:
 
     void dropOnResize()
     {
-        showTool(main->CanvasB1);
+        panelstest::showTool(main->CanvasB1);
         const QString big = picture(QStringLiteral("big.png"), drawing(40, 30));
         const QString small = picture(QStringLiteral("small.png"), drawing(10, 8));
         setTool(main->PopupMenuB1, 10, main->SurfixFieldB1, QStringLiteral("_z"), main->RadioButtonB1, 1);
         main->SizeFieldB1->setText(QStringLiteral("32"));
         main->SizeFieldB2->setText(QStringLiteral("16"));
         readyForDrops(&Window1::TimerB1_Action, main->ReadyFieldB1, main->CanvasB1);
-        QVERIFY(drop(main->CanvasB1, {big, small}));
+        QVERIFY(dropFiles(main->CanvasB1, {big, small}));
 
         QVERIFY(main->CompleteB);
         const QString output = dir + QStringLiteral("/big_z.tif");
@@ -1008,14 +970,14 @@ private slots:
 
     void dropOnFlipRotate()
     {
-        showTool(main->CanvasC1);
+        panelstest::showTool(main->CanvasC1);
         const QImage image = asymmetric(6, 4);
         const QString source = picture(QStringLiteral("cat.png"), image);
         setTool(main->PopupMenuC1, 6, main->SurfixFieldC1, QStringLiteral("_r"), main->RadioButtonC1, 1);
         main->PopupMenuC2->setCurrentIndex(2);
         main->RotateFieldC1->setText(QStringLiteral("90"));
         readyForDrops(&Window1::TimerC1_Action, main->ReadyFieldC1, main->CanvasC1);
-        QVERIFY(drop(main->CanvasC1, {source}));
+        QVERIFY(dropFiles(main->CanvasC1, {source}));
 
         QVERIFY(main->CompleteC);
         const QString output = dir + QStringLiteral("/cat_r.png");

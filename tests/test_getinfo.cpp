@@ -1,3 +1,4 @@
+#include "support/Drops.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
@@ -11,12 +12,10 @@
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
@@ -184,20 +183,10 @@ void makeFixtures()
 // Sends a real drop of `paths` (a picture without a file when empty) to the drop area.
 bool drop(Window2& window, const QStringList& paths, const QImage& picture = {})
 {
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const QString& p : paths)
-        urls << QUrl::fromLocalFile(p);
-    if (!urls.isEmpty())
-        data.setUrls(urls);
+    const auto data = fileDrag(paths);
     if (!picture.isNull())
-        data.setImageData(picture);
-    const QPointF at(72, 72);
-    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.Canvas1, &enter);
-    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(window.Canvas1, &dropped);
-    return dropped.isAccepted();
+        data->setImageData(picture);
+    return sendDrop(window.Canvas1, *data);
 }
 
 QStringList shown(const Window2& w)
@@ -405,7 +394,7 @@ private slots:
     {
         Window2& w = Window2::instance();
         w.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, patienceMs));
         w.TextField3->setText("640 x 480");
         Window2::setPopupHookForTesting([](QMenu& menu, const QPoint&) {
             for (QAction* a : menu.actions())
@@ -644,17 +633,10 @@ private slots:
     {
         Window2& w = Window2::instance();
         const auto offered = [&](const QStringList& files, bool picture) {
-            QMimeData data;
-            QList<QUrl> urls;
-            for (const QString& f : files)
-                urls << QUrl::fromLocalFile(f);
-            if (!urls.isEmpty())
-                data.setUrls(urls);
+            const auto data = fileDrag(files);
             if (picture)
-                data.setImageData(colourful(4, 4));
-            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(w.Canvas1, &enter);
-            return enter.isAccepted();
+                data->setImageData(colourful(4, 4));
+            return offerDrag(w.Canvas1, *data);
         };
         QVERIFY(offered({fixture("rgb.png")}, false));
         QVERIFY(offered({fixture("page.pdf")}, false));

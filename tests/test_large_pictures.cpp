@@ -2,7 +2,8 @@
 // declaring 32000 x 32000) is refused from its header on the Format tool's JPEG row and
 // on Get Info: reported by name, never decoded. Its own program, so that the peak memory
 // it checks is this test's alone.
-#include "support/PanelsFixture.h"
+#include "support/Drops.h"
+#include "support/PanelsSetup.h"
 
 #include "app/Window2.h"
 #include "platform/Pictures.h"
@@ -10,8 +11,6 @@
 #include "tools/panels/Batch.h"
 
 #include <QBuffer>
-#include <QDropEvent>
-#include <QMimeData>
 
 #include <sys/resource.h>
 
@@ -44,18 +43,6 @@ QString bomb()
     return path;
 }
 
-bool dropOn(QWidget* area, const QString& path)
-{
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
-    QDragEnterEvent enter(QPoint(70, 70), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(area, &enter);
-    QDropEvent dropped(QPointF(70, 70), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(area, &dropped);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
-    return dropped.isAccepted();
-}
-
 long peakRssMb()
 {
     rusage usage {};
@@ -70,10 +57,10 @@ class TestLargePictures : public QObject {
 private slots:
     void initTestCase()
     {
-        startApplication();
+        startPanels();
         Window1::instance().Timer1_Action();
     }
-    void cleanupTestCase() { stopApplication(); }
+    void cleanupTestCase() { stopPanels(); }
 
     void formatsJpegRowRefusesIt()
     {
@@ -90,7 +77,7 @@ private slots:
         t.tick();
         QVERIFY(t.ready());
         dialogs().clear();
-        QVERIFY(dropOn(Window1::instance().CanvasA1, path));
+        QVERIFY(dropFiles(Window1::instance().CanvasA1, {path}));
         QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\nbomb.jpg: too large to open"});
         QVERIFY(dialogs().sounds.isEmpty());
         QVERIFY(QDir(out).isEmpty());
@@ -100,7 +87,7 @@ private slots:
     {
         dialogs().clear();
         Window2::showWindow();
-        QVERIFY(dropOn(Window2::instance().Canvas1, bomb()));
+        QVERIFY(dropFiles(Window2::instance().Canvas1, {bomb()}));
         QCOMPARE(dialogs().messages, QStringList{"'bomb.jpg' is too large to open."});
         QVERIFY(Window2::instance().TextField3->text().isEmpty());
         Window2::closeWindow();

@@ -1,5 +1,6 @@
 // The main window: its layout table and the controls built from it, construction, the
 // bindings, the toolbar, page switching, the status line and the menu enabling.
+#include "support/Drops.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
-#include <QDropEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
@@ -67,9 +67,11 @@ class TestMainWindow : public QObject {
 private:
     Window1* main = nullptr;
 
+    // With the window's timers held, the tests read the state start-up built, and what
+    // they did themselves, however slow the machine.
     void start()
     {
-        startApplication();
+        startApplicationWithTimersHeld();
         main = &Window1::instance();
     }
     void pushStart() { main->Toolbar1_Action(main->Toolbar1->ToolItemHome); }
@@ -590,17 +592,9 @@ private slots:
         area->AcceptFileDrop("image/png");
         QSignalSpy dropped(area, &DropCanvas::DropObject);
         const int before = main->eventsHandled();
-        QMimeData onlyText;
-        onlyText.setUrls({QUrl::fromLocalFile(text)});
-        QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &onlyText, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &refused);
-        QVERIFY(!refused.isAccepted());
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(!offerDrag(area, *fileDrag({text})));
+        QVERIFY(offerDrag(area, files));
+        QVERIFY(sendDrop(area, files));
         // The handler runs once the drop event is over, so the sender is not kept waiting.
         QCOMPARE(dropped.count(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
@@ -933,7 +927,7 @@ private slots:
     {
         start();
         placeWindow(main, 123, 87);
-        QTRY_COMPARE(main->LeftField1->text(), QString("123"));
+        QTRY_COMPARE_WITH_TIMEOUT(main->LeftField1->text(), QString("123"), patienceMs);
         QCOMPARE(main->TopField1->text(), QString("87"));
     }
 

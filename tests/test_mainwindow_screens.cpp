@@ -130,12 +130,22 @@ private:
         return shown;
     }
 
+    // One tick of each of the window's timers, as its first half second of running gives;
+    // they are held otherwise, so nothing in view changes while the test looks.
+    void tickEveryTimer()
+    {
+        for (const LayoutRow& row : Window1::layoutTable())
+            if (row.kind == ControlKind::Timer)
+                QVERIFY(QMetaObject::invokeMethod(main->control(QString::fromLatin1(row.name)), "timeout"));
+    }
+
     void shoot(const QString& name)
     {
         QCoreApplication::processEvents();
         if (shotFolder.isEmpty())
             return;
-        QTest::qWait(150);
+        // Painted and sent to the display now: the grab below is answered after it.
+        main->repaint();
         QPixmap picture = main->screen()->grabWindow(main->winId());
         if (picture.isNull() || picture.size().isEmpty())
             picture = main->grab();
@@ -148,10 +158,10 @@ private slots:
         shotFolder = qEnvironmentVariable("TESSARIN_SCREENSHOT_DIR");
         if (!shotFolder.isEmpty())
             QDir().mkpath(shotFolder);
-        startApplication();
+        startApplicationWithTimersHeld();
         main = &Window1::instance();
         placeWindow(main, 40, 40);
-        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QVERIFY(QTest::qWaitForWindowExposed(main, patienceMs));
     }
     void cleanupTestCase() { stopApplication(); }
 
@@ -188,7 +198,7 @@ private slots:
             main->PreviousButton1->click();
         QTabWidget* pages = page == 1 ? main->TabPanel1 : main->TabPanel2;
         pages->setCurrentIndex(tab);
-        main->Timer1_Action();
+        tickEveryTimer();
 
         const QList<QWidget*> shown = controlsInView();
         if (qEnvironmentVariableIsSet("W1DEBUG"))

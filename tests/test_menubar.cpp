@@ -158,7 +158,7 @@ private slots:
         ToolWindow w;
         w.show();
         QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, patienceMs));
         // The last refresh happened for no window at all; the shortcut must not go stale.
         MenuBar1::instance().setFrontmostForTesting(nullptr);
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
@@ -172,7 +172,7 @@ private slots:
         ToolWindow w;
         w.show();
         QApplication::setActiveWindow(&w);
-        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY(QTest::qWaitForWindowActive(&w, patienceMs));
         w.field->setFocus();
         w.field->setText("hello");
         w.field->deselect();
@@ -241,7 +241,8 @@ private slots:
         ToolWindow w;
         // The tool window disables Quit; with no window in front the platform answers it.
         QTimer::singleShot(0, [] { MenuBar1::instance().choose("FileQuit"); });
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+        // Only against a hang: were both due at once, the second exit would win.
+        QTimer::singleShot(patienceMs, [] { QCoreApplication::exit(99); });
         QCOMPARE(QApplication::exec(), 0);
     }
 };

@@ -1,6 +1,7 @@
 // The tools' destinations: the radio choice and "Set" with its folder dialog, "Open",
 // "Drop" and the watch timer that enables them, for all ten tools.
 #include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "platform/Paths.h"
 #include "preferences/WindowP.h"
@@ -21,15 +22,10 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        removeDataFolder();
-        dialogs().clear();
-        startApplication();
-    }
+    void init() { startPanels(); }
     void cleanup()
     {
-        stopApplication();
+        stopPanels();
         dialogs().clear();
     }
 

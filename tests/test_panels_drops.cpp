@@ -2,7 +2,9 @@
 // beep, the per-file loop with each tool's size rule and messages, the completion sound,
 // the batch's failure message, drops during a batch and a window closed mid-batch.
 // Files are generated image files, dropped the way a file manager drops them.
+#include "support/Drops.h"
 #include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "app/FileTypes.h"
 #include "platform/Pictures.h"
@@ -11,7 +13,6 @@
 
 #include <Magick++.h>
 #include <QBuffer>
-#include <QDropEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
@@ -124,41 +125,15 @@ private:
         return names;
     }
 
-    // Drags the files over the area and drops them there, as a file manager does.
-    // Returns whether the area took the drop.
-    static bool drop(DropCanvas* area, const QStringList& paths)
-    {
-        QMimeData mime;
-        QList<QUrl> urls;
-        for (const QString& p : paths)
-            urls << QUrl::fromLocalFile(p);
-        mime.setUrls(urls);
-        return dropMime(area, mime);
-    }
-    static bool dropMime(DropCanvas* area, const QMimeData& mime)
-    {
-        QDragEnterEvent enter(QPoint(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &enter);
-        if (!enter.isAccepted())
-            return false;
-        QDropEvent dropped(QPointF(70, 70), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(area, &dropped);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);   // the batch runs after the drop
-        return dropped.isAccepted();
-    }
-
     void soundOn(bool on) { WindowP::instance().EditFieldA4->setText(on ? "1" : "0"); }
 
 private slots:
     void init()
     {
-        removeDataFolder();
-        dialogs().clear();
         pushes.clear();
         failing.clear();
         duringExport = nullptr;
-        startApplication();
-        main = &Window1::instance();
+        main = startPanels();
         for (QChar letter : kLetters)
             standIn(letter);
         // The preferences were read; the main window's timer says so.
@@ -169,7 +144,7 @@ private slots:
     }
     void cleanup()
     {
-        stopApplication();
+        stopPanels();
         main = nullptr;
         QVERIFY(!Batch::running());
     }
@@ -199,15 +174,15 @@ private slots:
         makeReady('J');
         const QString png = picture("flat.png", 8, 8);
         const QString tif = picture("pages.tif", 8, 8);
-        QVERIFY(!drop(main->CanvasJ1, {png}));
-        QVERIFY(drop(main->CanvasJ1, {png, tif}));
+        QVERIFY(!dropFiles(main->CanvasJ1, {png}));
+        QVERIFY(dropFiles(main->CanvasJ1, {png, tif}));
         QCOMPARE(pushedNames(), QStringList{"pages.tif"});
         // The other areas take PNG files, and not text files.
         makeReady('A');
         const QString text = QDir(home()).filePath("notes.txt");
         writeAll(text, "x");
-        QVERIFY(!drop(main->CanvasA1, {text}));
-        QVERIFY(drop(main->CanvasA1, {text, png}));
+        QVERIFY(!dropFiles(main->CanvasA1, {text}));
+        QVERIFY(dropFiles(main->CanvasA1, {text, png}));
         QCOMPARE(pushedNames('A'), QStringList{"flat.png"});
     }
 
@@ -228,7 +203,7 @@ private slots:
             makeReady(letter);
             main->MasterField1->setText(flag);
             *tool(letter).complete = true;
-            QVERIFY(drop(tool(letter).canvas, {png}));
+            QVERIFY(dropFiles(tool(letter).canvas, {png}));
             QCOMPARE(dialogs().beeps, 1);
             QVERIFY(pushes.isEmpty());
             QVERIFY(*tool(letter).complete);
@@ -262,7 +237,7 @@ private slots:
         control<QLineEdit>(field)->blockSignals(false);
         QVERIFY(t.ready());
         *t.complete = true;
-        QVERIFY(drop(t.canvas, {picture("a.tif", 8, 8)}));
+        QVERIFY(dropFiles(t.canvas, {picture("a.tif", 8, 8)}));
         QCOMPARE(dialogs().beeps, 1);
         QVERIFY(pushes.isEmpty());
         QVERIFY(*t.complete);
@@ -270,7 +245,7 @@ private slots:
         // Now the area is closed: a drag is not even offered to it.
         QVERIFY(!t.canvas->isEnabled());
         const int before = main->eventsHandled();
-        QVERIFY(!drop(t.canvas, {picture("a.tif", 8, 8)}));
+        QVERIFY(!dropFiles(t.canvas, {picture("a.tif", 8, 8)}));
         QCOMPARE(main->eventsHandled(), before);
         QCOMPARE(dialogs().beeps, 1);
     }
@@ -295,7 +270,7 @@ private slots:
         main->CompleteA = true;
         QMimeData mime;
         mime.setImageData(sample(16, 16));
-        QVERIFY(dropMime(main->CanvasA1, mime));
+        QVERIFY(dropAndRun(main->CanvasA1, mime));
         QCOMPARE(dialogs().beeps, 0);
         QVERIFY(pushes.isEmpty());
         QVERIFY(dialogs().sounds.isEmpty());
@@ -318,7 +293,7 @@ private slots:
         const QString first = picture("first.png", 300, 200);
         const QString broken = garbage("second.png");
         const QString third = picture("third.jpg", 40, 30);
-        QVERIFY(drop(t.canvas, {first, broken, third}));
+        QVERIFY(dropFiles(t.canvas, {first, broken, third}));
         QCOMPARE(pushedNames(letter), (QStringList{"first.png", "third.jpg"}));
         QCOMPARE(pushes.at(0).size, QSize(300, 200));
         QCOMPARE(pushes.at(1).size, QSize(40, 30));
@@ -335,7 +310,7 @@ private slots:
 
         // The last file taken stays in hand, exported or not.
         dialogs().clear();
-        QVERIFY(drop(t.canvas, {first, broken}));
+        QVERIFY(dropFiles(t.canvas, {first, broken}));
         QCOMPARE(*t.fileInHand, broken);
         QVERIFY(main->p.isNull());
         QCOMPARE(main->p.path(), broken);
@@ -349,7 +324,7 @@ private slots:
         tool('B').tick();
         const QStringList files = {picture("large.png", 1024, 768), picture("small.png", 640, 480),
                                    picture("exact.png", 800, 600), picture("wide.png", 900, 500)};
-        QVERIFY(drop(main->CanvasB1, files));
+        QVERIFY(dropFiles(main->CanvasB1, files));
         QCOMPARE(pushedNames('B'), (QStringList{"large.png", "exact.png"}));
         QVERIFY(dialogs().messages.isEmpty());
         QCOMPARE(dialogs().beeps, 0);
@@ -364,7 +339,7 @@ private slots:
         tool('B').tick();
         // The user asks for more while the first file is exported.
         duringExport = [] { setText("SizeFieldB1", "2000"); };
-        QVERIFY(drop(main->CanvasB1, {picture("one.png", 200, 200), picture("two.png", 200, 200)}));
+        QVERIFY(dropFiles(main->CanvasB1, {picture("one.png", 200, 200), picture("two.png", 200, 200)}));
         QCOMPARE(pushedNames('B'), QStringList{"one.png"});
     }
 
@@ -399,7 +374,7 @@ private slots:
         makeReady(letter);
         const QString first = width ? picture("dropped.png", width, height) : garbage("dropped.png");
         const QString second = picture("second.png", width ? width : 512, height ? height : 512);
-        QVERIFY(drop(t.canvas, {first, second}));
+        QVERIFY(dropFiles(t.canvas, {first, second}));
         // The first file only, whatever else came with it.
         QCOMPARE(pushedNames(), exported ? QStringList{"dropped.png"} : QStringList());
         QCOMPARE(dialogs().messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -415,7 +390,7 @@ private slots:
         const QStringList files = {picture("s16.png", 16, 16), picture("s15.png", 15, 15),
                                    picture("r32x16.png", 32, 16), garbage("broken.png"),
                                    picture("s48.bmp", 48, 48)};
-        QVERIFY(drop(main->CanvasK1, files));
+        QVERIFY(dropFiles(main->CanvasK1, files));
         QCOMPARE(pushedNames('K'), (QStringList{"s16.png", "s48.bmp"}));
         QCOMPARE(dialogs().beeps, 2);   // none for the file that is no picture
         QCOMPARE(dialogs().sounds.size(), 1);
@@ -424,10 +399,10 @@ private slots:
     void xTiffExportsTheFirstTiffWhateverItHolds()
     {
         makeReady('J');
-        QVERIFY(drop(main->CanvasJ1, {garbage("broken.tif"), picture("pages.tiff", 3, 7)}));
+        QVERIFY(dropFiles(main->CanvasJ1, {garbage("broken.tif"), picture("pages.tiff", 3, 7)}));
         QCOMPARE(pushedNames('J'), QStringList{"broken.tif"});
         pushes.clear();
-        QVERIFY(drop(main->CanvasJ1, {picture("pages.tiff", 3, 7), picture("more.tif", 9, 9)}));
+        QVERIFY(dropFiles(main->CanvasJ1, {picture("pages.tiff", 3, 7), picture("more.tif", 9, 9)}));
         QCOMPARE(pushedNames('J'), QStringList{"pages.tiff"});
         QCOMPARE(pushes.at(0).size, QSize(3, 7));
     }
@@ -445,7 +420,7 @@ private slots:
         const QString file = picture(name, 120, 90);
         if (file.isEmpty() || !QFileInfo::exists(file))
             QSKIP("ImageMagick here writes no such file");
-        QVERIFY(drop(main->CanvasA1, {file}));
+        QVERIFY(dropFiles(main->CanvasA1, {file}));
         QCOMPARE(pushedNames('A'), QStringList{name});
         QCOMPARE(pushes.at(0).size, QSize(120, 90));
         QVERIFY(!pushes.at(0).decoded);
@@ -464,20 +439,20 @@ private slots:
         failing << "bad.png";
 
         // No file was written.
-        QVERIFY(drop(main->CanvasA1, {garbage("none.png")}));
+        QVERIFY(dropFiles(main->CanvasA1, {garbage("none.png")}));
         QVERIFY(dialogs().sounds.isEmpty());
         dialogs().clear();
         // One written: one sound.
-        QVERIFY(drop(main->CanvasA1, {good}));
+        QVERIFY(dropFiles(main->CanvasA1, {good}));
         QCOMPARE(dialogs().sounds.size(), 1);
         // The next batch starts from nothing: its failure doesn't sound again.
-        QVERIFY(drop(main->CanvasA1, {bad}));
+        QVERIFY(dropFiles(main->CanvasA1, {bad}));
         QCOMPARE(dialogs().sounds.size(), 1);
         QVERIFY(!main->CompleteA);
         QCOMPARE(dialogs().messages.size(), 1);
         // With the preference off, nothing sounds.
         soundOn(false);
-        QVERIFY(drop(main->CanvasA1, {good}));
+        QVERIFY(dropFiles(main->CanvasA1, {good}));
         QCOMPARE(dialogs().sounds.size(), 1);
         QVERIFY(main->CompleteA);
     }
@@ -488,7 +463,7 @@ private slots:
         failing << "one.png" << "three.png";
         const QStringList files = {picture("one.png", 10, 10), picture("two.png", 10, 10),
                                    picture("three.png", 10, 10)};
-        QVERIFY(drop(main->CanvasC1, files));
+        QVERIFY(dropFiles(main->CanvasC1, files));
         // The batch went on after the first failure.
         QCOMPARE(pushedNames('C'), (QStringList{"one.png", "two.png", "three.png"}));
         QCOMPARE(dialogs().messages,
@@ -497,7 +472,7 @@ private slots:
         // The next batch starts with a clean list.
         failing.clear();
         dialogs().clear();
-        QVERIFY(drop(main->CanvasC1, files));
+        QVERIFY(dropFiles(main->CanvasC1, files));
         QVERIFY(dialogs().messages.isEmpty());
     }
 
@@ -562,7 +537,7 @@ private slots:
         else if (kind == "damaged")
             writeAll(path, "\x89PNG\r\n\x1a\n broken");
         const QString good = picture("good.png", 10, 10);
-        QVERIFY(drop(main->CanvasA1, {path, good}));
+        QVERIFY(dropFiles(main->CanvasA1, {path, good}));
         QCOMPARE(pushedNames(), QStringList{"good.png"});
         QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\nodd.png: " + why});
         QCOMPARE(dialogs().sounds.size(), 1);
@@ -578,15 +553,15 @@ private slots:
         const QString png = picture("p.png", 10, 10);
         duringExport = [this, png] {
             QVERIFY(Batch::running());
-            QVERIFY(drop(main->CanvasB1, {png}));
-            QVERIFY(drop(main->CanvasA1, {png}));
+            QVERIFY(dropFiles(main->CanvasB1, {png}));
+            QVERIFY(dropFiles(main->CanvasA1, {png}));
         };
-        QVERIFY(drop(main->CanvasA1, {picture("one.png", 10, 10), picture("two.png", 10, 10)}));
+        QVERIFY(dropFiles(main->CanvasA1, {picture("one.png", 10, 10), picture("two.png", 10, 10)}));
         QCOMPARE(dialogs().beeps, 2);
         QCOMPARE(pushedNames(), (QStringList{"one.png", "two.png"}));
         QCOMPARE(dialogs().sounds.size(), 1);
         // Once the batch ended, drops are taken again.
-        QVERIFY(drop(main->CanvasB1, {png}));
+        QVERIFY(dropFiles(main->CanvasB1, {png}));
         QCOMPARE(pushedNames('B'), QStringList{"p.png"});
     }
 
@@ -598,7 +573,7 @@ private slots:
         duringExport = [this] { QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection); };
         const QStringList files = {picture("one.png", 16, 16), picture("two.png", 16, 16),
                                    picture("three.png", 16, 16)};
-        QVERIFY(drop(main->CanvasK1, files));
+        QVERIFY(dropFiles(main->CanvasK1, files));
         QVERIFY(!main->isVisible());
         QCOMPARE(pushedNames(), QStringList{"one.png"});
         QVERIFY(!Batch::running());

@@ -2,6 +2,7 @@
 // size fields take at most four digits, the angle field three and starts again at 0
 // outside 0..360.
 #include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "tools/panels/OptionRules.h"
 
@@ -23,16 +24,10 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        removeDataFolder();
-        dialogs().clear();
-        startApplication();
-        main = &Window1::instance();
-    }
+    void init() { main = startPanels(); }
     void cleanup()
     {
-        stopApplication();
+        stopPanels();
         main = nullptr;
     }
 

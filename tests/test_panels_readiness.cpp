@@ -1,6 +1,7 @@
 // The tools' readiness checks: every rule of every tool, the warning marks, the ready
 // light with its help tag, the "Ready" label, the ready flag and the drop area's state.
 #include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "app/Resources.h"
 
@@ -72,16 +73,10 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        removeDataFolder();
-        dialogs().clear();
-        startApplication();
-        main = &Window1::instance();
-    }
+    void init() { main = startPanels(); }
     void cleanup()
     {
-        stopApplication();
+        stopPanels();
         main = nullptr;
     }
 

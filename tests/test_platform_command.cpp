@@ -120,8 +120,10 @@ private slots:
         QTemporaryDir dir(testsupport::home() + "/pidXXXXXX");
         QVERIFY(dir.isValid());
         const QString pidFile = dir.filePath("pid");
+        // Time enough for a loaded machine to start the shell and write its pid; the sleep
+        // outlasts it by far.
         const CommandResult r = platform::runCommand(
-            "/bin/sh", {"-c", "echo $$ > \"$1\"; exec /bin/sleep 30", "sh", pidFile}, 300);
+            "/bin/sh", {"-c", "echo $$ > \"$1\"; exec /bin/sleep 30", "sh", pidFile}, 3000);
         QVERIFY(r.started);
         QVERIFY(r.timedOut);
         QVERIFY(!r.ok());

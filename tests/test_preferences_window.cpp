@@ -327,7 +327,7 @@ private slots:
         writeAll(preferencesFile(), "100\n200\n0\n\n0\n_a.b\n0\n0\n");
         startApplication();
         WindowP& w = WindowP::instance();
-        QTRY_COMPARE_WITH_TIMEOUT(w.DefaultFieldA2->text(), QString(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.DefaultFieldA2->text(), QString(), patienceMs);
         QVERIFY(!w.isVisible());
     }
 

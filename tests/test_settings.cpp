@@ -1,7 +1,7 @@
 // The tools' saved settings on the real window and the real encrypted database: what
 // each Save writes, what the cache holds, and each tool's settings back after a restart,
 // loaded once per run.
-#include "support/PanelsFixture.h"
+#include "support/PanelsSetup.h"
 
 #include "app/App.h"
 #include "platform/Database.h"
@@ -73,16 +73,8 @@ void showTab(QChar letter)
 class TestSettings : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        removeDataFolder();
-        dialogs().clear();
-        startApplication();
-    }
-    void cleanup()
-    {
-        stopApplication();
-    }
+    void init() { startPanels(); }
+    void cleanup() { stopPanels(); }
 
     void saveWritesTheToolsColumns_data()
     {
@@ -165,7 +157,7 @@ private slots:
         QVERIFY(dialogs().messages.isEmpty());
 
         stopApplication();
-        startApplication();
+        startApplicationWithTimersHeld();
         Window1& w = Window1::instance();
         // Format is in place before any page shows.
         QCOMPARE(w.PopupMenuA1->currentIndex(), 3);
@@ -241,7 +233,7 @@ private slots:
                            " dSet06='\u00BD' WHERE dName='SetB'",
                            {QDir(home()).filePath("gone")}));
         stopApplication();
-        startApplication();
+        startApplicationWithTimersHeld();
         Window1& w = Window1::instance();
         showTab('C');
         QCOMPARE(w.PopupMenuC1->currentIndex(), 0);   // "x"
@@ -266,7 +258,7 @@ private slots:
     {
         QVERIFY(onDatabase("UPDATE Settingz SET dSet04='4x', dSet05='2.9' WHERE dName='SetC'"));
         stopApplication();
-        startApplication();
+        startApplicationWithTimersHeld();
         showTab('C');
         QCOMPARE(Window1::instance().PopupMenuC1->currentIndex(), 4);
         QCOMPARE(Window1::instance().PopupMenuC2->currentIndex(), 2);

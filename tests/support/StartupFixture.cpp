@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -45,6 +46,29 @@ void writeAll(const QString& path, const QByteArray& bytes)
 App* startApplication()
 {
     Startup::_Startup();
+    Startup::raiseOpenEvents();
+    return App::instance();
+}
+
+namespace {
+// Swallows the clock's ticks of the timers it watches.
+class TickStop : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
+} // namespace
+
+App* startApplicationWithTimersHeld()
+{
+    Startup::_Startup();
+    Window1& window = Window1::instance();
+    auto* stop = new TickStop(&window);
+    for (const LayoutRow& row : Window1::layoutTable())
+        if (row.kind == ControlKind::Timer)
+            window.control(QString::fromLatin1(row.name))->installEventFilter(stop);
     Startup::raiseOpenEvents();
     return App::instance();
 }

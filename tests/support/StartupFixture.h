@@ -19,6 +19,12 @@ void writeAll(const QString& path, const QByteArray& bytes);
 
 // Start-up routine and both Open events; returns the application object.
 App* startApplication();
+// The same with the main window's timers held from before start-up first yields: they
+// stay active, but no tick of theirs runs a handler while the window lives. A test then
+// reads what start-up built and what the test itself set, not what a 500 ms check did
+// meanwhile on a slow machine. Ticks a test sends itself (a timer's timeout() invoked)
+// still run.
+App* startApplicationWithTimersHeld();
 void stopApplication();
 
 // Rows of the settings table read with the configured key, or nullopt when it won't open.

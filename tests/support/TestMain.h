@@ -16,6 +16,10 @@ RecordingDialogs& dialogs();
 // Sets up HOME/XDG variables in a new temporary folder; returns it.
 QString prepareEnvironment();
 
+// How long a test waits for what must come: long, since a loaded machine is slow, and
+// a wait ends as soon as it has come.
+constexpr int patienceMs = 30000;
+
 } // namespace testsupport
 
 #define TESSARIN_TEST_MAIN(TestObject)                                   \
