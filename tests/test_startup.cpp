@@ -152,6 +152,59 @@ private slots:
         QVERIFY(Window1::instance().windowTitle().isEmpty());
     }
 
+    // An empty file is no database: it is made afresh in its place, as if it were missing.
+    void anEmptyDatabaseFileIsMadeAfresh()
+    {
+        startApplication();
+        stopApplication();
+        writeAll(preferencesFile(), "100\n200\n0\n");
+        writeAll(databaseFile(), {});
+        QCOMPARE(QFileInfo(databaseFile()).size(), 0);
+        dialogs().clear();
+
+        App* app = startApplication();
+        QCOMPARE(dialogs().messages, QStringList());
+        QVERIFY(!app->quitRequested());
+        QVERIFY(app->preferencesRead());
+        QVERIFY(app->myDB2->isOpen());
+        QVERIFY(QFileInfo(databaseFile()).size() > 0);
+        QVERIFY(!readAll(databaseFile()).startsWith("SQLite format 3"));
+        QCOMPARE(QFileInfo(databaseFile()).permissions() & 0x0077, QFile::Permissions());
+        QVERIFY(!QFile::exists(databaseFile() + ".new"));
+        const auto rows = settingsRows();
+        QVERIFY(rows);
+        QCOMPARE(int(rows->size()), 26);
+        // Save has its row to write to.
+        QVERIFY(app->myDB2->execute("UPDATE Settingz SET dSet01 = ? WHERE dName = ?",
+                                    {QString("x"), QString("SetA")}));
+        QCOMPARE(app->myDB2->changes(), 1);
+    }
+
+    // A database that opens with the key but holds no settings table stops start-up as one
+    // that does not open; the preferences are not read.
+    void aDatabaseWithoutTheSettingsTableStopsStartUp()
+    {
+        QDir().mkpath(dataFolder());
+        writeAll(preferencesFile(), "100\n200\n0\n");
+        {
+            platform::Database db;
+            db.setEncryptionKey(platform::Config::databaseKey());
+            db.setDatabaseFile(databaseFile());
+            QVERIFY(db.create());
+            QVERIFY(db.execute("CREATE TABLE Other (ID Integer)"));
+        }
+        const QByteArray before = readAll(databaseFile());
+
+        App* app = startApplication();
+        QCOMPARE(dialogs().messages, QStringList{"Database Error: 1\n\nno such table: Settingz"});
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QCOMPARE(app->MyText01, QString());
+        QCOMPARE(readAll(databaseFile()), before);
+        QVERIFY(!Window1::instance().isVisible());
+        QCOMPARE(readAll(preferencesFile()), QByteArray("100\n200\n0\n"));
+    }
+
     void aFailedCreationLeavesNothingAndQuits_data()
     {
         QTest::addColumn<QString>("cause");

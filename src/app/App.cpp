@@ -59,8 +59,10 @@ void App::Event_Open()
     myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));
     myDB2->setAutoCommit(true);
 
-    if (myDB2->fileExists()) {
-        if (!myDB2->connect()) {
+    // An empty file holds nothing to keep: it is made afresh like a missing one.
+    if (myDB2->fileExists() && !myDB2->fileIsEmpty()) {
+        // A database without the settings table can't serve a Save or a Load.
+        if (!myDB2->connect() || !myDB2->select(QStringLiteral("SELECT count(*) FROM Settingz"))) {
             DisplayDatabaseError2(false);
             quit(1);
             return;
