@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <csignal>
@@ -490,6 +491,47 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         QCOMPARE(readAll(preferencesFile()), theirs);
         QCOMPARE(QDir(dataFolder()).entryList({"Preferences.txt*"}, QDir::Files), QStringList{"Preferences.txt"});
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY(dialogs().messages.at(0).startsWith("Tessarin could not save its preferences."));
+    }
+
+    // A save at quit that fails is told, with the file and the reason, not passed over.
+    void aSaveThatFailsAtQuitIsReported_data()
+    {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+    void aSaveThatFailsAtQuitIsReported()
+    {
+        QFETCH(bool, folderInItsPlace);
+        App* app = startWith("100\n200\n0\n\n0\n\n0\n0\n");
+        WindowP::instance().DefaultFieldA2->setText(QString(100, u'k'));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            if (QFileInfo(preferencesFile()).isDir())
+                QDir(preferencesFile()).removeRecursively();
+        });
+        if (folderInItsPlace) {
+            QVERIFY(QFile::remove(preferencesFile()));
+            QVERIFY(QDir().mkpath(preferencesFile()));
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 24;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        dialogs().clear();
+        QVERIFY(Window1::instance().close());
+        QVERIFY(app->quitRequested());
+        QCOMPARE(dialogs().messages.size(), 1);
+        const QStringList parts = dialogs().messages.at(0).split("\n\n");
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts.at(0), QString("Tessarin could not save its preferences."));
+        QCOMPARE(parts.at(1), QDir::toNativeSeparators(preferencesFile()));
+        QVERIFY(!parts.at(2).isEmpty());
     }
 };
 

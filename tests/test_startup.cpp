@@ -208,16 +208,12 @@ private slots:
     void aFailedCreationLeavesNothingAndQuits_data()
     {
         QTest::addColumn<QString>("cause");
-        QTest::newRow("no key configured") << "key";
         QTest::newRow("file cannot be made") << "blocked";
     }
     void aFailedCreationLeavesNothingAndQuits()
     {
         QFETCH(QString, cause);
-        if (cause == "key")
-            platform::Config::setOverride("database/key", "");
-        else
-            QDir().mkpath(databaseFile() + ".new/blocker");
+        QDir().mkpath(databaseFile() + ".new/blocker");
 
         App* app = startApplication();
         QCOMPARE(dialogs().messages,
@@ -227,6 +223,73 @@ private slots:
         QVERIFY(!QFile::exists(databaseFile()));
         QVERIFY(!Window1::instance().isVisible());
         QDir(databaseFile() + ".new").removeRecursively();
+    }
+
+    // The database key comes from the installation's settings file: without it the user is
+    // told which file is missing or lacks the key, whether or not a database exists yet.
+    void aSettingsFileWithoutTheKeyIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("conf");   // empty: no file at all
+        QTest::addColumn<bool>("databaseExists");
+        QTest::addColumn<QString>("message");
+        const QString missing = "Tessarin cannot find its settings file.\n\n";
+        const QString keyless = "Tessarin's settings file has no database key.\n\n";
+        QTest::newRow("missing, first start") << QByteArray() << false << missing;
+        QTest::newRow("missing, database made") << QByteArray() << true << missing;
+        QTest::newRow("no key line") << QByteArray("[web]\nsite=https://site.test\n") << false << keyless;
+        QTest::newRow("empty key, database made") << QByteArray("[database]\nkey=\n") << true << keyless;
+    }
+    void aSettingsFileWithoutTheKeyIsNamed()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(bool, databaseExists);
+        QFETCH(QString, message);
+        if (databaseExists) {
+            startApplication();
+            stopApplication();
+        }
+        QDir().mkpath(dataFolder());
+        writeAll(preferencesFile(), "100\n200\n0\n");
+        const QByteArray database = readAll(databaseFile());
+
+        // A copy of the resource folder with the settings file changed.
+        const QString resources = home() + "/Resources-copy";
+        QDir(resources).removeRecursively();
+        QDir().mkpath(resources);
+        const QDir original(platform::Paths::resourceFolder());
+        for (const QString& name : original.entryList(QDir::Files))
+            QVERIFY(QFile::copy(original.filePath(name), resources + "/" + name));
+        const QString confFile = resources + "/Tessarin.conf";
+        QVERIFY(QFile::remove(confFile));
+        if (!conf.isEmpty())
+            writeAll(confFile, conf);
+        platform::Paths::setResourceFolder(resources);
+
+        App* app = startApplication();
+        platform::Paths::setResourceFolder({});
+        QCOMPARE(dialogs().messages, QStringList{message + QDir::toNativeSeparators(confFile)});
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QVERIFY(!Window1::instance().isVisible());
+        QCOMPARE(readAll(databaseFile()), database);
+        QCOMPARE(QFile::exists(databaseFile()), databaseExists);
+    }
+
+    // The data folder is there; the preferences file in it is what cannot be made.
+    void aPreferencesFileThatCannotBeMadeIsNamed()
+    {
+        QDir().mkpath(dataFolder());
+        QVERIFY(QFile::link(dataFolder() + "/nowhere/Preferences.txt", preferencesFile()));
+        App* app = startApplication();
+        QCOMPARE(dialogs().messages.size(), 1);
+        const QStringList parts = dialogs().messages.at(0).split("\n\n");
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts.at(0), QString("Tessarin cannot create its preferences file."));
+        QCOMPARE(parts.at(1), QDir::toNativeSeparators(preferencesFile()));
+        QVERIFY(!parts.at(2).isEmpty());
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QFile::remove(preferencesFile());
     }
 
     void aDataFolderThatCannotBeMadeStopsStartUp()

@@ -49,21 +49,27 @@ std::optional<Lines> readLines(const QString& path, const std::function<void()>&
     return lines;
 }
 
-bool writeLines(const QString& path, const Lines& values)
+bool writeLines(const QString& path, const Lines& values, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    const auto failed = [&] {
+        if (error)
+            *error = file.errorString();
         return false;
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return failed();
     QTextStream out(&file);
     for (const QString& value : values)
         out << value.trimmed() << '\n';
     out.flush();
     if (out.status() != QTextStream::Ok) {
+        failed();
         file.cancelWriting();
         file.commit();
         return false;
     }
-    return file.commit();
+    return file.commit() || failed();
 }
 
 double leadingNumber(const QString& text)

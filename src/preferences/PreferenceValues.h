@@ -21,8 +21,9 @@ using Lines = std::array<QString, kLineCount>;
 std::optional<Lines> readLines(const QString& path, const std::function<void()>& afterBlock = {});
 
 // Replaces the file with the eight values, trimmed, one per line. Written to a temporary
-// file and renamed over the old one, so a failed write leaves the old file whole.
-bool writeLines(const QString& path, const Lines& values);
+// file and renamed over the old one, so a failed write leaves the old file whole. On
+// failure `error` (when given) says why.
+bool writeLines(const QString& path, const Lines& values, QString* error = nullptr);
 
 // Lenient reading: the number the text begins with (after blanks), else 0.
 double leadingNumber(const QString& text);
