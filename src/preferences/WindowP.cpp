@@ -370,6 +370,10 @@ void WindowP::CloseButton1_Action()
     RecordSettings();
     main.show();
     hide();
+    // A window manager need not activate a window shown again; its menus follow the
+    // active window.
+    main.raise();
+    main.activateWindow();
     if (EditFieldA2->text() != QLatin1String("1"))
         return;
     // "Require restart": the new run starts once this one has saved and ended. Closing
