@@ -528,8 +528,8 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         QCOMPARE(readAll(preferencesFile()), theirs);
         QCOMPARE(QDir(dataFolder()).entryList({"Preferences.txt*"}, QDir::Files), QStringList{"Preferences.txt"});
-        QCOMPARE(dialogs().messages.size(), 1);
-        QVERIFY(dialogs().messages.at(0).startsWith("Tessarin could not save its preferences."));
+        QVERIFY2(shownOnceNamingFile("Tessarin could not save its preferences.", preferencesFile()),
+                 qPrintable(dialogs().messages.join(" | ")));
     }
 
     // A save at quit that fails is told, with the file and the reason, not passed over.
@@ -563,12 +563,8 @@ private slots:
         dialogs().clear();
         QVERIFY(Window1::instance().close());
         QVERIFY(app->quitRequested());
-        QCOMPARE(dialogs().messages.size(), 1);
-        const QStringList parts = dialogs().messages.at(0).split("\n\n");
-        QCOMPARE(parts.size(), 3);
-        QCOMPARE(parts.at(0), QString("Tessarin could not save its preferences."));
-        QCOMPARE(parts.at(1), QDir::toNativeSeparators(preferencesFile()));
-        QVERIFY(!parts.at(2).isEmpty());
+        QVERIFY2(shownOnceNamingFile("Tessarin could not save its preferences.", preferencesFile()),
+                 qPrintable(dialogs().messages.join(" | ")));
     }
 };
 

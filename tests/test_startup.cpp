@@ -281,12 +281,8 @@ private slots:
         QDir().mkpath(dataFolder());
         QVERIFY(QFile::link(dataFolder() + "/nowhere/Preferences.txt", preferencesFile()));
         App* app = startApplication();
-        QCOMPARE(dialogs().messages.size(), 1);
-        const QStringList parts = dialogs().messages.at(0).split("\n\n");
-        QCOMPARE(parts.size(), 3);
-        QCOMPARE(parts.at(0), QString("Tessarin cannot create its preferences file."));
-        QCOMPARE(parts.at(1), QDir::toNativeSeparators(preferencesFile()));
-        QVERIFY(!parts.at(2).isEmpty());
+        QVERIFY2(shownOnceNamingFile("Tessarin cannot create its preferences file.", preferencesFile()),
+                 qPrintable(dialogs().messages.join(" | ")));
         QVERIFY(app->quitRequested());
         QVERIFY(!app->preferencesRead());
         QFile::remove(preferencesFile());
