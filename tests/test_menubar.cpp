@@ -214,6 +214,43 @@ private slots:
             QVERIFY2(!bar.item(name)->Enabled, name);
     }
 
+    // A window's own bar answers for that window, whichever window is active: its
+    // states, and the handler of what is chosen from it.
+    void aWindowsOwnBarAnswersForIt()
+    {
+        startApplication();
+        Window1& main = Window1::instance();
+        ToolWindow tool;
+        tool.show();
+        QApplication::setActiveWindow(&tool);
+        QVERIFY(QTest::qWaitForWindowActive(&tool));
+        MenuBar1& bar = MenuBar1::instance();
+        bar.updateEnabledStates();
+        QVERIFY(!bar.item("HelpMenu")->Enabled);
+
+        QMenuBar* mainBar = main.menuBar();
+        QMenu* help = mainBar->actions().at(2)->menu();
+        QTest::mousePress(mainBar, Qt::LeftButton, {}, mainBar->actionGeometry(help->menuAction()).center());
+        QVERIFY(help->menuAction()->isEnabled());
+        QVERIFY(help->isVisible());
+        QVERIFY(bar.item("HelpWeb")->Enabled);
+        QVERIFY(!bar.item("FileSave")->Enabled);
+        bar.item("HelpWeb")->action->trigger();
+        QCOMPARE(dialogs().urls.size(), 1);
+        help->hide();
+
+        // The tool window's bar gives the tool window's states again.
+        QMenuBar* toolBar = tool.menuBar();
+        QMenu* file = toolBar->actions().at(0)->menu();
+        QTest::mousePress(toolBar, Qt::LeftButton, {}, toolBar->actionGeometry(file->menuAction()).center());
+        QVERIFY(file->isVisible());
+        QVERIFY(!bar.item("HelpMenu")->Enabled);
+        QVERIFY(bar.item("FileSave")->Enabled);
+        bar.item("FileSave")->action->trigger();
+        QCOMPARE(tool.saves, 1);
+        file->hide();
+    }
+
     void helpItemsOpenTheProductPages_data()
     {
         QTest::addColumn<QString>("item");

@@ -424,6 +424,32 @@ private slots:
         QCOMPARE(fileState(file), state);
     }
 
+    // SQLite takes an empty file for a new, empty database, which the key can't be proved on.
+    void connectToAnEmptyFileFails()
+    {
+        const QString file = path("empty");
+        QVERIFY(writeFile(file, {}));
+        const FileState state = fileState(file);
+
+        Database db;
+        db.setDatabaseFile(file);
+        db.setEncryptionKey(kKey);
+        QVERIFY(db.fileExists());
+        QVERIFY(db.fileIsEmpty());
+        QVERIFY(!db.connect());
+        QCOMPARE(db.errorCode(), kNotADatabase);
+        QVERIFY(!db.errorMessage().isEmpty());
+        QVERIFY(!db.isOpen());
+        QCOMPARE(fileState(file), state);
+
+        Database made;
+        QVERIFY(createWithTable(made));
+        QVERIFY(!made.fileIsEmpty());
+        Database missing;
+        missing.setDatabaseFile(path("missing"));
+        QVERIFY(!missing.fileIsEmpty());
+    }
+
     void createRefusesAnExistingPath_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "platform/HttpClient.h"
+#include "support/EndlessServer.h"
 
 #include <QHash>
 #include <QNetworkProxy>
@@ -267,6 +268,31 @@ private slots:
         QCOMPARE(o.errors, 1);
         QCOMPARE(o.code, code);
         QVERIFY(!client.isBusy());
+    }
+
+    // An answer that never ends: the client stops taking it in at the cap, not only
+    // stops reading it, and drops the connection at once.
+    void anEndlessAnswerIsCutOffAtTheCap()
+    {
+        testsupport::EndlessServer server;
+        HttpClient client;
+        const Outcome o = fetch(client, server.url());
+        QCOMPARE(o.pages, 0);
+        QCOMPARE(o.errors, 1);
+        QCOMPARE(o.code, int(HttpClient::ErrorTooLarge));
+        QTRY_VERIFY_WITH_TIMEOUT(server.closed, patience);
+        // The sockets' own buffers aside, hardly anything past the cap.
+        QVERIFY2(server.sent < 16 * 1024 * 1024, qPrintable(QString::number(server.sent)));
+    }
+
+    void anAnswerThatStopsIsDroppedAtTheTimeLimit()
+    {
+        testsupport::EndlessServer server(true);
+        HttpClient client;
+        const Outcome o = fetch(client, server.url(), 300);
+        QCOMPARE(o.errors, 1);
+        QCOMPARE(o.code, int(HttpClient::ErrorTimeout));
+        QTRY_VERIFY_WITH_TIMEOUT(server.closed, patience);
     }
 
     void redirectsStopAfterFive()

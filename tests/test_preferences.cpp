@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QScreen>
 
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace testsupport;
@@ -202,24 +204,59 @@ private slots:
             QCOMPARE(*stored, position);
     }
 
-    void centredPosition_data()
+    // Where the main window (780 x 540) opens, from the screens' available areas (the
+    // primary's first) and the saved position, if any.
+    void openingPosition_data()
     {
-        QTest::addColumn<QRect>("area");
-        QTest::addColumn<QPoint>("current");
+        using Areas = QList<QRect>;
+        using Wanted = std::optional<QPoint>;
+        QTest::addColumn<Areas>("areas");
+        QTest::addColumn<Wanted>("wanted");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("menu bar and dock") << QRect(0, 22, 1440, 878) << QPoint(0, 22) << QPoint(330, 191);
-        QTest::newRow("800 square") << QRect(0, 0, 800, 800) << QPoint(0, 0) << QPoint(10, 130);
-        QTest::newRow("half pixel dropped") << QRect(0, 0, 801, 801) << QPoint(5, 5) << QPoint(10, 130);
-        QTest::newRow("second screen origin") << QRect(100, 50, 1000, 700) << QPoint(300, 80) << QPoint(210, 130);
-        QTest::newRow("left of the area") << QRect(0, 22, 1440, 878) << QPoint(-1, 100) << QPoint(480, 360);
-        QTest::newRow("above the area") << QRect(0, 22, 1440, 878) << QPoint(100, 21) << QPoint(480, 360);
+        const QRect laptop(70, 27, 1296, 741);   // 1366 x 768, top panel and left dock
+        const QPoint laptopCentre(328, 127);
+        const QRect right(1366, 0, 1920, 1080);
+        QTest::newRow("menu bar and dock") << Areas{QRect(0, 22, 1440, 878)} << Wanted() << QPoint(330, 191);
+        QTest::newRow("800 square") << Areas{QRect(0, 0, 800, 800)} << Wanted() << QPoint(10, 130);
+        QTest::newRow("half pixel dropped") << Areas{QRect(0, 0, 801, 801)} << Wanted() << QPoint(10, 130);
+        QTest::newRow("panel and dock") << Areas{laptop} << Wanted() << laptopCentre;
+        QTest::newRow("primary's area away from 0,0") << Areas{QRect(100, 50, 1000, 700)} << Wanted()
+                                                      << QPoint(210, 130);
+        QTest::newRow("on the primary second") << Areas{right, laptop} << Wanted() << QPoint(1936, 270);
+        QTest::newRow("area smaller than the window") << Areas{QRect(0, 27, 640, 453)} << Wanted()
+                                                      << QPoint(0, 27);
+        QTest::newRow("saved, on the primary") << Areas{laptop} << Wanted(QPoint(150, 220)) << QPoint(150, 220);
+        QTest::newRow("saved, on the other screen") << Areas{laptop, right} << Wanted(QPoint(1500, 300))
+                                                    << QPoint(1500, 300);
+        QTest::newRow("saved, on a screen gone") << Areas{laptop} << Wanted(QPoint(1500, 300)) << laptopCentre;
+        QTest::newRow("saved, title bar under the panel") << Areas{laptop} << Wanted(QPoint(300, 30))
+                                                          << laptopCentre;
+        QTest::newRow("saved, title bar partly on the area") << Areas{laptop} << Wanted(QPoint(300, 45))
+                                                             << QPoint(300, 45);
+        QTest::newRow("saved, mostly left of the area") << Areas{laptop} << Wanted(QPoint(-620, 300))
+                                                        << QPoint(-620, 300);
+        QTest::newRow("saved, too far left") << Areas{laptop} << Wanted(QPoint(-700, 300)) << laptopCentre;
+        QTest::newRow("saved, low but the title bar in view") << Areas{laptop} << Wanted(QPoint(300, 760))
+                                                              << QPoint(300, 760);
+        QTest::newRow("saved, below the screen") << Areas{laptop} << Wanted(QPoint(300, 800)) << laptopCentre;
+        QTest::newRow("saved, in the gap between screens")
+            << Areas{QRect(0, 0, 1366, 768), QRect(1366, 0, 1920, 1080)} << Wanted(QPoint(1400, 900))
+            << QPoint(1400, 900);
+        QTest::newRow("saved, below the smaller screen")
+            << Areas{QRect(0, 0, 1366, 768), QRect(1366, 0, 1920, 1080)} << Wanted(QPoint(300, 900))
+            << QPoint(293, 114);
+        QTest::newRow("saved, extreme numbers") << Areas{laptop} << Wanted(QPoint(2147483647, -2147483647 - 1))
+                                                << laptopCentre;
+        QTest::newRow("no screen") << Areas{} << Wanted(QPoint(150, 220)) << QPoint(150, 220);
     }
-    void centredPosition()
+    void openingPosition()
     {
-        QFETCH(QRect, area);
-        QFETCH(QPoint, current);
+        using Areas = QList<QRect>;
+        using Wanted = std::optional<QPoint>;
+        QFETCH(Areas, areas);
+        QFETCH(Wanted, wanted);
         QFETCH(QPoint, expected);
-        QCOMPARE(Preferences::centredPosition(area, current, QSize(780, 540)), expected);
+        QCOMPARE(Preferences::openingPosition(areas, wanted, QSize(780, 540)), expected);
     }
 
     void exportFolderIsAnExistingAbsoluteFolder_data()
@@ -378,16 +415,17 @@ private slots:
             QCOMPARE(prefs.ExFieldA1->text(), QString::number(expected.x()));
     }
 
-    void aMainWindowLeftOfTheAreaStartsAt480And360()
+    // Where the window stands before it opens plays no part: it has no place of its own yet.
+    void aWindowOutsideTheAreaBeforeStartUpStillOpensCentred()
     {
         QDir().mkpath(dataFolder());
         writeAll(preferencesFile(), "");
         Startup::_Startup();
         placeWindow(&Window1::instance(), area().left() - 50, area().top() + 10);
         Startup::raiseOpenEvents();
-        QCOMPARE(QPoint(Window1::instance().Left(), Window1::instance().Top()), QPoint(480, 360));
-        QCOMPARE(WindowP::instance().ExFieldA1->text(), QString("480"));
-        QCOMPARE(WindowP::instance().ExFieldA2->text(), QString("360"));
+        QCOMPARE(QPoint(Window1::instance().Left(), Window1::instance().Top()), centred());
+        QCOMPARE(WindowP::instance().ExFieldA1->text(), QString::number(centred().x()));
+        QCOMPARE(WindowP::instance().ExFieldA2->text(), QString::number(centred().y()));
     }
 
     void exportFolderFromLine4_data()
@@ -490,6 +528,43 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &saved);
         QCOMPARE(readAll(preferencesFile()), theirs);
         QCOMPARE(QDir(dataFolder()).entryList({"Preferences.txt*"}, QDir::Files), QStringList{"Preferences.txt"});
+        QVERIFY2(shownOnceNamingFile("Tessarin could not save its preferences.", preferencesFile()),
+                 qPrintable(dialogs().messages.join(" | ")));
+    }
+
+    // A save at quit that fails is told, with the file and the reason, not passed over.
+    void aSaveThatFailsAtQuitIsReported_data()
+    {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("file size limit") << false;
+        QTest::newRow("a folder in its place") << true;
+    }
+    void aSaveThatFailsAtQuitIsReported()
+    {
+        QFETCH(bool, folderInItsPlace);
+        App* app = startWith("100\n200\n0\n\n0\n\n0\n0\n");
+        WindowP::instance().DefaultFieldA2->setText(QString(100, u'k'));
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            if (QFileInfo(preferencesFile()).isDir())
+                QDir(preferencesFile()).removeRecursively();
+        });
+        if (folderInItsPlace) {
+            QVERIFY(QFile::remove(preferencesFile()));
+            QVERIFY(QDir().mkpath(preferencesFile()));
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = saved;
+            small.rlim_cur = 24;
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        dialogs().clear();
+        QVERIFY(Window1::instance().close());
+        QVERIFY(app->quitRequested());
+        QVERIFY2(shownOnceNamingFile("Tessarin could not save its preferences.", preferencesFile()),
+                 qPrintable(dialogs().messages.join(" | ")));
     }
 };
 

@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 
 using namespace testsupport;
@@ -551,6 +553,33 @@ private slots:
         QCOMPARE(lines.value(7), QString("1"));
         QVERIFY(!platform::Relaunch::requested());
         QVERIFY(!App::instance()->quitRequested());
+    }
+
+    // The main window comes back in front, and its menus are its own again.
+    void closeBringsTheMainWindowToTheFront()
+    {
+        WindowP& w = WindowP::instance();
+        Window1& main = Window1::instance();
+        main.PrefButton1->push();
+        // The offscreen platform activates every window it shows, where a window manager
+        // may not: a main window that is up already, behind Preferences, shows whether
+        // Close brings it to the front itself.
+        main.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        MenuBar1& bar = MenuBar1::instance();
+        bar.updateEnabledStates();
+        QVERIFY(!bar.item("HelpMenu")->Enabled);
+
+        w.CloseButton1->push();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QCOMPARE(QApplication::activeWindow(), &main);
+        QMenuBar* mainBar = main.menuBar();
+        QMenu* help = mainBar->actions().at(2)->menu();
+        QTest::mousePress(mainBar, Qt::LeftButton, {}, mainBar->actionGeometry(help->menuAction()).center());
+        QVERIFY(help->menuAction()->isEnabled());
+        QVERIFY(help->isVisible());
+        help->hide();
     }
 
     void closeWithRequireRestartSavesThenEndsTheRun()

@@ -152,19 +152,68 @@ private slots:
         QVERIFY(Window1::instance().windowTitle().isEmpty());
     }
 
+    // An empty file is no database: it is made afresh in its place, as if it were missing.
+    void anEmptyDatabaseFileIsMadeAfresh()
+    {
+        startApplication();
+        stopApplication();
+        writeAll(preferencesFile(), "100\n200\n0\n");
+        writeAll(databaseFile(), {});
+        QCOMPARE(QFileInfo(databaseFile()).size(), 0);
+        dialogs().clear();
+
+        App* app = startApplication();
+        QCOMPARE(dialogs().messages, QStringList());
+        QVERIFY(!app->quitRequested());
+        QVERIFY(app->preferencesRead());
+        QVERIFY(app->myDB2->isOpen());
+        QVERIFY(QFileInfo(databaseFile()).size() > 0);
+        QVERIFY(!readAll(databaseFile()).startsWith("SQLite format 3"));
+        QCOMPARE(QFileInfo(databaseFile()).permissions() & 0x0077, QFile::Permissions());
+        QVERIFY(!QFile::exists(databaseFile() + ".new"));
+        const auto rows = settingsRows();
+        QVERIFY(rows);
+        QCOMPARE(int(rows->size()), 26);
+        // Save has its row to write to.
+        QVERIFY(app->myDB2->execute("UPDATE Settingz SET dSet01 = ? WHERE dName = ?",
+                                    {QString("x"), QString("SetA")}));
+        QCOMPARE(app->myDB2->changes(), 1);
+    }
+
+    // A database that opens with the key but holds no settings table stops start-up as one
+    // that does not open; the preferences are not read.
+    void aDatabaseWithoutTheSettingsTableStopsStartUp()
+    {
+        QDir().mkpath(dataFolder());
+        writeAll(preferencesFile(), "100\n200\n0\n");
+        {
+            platform::Database db;
+            db.setEncryptionKey(platform::Config::databaseKey());
+            db.setDatabaseFile(databaseFile());
+            QVERIFY(db.create());
+            QVERIFY(db.execute("CREATE TABLE Other (ID Integer)"));
+        }
+        const QByteArray before = readAll(databaseFile());
+
+        App* app = startApplication();
+        QCOMPARE(dialogs().messages, QStringList{"Database Error: 1\n\nno such table: Settingz"});
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QCOMPARE(app->MyText01, QString());
+        QCOMPARE(readAll(databaseFile()), before);
+        QVERIFY(!Window1::instance().isVisible());
+        QCOMPARE(readAll(preferencesFile()), QByteArray("100\n200\n0\n"));
+    }
+
     void aFailedCreationLeavesNothingAndQuits_data()
     {
         QTest::addColumn<QString>("cause");
-        QTest::newRow("no key configured") << "key";
         QTest::newRow("file cannot be made") << "blocked";
     }
     void aFailedCreationLeavesNothingAndQuits()
     {
         QFETCH(QString, cause);
-        if (cause == "key")
-            platform::Config::setOverride("database/key", "");
-        else
-            QDir().mkpath(databaseFile() + ".new/blocker");
+        QDir().mkpath(databaseFile() + ".new/blocker");
 
         App* app = startApplication();
         QCOMPARE(dialogs().messages,
@@ -174,6 +223,69 @@ private slots:
         QVERIFY(!QFile::exists(databaseFile()));
         QVERIFY(!Window1::instance().isVisible());
         QDir(databaseFile() + ".new").removeRecursively();
+    }
+
+    // The database key comes from the installation's settings file: without it the user is
+    // told which file is missing or lacks the key, whether or not a database exists yet.
+    void aSettingsFileWithoutTheKeyIsNamed_data()
+    {
+        QTest::addColumn<QByteArray>("conf");   // empty: no file at all
+        QTest::addColumn<bool>("databaseExists");
+        QTest::addColumn<QString>("message");
+        const QString missing = "Tessarin cannot find its settings file.\n\n";
+        const QString keyless = "Tessarin's settings file has no database key.\n\n";
+        QTest::newRow("missing, first start") << QByteArray() << false << missing;
+        QTest::newRow("missing, database made") << QByteArray() << true << missing;
+        QTest::newRow("no key line") << QByteArray("[web]\nsite=https://site.test\n") << false << keyless;
+        QTest::newRow("empty key, database made") << QByteArray("[database]\nkey=\n") << true << keyless;
+    }
+    void aSettingsFileWithoutTheKeyIsNamed()
+    {
+        QFETCH(QByteArray, conf);
+        QFETCH(bool, databaseExists);
+        QFETCH(QString, message);
+        if (databaseExists) {
+            startApplication();
+            stopApplication();
+        }
+        QDir().mkpath(dataFolder());
+        writeAll(preferencesFile(), "100\n200\n0\n");
+        const QByteArray database = readAll(databaseFile());
+
+        // A copy of the resource folder with the settings file changed.
+        const QString resources = home() + "/Resources-copy";
+        QDir(resources).removeRecursively();
+        QDir().mkpath(resources);
+        const QDir original(platform::Paths::resourceFolder());
+        for (const QString& name : original.entryList(QDir::Files))
+            QVERIFY(QFile::copy(original.filePath(name), resources + "/" + name));
+        const QString confFile = resources + "/Tessarin.conf";
+        QVERIFY(QFile::remove(confFile));
+        if (!conf.isEmpty())
+            writeAll(confFile, conf);
+        platform::Paths::setResourceFolder(resources);
+
+        App* app = startApplication();
+        platform::Paths::setResourceFolder({});
+        QCOMPARE(dialogs().messages, QStringList{message + QDir::toNativeSeparators(confFile)});
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QVERIFY(!Window1::instance().isVisible());
+        QCOMPARE(readAll(databaseFile()), database);
+        QCOMPARE(QFile::exists(databaseFile()), databaseExists);
+    }
+
+    // The data folder is there; the preferences file in it is what cannot be made.
+    void aPreferencesFileThatCannotBeMadeIsNamed()
+    {
+        QDir().mkpath(dataFolder());
+        QVERIFY(QFile::link(dataFolder() + "/nowhere/Preferences.txt", preferencesFile()));
+        App* app = startApplication();
+        QVERIFY2(shownOnceNamingFile("Tessarin cannot create its preferences file.", preferencesFile()),
+                 qPrintable(dialogs().messages.join(" | ")));
+        QVERIFY(app->quitRequested());
+        QVERIFY(!app->preferencesRead());
+        QFile::remove(preferencesFile());
     }
 
     void aDataFolderThatCannotBeMadeStopsStartUp()

@@ -3,6 +3,7 @@
 
 #include "app/UpdateCheck.h"
 #include "platform/HttpClient.h"
+#include "support/EndlessServer.h"
 
 #include <QHash>
 #include <QNetworkProxy>
@@ -188,6 +189,22 @@ private slots:
     void noAnswerWithinTheTimeLimit()
     {
         QCOMPARE(check(m_server.url("/silent"), 300), QStringList({Failed}));
+    }
+
+    // An answer that never ends fails the check, and the transfer stops with it.
+    void anAnswerThatNeverEnds()
+    {
+        EndlessServer server;
+        QCOMPARE(check(server.url().toString()), QStringList({Failed}));
+        QTRY_VERIFY_WITH_TIMEOUT(server.closed, patience);
+        QVERIFY2(server.sent < 16 * 1024 * 1024, qPrintable(QString::number(server.sent)));
+    }
+
+    void anAnswerThatStopsPastTheTimeLimit()
+    {
+        EndlessServer server(true);
+        QCOMPARE(check(server.url().toString(), 300), QStringList({Failed}));
+        QTRY_VERIFY_WITH_TIMEOUT(server.closed, patience);
     }
 
     void noServer()

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 App* theApp = nullptr;
@@ -47,20 +48,23 @@ void App::Event_Open()
     AppFolder = QStringLiteral("Tessarin");
     MySound1 = Resources::KeenBell13();
 
-    if (!prepareDataFolder()) {
-        platform::Dialogs::instance().messageBox(
-            QStringLiteral("Tessarin cannot create its data folder.\n\n") + QDir::toNativeSeparators(dFdr));
+    if (const QString failure = prepareDataFolder(); !failure.isEmpty()) {
+        platform::Dialogs::instance().messageBox(failure);
         quit(1);
         return;
     }
+    if (!checkDatabaseKey())
+        return;
 
     myDB2 = std::make_unique<platform::Database>();
     myDB2->setEncryptionKey(platform::Config::databaseKey());
     myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));
     myDB2->setAutoCommit(true);
 
-    if (myDB2->fileExists()) {
-        if (!myDB2->connect()) {
+    // An empty file holds nothing to keep: it is made afresh like a missing one.
+    if (myDB2->fileExists() && !myDB2->fileIsEmpty()) {
+        // A database without the settings table can't serve a Save or a Load.
+        if (!myDB2->connect() || !myDB2->select(QStringLiteral("SELECT count(*) FROM Settingz"))) {
             DisplayDatabaseError2(false);
             quit(1);
             return;
@@ -73,24 +77,41 @@ void App::Event_Open()
     ReadSettings();
 }
 
-bool App::prepareDataFolder()
+QString App::prepareDataFolder()
 {
+    const QString folderFailure = QStringLiteral("Tessarin cannot create its data folder.\n\n");
     const QString root = platform::Paths::applicationData();
     if (root.isEmpty())
-        return false;
+        return folderFailure;
     dFdr = QDir(root).filePath(AppFolder);
     if (!QDir(dFdr).exists()) {
         if (!QDir().mkpath(dFdr))
-            return false;
+            return folderFailure + QDir::toNativeSeparators(dFdr);
         QFile::setPermissions(dFdr, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     dFdr2 = QDir(dFdr).filePath(QStringLiteral("Preferences.txt"));
     if (!QFile::exists(dFdr2)) {
         QFile file(dFdr2);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return false;
+            return QStringLiteral("Tessarin cannot create its preferences file.\n\n")
+                + QDir::toNativeSeparators(dFdr2) + QStringLiteral("\n\n") + file.errorString();
     }
-    return true;
+    return {};
+}
+
+// The key lives in the installation's settings file; without it no database can be
+// opened or made, and the user has to be told which file to mend.
+bool App::checkDatabaseKey()
+{
+    if (!platform::Config::databaseKey().isEmpty())
+        return true;
+    const QString file = platform::Config::filePath();
+    const QString why = QFileInfo::exists(file)
+        ? QStringLiteral("Tessarin's settings file has no database key.\n\n")
+        : QStringLiteral("Tessarin cannot find its settings file.\n\n");
+    platform::Dialogs::instance().messageBox(why + QDir::toNativeSeparators(file));
+    quit(1);
+    return false;
 }
 
 void App::Event_NewDocument()

@@ -44,7 +44,9 @@ public:
 private:
     void ReadSettings();
     void CreateDatabaseFile2();
-    bool prepareDataFolder();
+    // The message for what could not be made, or "" when the folder and file are there.
+    QString prepareDataFolder();
+    bool checkDatabaseKey();
 
     bool m_quitRequested = false;
     bool m_preferencesRead = false;

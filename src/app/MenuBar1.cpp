@@ -206,15 +206,34 @@ void MenuBar1::attachTo(QMainWindow* window)
             else
                 menu->addAction(entry->action);
         }
-        connect(menu, &QMenu::aboutToShow, this, &MenuBar1::updateEnabledStates);
+        connect(menu, &QMenu::aboutToShow, this, [this, window] {
+            useBarOf(window);
+            updateEnabledStates();
+        });
+        // An item chosen from the menu is triggered after the menu hides: let go of the
+        // window only once that has run, and not if another of its menus opened meanwhile.
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QMetaObject::invokeMethod(this, [this, use = m_barUses] {
+                if (use == m_barUses)
+                    m_barWindow = nullptr;
+            }, Qt::QueuedConnection);
+        });
     }
     window->setMenuBar(bar);
+}
+
+void MenuBar1::useBarOf(QWidget* window)
+{
+    m_barWindow = window;
+    ++m_barUses;
 }
 
 MenuHandlerHost* MenuBar1::frontmost() const
 {
     if (m_frontmostOverride)
         return m_frontmostOverride;
+    if (m_barWindow)
+        return dynamic_cast<MenuHandlerHost*>(m_barWindow.data());
     return dynamic_cast<MenuHandlerHost*>(QApplication::activeWindow());
 }
 
@@ -319,13 +338,19 @@ bool MenuBar1::eventFilter(QObject* watched, QEvent* event)
 {
     // Menus and shortcuts must see the states of this moment: refresh just before a
     // shortcut is matched or the bar is clicked.
+    // A shortcut acts for the active window; a click on a bar, for that bar's window.
     switch (event->type()) {
     case QEvent::ShortcutOverride:
+        m_barWindow = nullptr;
         updateEnabledStates();
         break;
     case QEvent::MouseButtonPress:
-        if (qobject_cast<QMenuBar*>(watched))
+        if (auto* bar = qobject_cast<QMenuBar*>(watched)) {
+            useBarOf(bar->window());
             updateEnabledStates();
+        } else if (watched->isWidgetType() && !qobject_cast<QMenu*>(watched)) {
+            m_barWindow = nullptr;
+        }
         break;
     default:
         break;

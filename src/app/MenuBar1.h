@@ -10,6 +10,7 @@
 class QAction;
 class QMainWindow;
 class QMenu;
+class QWidget;
 
 // Kinds of menu item; the last three have platform meaning (Quit quits the application).
 enum class MenuItemKind { MenuItem, AppleMenuItem, PrefsMenuItem, QuitMenuItem };
@@ -84,7 +85,8 @@ public:
     // Chooses an item as the user would; false when it was not available.
     bool choose(const QString& name);
 
-    // The frontmost window's handler host, if any (tests may name one).
+    // The handler host the menus answer for: the window whose own bar is in use, else
+    // the frontmost window, if any (tests may name one).
     MenuHandlerHost* frontmost() const;
     void setFrontmostForTesting(MenuHandlerHost* host) { m_frontmostOverride = host; }
 
@@ -109,6 +111,12 @@ private:
 
     std::vector<std::unique_ptr<MenuItem>> m_items;
     std::vector<MenuItem*> m_menus;
+    void useBarOf(QWidget* window);
+
     MenuHandlerHost* m_appHost = nullptr;
     MenuHandlerHost* m_frontmostOverride = nullptr;
+    // The window whose bar was clicked or has a menu open; its menus answer for it even
+    // while another window is active.
+    QPointer<QWidget> m_barWindow;
+    quint64 m_barUses = 0;
 };

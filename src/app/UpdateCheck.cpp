@@ -72,7 +72,7 @@ bool wanted(const QString& preferenceLine3)
 
 void start(platform::HttpClient& client, int timeLimitMs)
 {
-    client.get(QUrl(platform::Config::updateAddress()), timeLimitMs);
+    client.get(QUrl(platform::Config::updateAddress()), timeLimitMs, MaxPageBytes);
 }
 
 QString failureMessage()

@@ -9,6 +9,8 @@ namespace UpdateCheck {
 
 // Time allowed for the version page before the check counts as failed.
 constexpr int TimeLimitMs = 15000;
+// The page holds a version number: more than this is no version page, and is not taken in.
+constexpr qint64 MaxPageBytes = 64 * 1024;
 
 // Whether preference line 3 ("Run update notification") reads as the number 1.
 bool wanted(const QString& preferenceLine3);

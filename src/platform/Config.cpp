@@ -16,12 +16,16 @@ QHash<QString, QString>& overrides()
 }
 } // namespace
 
+QString Config::filePath()
+{
+    return QDir(Paths::resourceFolder()).filePath(QStringLiteral("Tessarin.conf"));
+}
+
 QString Config::value(const QString& key)
 {
     if (auto it = overrides().constFind(key); it != overrides().constEnd())
         return *it;
-    const QSettings file(QDir(Paths::resourceFolder()).filePath(QStringLiteral("Tessarin.conf")),
-                        QSettings::IniFormat);
+    const QSettings file(filePath(), QSettings::IniFormat);
     return file.value(key).toString().trimmed();
 }
 

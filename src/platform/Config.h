@@ -7,6 +7,7 @@ namespace platform {
 // settings database key and the web addresses. Values are read on each request, so a
 // test that rewrites or overrides them sees the change at once.
 struct Config {
+    static QString filePath();                  // where the settings file is looked for
     static QString value(const QString& key);   // "database/key", "web/site", ...
     static void setOverride(const QString& key, const QString& value);
     static void clearOverrides();

@@ -62,6 +62,12 @@ QString Database::databaseFile() const { return m_path; }
 
 bool Database::fileExists() const { return !m_path.isEmpty() && QFileInfo::exists(m_path); }
 
+bool Database::fileIsEmpty() const
+{
+    const QFileInfo info(m_path);
+    return !m_path.isEmpty() && info.isFile() && info.size() == 0;
+}
+
 // Closes what is open; false (with the error set) when there is no file or no key.
 bool Database::readyToOpen()
 {
@@ -81,6 +87,11 @@ bool Database::connect()
 {
     if (!readyToOpen())
         return false;
+    // SQLite would open it as a new database, and the key could not be proved on it.
+    if (fileIsEmpty()) {
+        setError(SQLITE_NOTADB, QStringLiteral("the database file is empty"));
+        return false;
+    }
 
     // No SQLITE_OPEN_CREATE: a missing file stays missing.
     sqlite3* db = nullptr;

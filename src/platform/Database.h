@@ -37,10 +37,12 @@ public:
 
     QString databaseFile() const;
     bool fileExists() const;
+    // A file of 0 bytes at the path: SQLite would take it for a new, empty database.
+    bool fileIsEmpty() const;
 
     // Opens an existing file read-write (never creates one), applies the key and reads
     // the schema to prove the key fits. On failure the connection is closed and the
-    // file untouched; a wrong key or a file that is no database gives code 26.
+    // file untouched; a wrong key, an empty file or a file that is no database gives code 26.
     bool connect();
     // Makes a new file (refused when anything exists at the path), 0600 from the
     // start, encrypted with the key, and leaves it open. A failed create removes the

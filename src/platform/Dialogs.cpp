@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSoundEffect>
 
@@ -73,17 +75,31 @@ bool SystemDialogs::revealFolder(const QString& path)
 
 std::optional<QString> SystemDialogs::chooseFolder(const FolderRequest& request)
 {
-    QFileDialog dialog(QApplication::activeWindow(), request.title);
+    QFileDialog dialog(QApplication::activeWindow());
+    prepareFolderDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request)
+{
+    dialog.setWindowTitle(request.title);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(request.initialFolder.isEmpty() ? Paths::desktop() : request.initialFolder);
     if (!request.actionCaption.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, request.actionCaption);
-    if (!request.prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::LookIn, request.prompt);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    // The prompt gets a line of its own across the dialog: in place of "Look in:" it
+    // would squeeze the folder box. A dialog of the desktop's own has no such line.
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (request.prompt.isEmpty() || !grid)
+        return;
+    auto* prompt = new QLabel(request.prompt, &dialog);
+    prompt->setObjectName(QStringLiteral("promptLabel"));
+    prompt->setTextFormat(Qt::PlainText);
+    prompt->setWordWrap(true);
+    grid->addWidget(prompt, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString folderToReveal(const QString& path)

@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <optional>
 
+class QFileDialog;
+
 namespace platform {
 
 // What a folder-choosing dialog shows.
@@ -61,6 +63,9 @@ public:
 protected:
     void showDetailed(const QString& text, const QString& details) override;
 };
+
+// Sets up a folder dialog for `request`, as chooseFolder() shows it.
+void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request);
 
 // The folder to reveal for a path: the path itself when it is a folder, else the
 // folder that holds it; empty when neither exists.

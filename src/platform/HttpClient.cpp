@@ -71,6 +71,9 @@ void HttpClient::get(const QUrl& url, int timeoutMs, qint64 maxBytes)
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
 
     m_reply = m_manager->get(request);
+    // Without a limit the network thread takes in all it is sent, however much that is,
+    // before we read any of it; one byte past the cap is enough to know.
+    m_reply->setReadBufferSize(m_maxBytes + 1);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpClient::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpClient::onFinished);
     m_timer.start(std::max(timeoutMs, 0));

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -21,8 +22,9 @@ using Lines = std::array<QString, kLineCount>;
 std::optional<Lines> readLines(const QString& path, const std::function<void()>& afterBlock = {});
 
 // Replaces the file with the eight values, trimmed, one per line. Written to a temporary
-// file and renamed over the old one, so a failed write leaves the old file whole.
-bool writeLines(const QString& path, const Lines& values);
+// file and renamed over the old one, so a failed write leaves the old file whole. On
+// failure `error` (when given) says why.
+bool writeLines(const QString& path, const Lines& values, QString* error = nullptr);
 
 // Lenient reading: the number the text begins with (after blanks), else 0.
 double leadingNumber(const QString& text);
@@ -37,9 +39,10 @@ std::optional<std::int32_t> toInt32(double value);
 // "" or "0", or its number does not fit a 32-bit integer.
 std::optional<QPoint> storedPosition(const QString& line1, const QString& line2);
 
-// Where a window of `size` opens without a saved position: centred on `area`, or at
-// (480, 360) when its current place lies left of or above the area.
-QPoint centredPosition(const QRect& area, const QPoint& current, const QSize& size);
+// Where a window of `size` (frame excluded) opens, given the screens' available areas,
+// the primary's first: at `wanted` when its title bar can be reached on one of them,
+// otherwise (or with nothing wanted) centred on the primary's area.
+QPoint openingPosition(const QList<QRect>& areas, const std::optional<QPoint>& wanted, const QSize& size);
 
 // The default export folder for line 4: its absolute path when it names an existing
 // folder, otherwise the Desktop.

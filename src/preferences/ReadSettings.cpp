@@ -11,6 +11,21 @@
 #include <QLineEdit>
 #include <QScreen>
 
+namespace {
+// The screens' available areas, the primary's first.
+QList<QRect> availableAreas()
+{
+    QList<QRect> areas;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary)
+        areas << primary->availableGeometry();
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen != primary)
+            areas << screen->availableGeometry();
+    return areas;
+}
+} // namespace
+
 // Reads "Preferences.txt" into the Preferences window and places both windows. A file
 // that is missing or can't be read leaves everything as it is, and the preferences then
 // count as unread, so they are never written back over the user's file.
@@ -38,26 +53,17 @@ void App::ReadSettings()
     prefs.EditField2->setText(QStringLiteral("1"));
     setPreferencesRead();
 
+    // Judged against the screens as they are now; the window has no place of its own yet.
     Window1& main = Window1::instance();
-    if (const auto stored = Preferences::storedPosition(MyText01, MyText02)) {
-        placeWindow(&main, stored->x(), stored->y());
-        placeWindow(&prefs, stored->x(), stored->y());
-        prefs.ExFieldA1->setText(MyText01);
-        prefs.ExFieldA2->setText(MyText02);
-        Module1::WindowLeft = stored->x();
-        Module1::WindowTop = stored->y();
-    } else {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect area = screen ? screen->availableGeometry() : QRect();
-        const QPoint centre = Preferences::centredPosition(area, QPoint(main.Left(), main.Top()),
-                                                           QSize(main.Width(), main.Height()));
-        placeWindow(&main, centre.x(), centre.y());
-        placeWindow(&prefs, centre.x(), centre.y());
-        prefs.ExFieldA1->setText(QString::number(centre.x()));
-        prefs.ExFieldA2->setText(QString::number(centre.y()));
-        Module1::WindowLeft = centre.x();
-        Module1::WindowTop = centre.y();
-    }
+    const std::optional<QPoint> stored = Preferences::storedPosition(MyText01, MyText02);
+    const QPoint place = Preferences::openingPosition(availableAreas(), stored, QSize(main.Width(), main.Height()));
+    placeWindow(&main, place.x(), place.y());
+    placeWindow(&prefs, place.x(), place.y());
+    const bool asStored = stored && *stored == place;
+    prefs.ExFieldA1->setText(asStored ? MyText01 : QString::number(place.x()));
+    prefs.ExFieldA2->setText(asStored ? MyText02 : QString::number(place.y()));
+    Module1::WindowLeft = place.x();
+    Module1::WindowTop = place.y();
 
     // A box set to the state it already has runs no Action and leaves its mirror field "".
     prefs.CheckBoxA1->setChecked(Preferences::readsAsOne(MyText03));

@@ -370,6 +370,10 @@ void WindowP::CloseButton1_Action()
     RecordSettings();
     main.show();
     hide();
+    // A window manager need not activate a window shown again; its menus follow the
+    // active window.
+    main.raise();
+    main.activateWindow();
     if (EditFieldA2->text() != QLatin1String("1"))
         return;
     // "Require restart": the new run starts once this one has saved and ended. Closing
@@ -457,7 +461,12 @@ void WindowP::RecordSettings()
     App* app = App::instance();
     if (!app || !app->preferencesRead() || app->dFdr2.isEmpty())
         return;
-    Preferences::writeLines(app->dFdr2, {ExFieldA1->text(), ExFieldA2->text(), EditFieldA1->text(),
-                                         DefaultFieldA1->text(), EditFieldA2->text(), DefaultFieldA2->text(),
-                                         EditFieldA3->text(), EditFieldA4->text()});
+    QString error;
+    if (!Preferences::writeLines(app->dFdr2, {ExFieldA1->text(), ExFieldA2->text(), EditFieldA1->text(),
+                                              DefaultFieldA1->text(), EditFieldA2->text(), DefaultFieldA2->text(),
+                                              EditFieldA3->text(), EditFieldA4->text()},
+                                 &error))
+        platform::Dialogs::instance().messageBox(QStringLiteral("Tessarin could not save its preferences.\n\n")
+                                                 + QDir::toNativeSeparators(app->dFdr2)
+                                                 + QStringLiteral("\n\n") + error);
 }

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
+
 namespace SettingsTable {
 
 QString createStatement()
@@ -82,8 +84,10 @@ void App::CreateDatabaseFile2()
 
     const QString building = file + QStringLiteral(".new");
     QFile::remove(building);   // left over from an interrupted first start
+    // The rename replaces an empty file left at the name.
     const bool made = !key.isEmpty() && buildDatabase(building, key)
-        && QFile::rename(building, file) && myDB2->connect();
+        && std::rename(QFile::encodeName(building).constData(), QFile::encodeName(file).constData()) == 0
+        && myDB2->connect();
     if (!made) {
         QFile::remove(building);
         if (!myDB2->isOpen())

@@ -1,6 +1,7 @@
 #include "support/StartupFixture.h"
 
 #include "platform/Database.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QEvent>
@@ -76,6 +77,15 @@ App* startApplicationWithTimersHeld()
 void stopApplication()
 {
     Startup::shutdownForTesting();
+}
+
+bool shownOnceNamingFile(const QString& first, const QString& file)
+{
+    if (dialogs().messages.size() != 1)
+        return false;
+    const QStringList parts = dialogs().messages.constFirst().split(QStringLiteral("\n\n"));
+    return parts.size() == 3 && parts.at(0) == first && parts.at(1) == QDir::toNativeSeparators(file)
+        && !parts.at(2).isEmpty();
 }
 
 std::optional<std::vector<QStringList>> settingsRows()

@@ -27,6 +27,10 @@ App* startApplication();
 App* startApplicationWithTimersHeld();
 void stopApplication();
 
+// Whether exactly one message was shown, in three paragraphs: `first`, the file it names
+// and a reason (the system's words, not compared).
+bool shownOnceNamingFile(const QString& first, const QString& file);
+
 // Rows of the settings table read with the configured key, or nullopt when it won't open.
 std::optional<std::vector<QStringList>> settingsRows();
 

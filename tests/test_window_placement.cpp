@@ -1,0 +1,113 @@
+// Where the main window opens on screens whose usable area does not start at 0,0: a
+// laptop screen with a top panel and a left dock (given as the screen's own geometry,
+// which is all the offscreen platform can show), and a second screen on its right.
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
+
+#include "app/Module1.h"
+#include "preferences/WindowP.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+
+using namespace testsupport;
+
+namespace {
+
+const QRect kLaptop(70, 27, 1296, 741);
+const QRect kRight(1366, 0, 1920, 1080);
+// The main window's 780 x 540 centred on the laptop's area.
+const QPoint kCentre(70 + (1296 - 780) / 2, 27 + (741 - 540) / 2);
+
+QByteArray screensConfig()
+{
+    const auto screen = [](const char* name, const QRect& r) {
+        return QStringLiteral(R"({"name": "%1", "x": %2, "y": %3, "width": %4, "height": %5})")
+            .arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    return QStringLiteral(R"({"screens": [%1, %2]})")
+        .arg(screen("laptop", kLaptop), screen("right", kRight))
+        .toUtf8();
+}
+
+QPoint mainPlace()
+{
+    return {Window1::instance().Left(), Window1::instance().Top()};
+}
+
+} // namespace
+
+class TestWindowPlacement : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        dialogs().clear();
+        QDir().mkpath(dataFolder());
+    }
+    void cleanup() { stopApplication(); }
+
+    void theScreensAreAsConfigured()
+    {
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), kLaptop);
+    }
+
+    void firstStartCentresOnThePrimaryArea()
+    {
+        writeAll(preferencesFile(), "");
+        startApplication();
+        QCOMPARE(mainPlace(), kCentre);
+        QCOMPARE(QPoint(WindowP::instance().Left(), WindowP::instance().Top()), kCentre);
+        QCOMPARE(QPoint(Module1::WindowLeft, Module1::WindowTop), kCentre);
+        QVERIFY(kLaptop.contains(QRect(kCentre, QSize(780, 540))));
+    }
+
+    void savedPlaces_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("on the laptop") << QByteArray("150\n220\n") << QPoint(150, 220);
+        QTest::newRow("on the right screen") << QByteArray("1500\n300\n") << QPoint(1500, 300);
+        QTest::newRow("on a screen no longer there") << QByteArray("3400\n300\n") << kCentre;
+        QTest::newRow("title bar under the top panel") << QByteArray("300\n30\n") << kCentre;
+    }
+    void savedPlaces()
+    {
+        QFETCH(QByteArray, lines);
+        QFETCH(QPoint, expected);
+        writeAll(preferencesFile(), lines);
+        startApplication();
+        QCOMPARE(mainPlace(), expected);
+        WindowP& prefs = WindowP::instance();
+        QCOMPARE(prefs.ExFieldA1->text(), QString::number(expected.x()));
+        QCOMPARE(prefs.ExFieldA2->text(), QString::number(expected.y()));
+
+        // The place it opened at is what the next start finds.
+        QVERIFY(Window1::instance().close());
+        const QList<QByteArray> saved = readAll(preferencesFile()).split('\n');
+        QCOMPARE(saved.value(0), QByteArray::number(expected.x()));
+        QCOMPARE(saved.value(1), QByteArray::number(expected.y()));
+    }
+};
+
+// As TESSARIN_TEST_MAIN, with the offscreen platform given the screens above.
+int main(int argc, char** argv)
+{
+    const QString folder = testsupport::prepareEnvironment();
+    const QString config = folder + QStringLiteral("/screens.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) || file.write(screensConfig()) < 0)
+        return 1;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    platform::Dialogs::setInstance(&testsupport::dialogs());
+    TestWindowPlacement tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "test_window_placement.moc"
