@@ -337,8 +337,7 @@ bool MenuBar1::choose(const QString& name)
 bool MenuBar1::eventFilter(QObject* watched, QEvent* event)
 {
     // Menus and shortcuts must see the states of this moment: refresh just before a
-    // shortcut is matched or the bar is clicked.
-    // A shortcut acts for the active window; a click on a bar, for that bar's window.
+    // shortcut is matched (for the active window) or a bar is clicked (for its window).
     switch (event->type()) {
     case QEvent::ShortcutOverride:
         m_barWindow = nullptr;

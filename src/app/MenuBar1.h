@@ -108,11 +108,10 @@ private:
     bool platformAnswers(const MenuItem& item) const;
     void platformEnable(MenuItem& item) const;
     void platformAction(const MenuItem& item);
+    void useBarOf(QWidget* window);
 
     std::vector<std::unique_ptr<MenuItem>> m_items;
     std::vector<MenuItem*> m_menus;
-    void useBarOf(QWidget* window);
-
     MenuHandlerHost* m_appHost = nullptr;
     MenuHandlerHost* m_frontmostOverride = nullptr;
     // The window whose bar was clicked or has a menu open; its menus answer for it even
