@@ -112,7 +112,11 @@ inline int serve(const char* self, void (*warmUp)(const char* self), int (*runJo
             for (std::string& a : arguments)
                 argv.push_back(a.data());
             argv.push_back(nullptr);
-            std::exit(runJob(int(arguments.size()), argv.data()));
+            // What the job wrote is in place; skip the libraries' clean-up at exit, which
+            // costs more than a small job.
+            const int status = runJob(int(arguments.size()), argv.data());
+            std::fflush(nullptr);
+            ::_exit(status);
         }
         detail::servedChild = child;
         ::close(errors[1]);
