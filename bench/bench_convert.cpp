@@ -52,6 +52,7 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -253,7 +254,10 @@ private:
     std::thread m_thread;
 };
 
-// A 10 ms timer on the event loop's thread: how much later than asked each tick came.
+// A 10 ms timer on the event loop's thread: how much later than asked each tick came,
+// and for the latest tick how much of the wait the thread itself ran (near all of it:
+// the app's own work held the loop; little: the thread waited, for the processor on a
+// loaded machine or on a system call).
 class LoopLateness : public QObject {
 public:
     static constexpr int kIntervalMs = 10;
@@ -262,32 +266,48 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kIntervalMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            worstNs = std::max(worstNs, now - m_last - qint64(kIntervalMs) * 1000000);
-            if (now - m_last > qint64(kIntervalMs + 100) * 1000000)
-                ++over100;
-            m_last = now;
+            tick();
             ++ticks;
         });
         m_clock.start();
-        m_last = 0;
+        m_lastCpu = threadCpuNs();
         m_timer.start();
     }
     void stop()
     {
         m_timer.stop();
         // The time since the last tick counts too: a loop blocked to the end never ticked.
-        const qint64 now = m_clock.nsecsElapsed();
-        worstNs = std::max(worstNs, now - m_last - qint64(kIntervalMs) * 1000000);
+        tick();
     }
     qint64 worstNs = 0;
+    qint64 worstRanNs = 0;
     int over100 = 0;
     int ticks = 0;
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed(), cpu = threadCpuNs();
+        const qint64 late = now - m_last - qint64(kIntervalMs) * 1000000;
+        if (late > worstNs) {
+            worstNs = late;
+            worstRanNs = cpu - m_lastCpu;
+        }
+        if (late > qint64(100) * 1000000)
+            ++over100;
+        m_last = now;
+        m_lastCpu = cpu;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
 };
 
 enum class Workload { Png, Tiff, Resize, Rotate };
@@ -385,10 +405,11 @@ int drop(Workload workload, const QString& sources, const QString& outputs, Quie
     const int written = int(QDir(outputs).entryList(QDir::Files).size());
     std::printf("files %lld\nwritten %d\nbatch_ms %lld\nbatch_app_cpu_ms %ld\nbatch_tool_cpu_ms %ld\n"
                 "peak_rss_kb %ld\npeak_pss_kb %ld\npeak_processes %d\napp_peak_rss_kb %ld\n"
-                "loop_late_max_ms %.1f\nloop_late_over_100ms %d\nloop_ticks %d\nmessages %lld\n",
+                "loop_late_max_ms %.1f\nloop_late_max_ran_ms %.1f\nloop_late_over_100ms %d\nloop_ticks %d\n"
+                "messages %lld\n",
                 static_cast<long long>(urls.size()), written, static_cast<long long>(elapsed), appCpu,
                 cpuMs(RUSAGE_CHILDREN), memory.peakRssKb, memory.peakPssKb, memory.peakProcesses,
-                peakKb(RUSAGE_SELF), double(lateness.worstNs) / 1e6, lateness.over100, lateness.ticks,
+                peakKb(RUSAGE_SELF), double(lateness.worstNs) / 1e6, double(lateness.worstRanNs) / 1e6, lateness.over100, lateness.ticks,
                 static_cast<long long>(dialogs.messages.size()));
     for (const QString& m : dialogs.messages)
         std::printf("message %s\n", qPrintable(QString(m).replace(QLatin1Char('\n'), QLatin1String(" | "))));

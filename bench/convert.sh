@@ -158,6 +158,15 @@ done
 
 # The app's figures over all runs of a workload: the highest peak and worst lateness.
 app_max() { cat "$work/app/$1".* | awk -v k="$2" '$1 == k && $2 > m { m = $2 } END { print m + 0 }'; }
+# How much of its worst wait the event loop's thread ran, in the run with the worst wait.
+app_worst_ran() {
+    local worst="" late=-1 f l
+    for f in "$work/app/$1".*; do
+        l=$(value loop_late_max_ms "$f")
+        if awk -v a="$l" -v b="$late" 'BEGIN { exit !(a > b) }'; then late=$l; worst=$f; fi
+    done
+    value loop_late_max_ran_ms "$worst"
+}
 
 echo
 printf '%-8s %10s %10s %10s %10s   %9s %9s %9s\n' "seconds" "tessarin" "mogrify" "gm" "xargs -P$cores" \
@@ -180,13 +189,14 @@ done
 
 echo
 echo "tessarin, worst of $runs runs: peak memory of the app and all its worker processes (sum of"
-echo "VmRSS, sampled every 50 ms; PSS counts pages a server shares with its jobs once), and how"
-echo "late a 10 ms timer on the event loop fired during the batch"
-printf '%-8s %14s %14s %10s %16s\n' "" "peak RSS MB" "peak PSS MB" "processes" "loop late ms"
+echo "VmRSS, sampled every 50 ms; PSS counts pages a server shares with its jobs once), how late"
+echo "a 10 ms timer on the event loop fired during the batch, and how much of that wait the"
+echo "loop's thread itself ran (the rest it waited: for the processor, or in a system call)"
+printf '%-8s %12s %12s %10s %14s %12s\n' "" "peak RSS MB" "peak PSS MB" "processes" "loop late ms" "of it ran ms"
 for wl in "${workloads[@]}"; do
-    printf '%-8s %14s %14s %10s %16s\n' "$wl" "$(( $(app_max "$wl" peak_rss_kb) / 1024 ))" \
+    printf '%-8s %12s %12s %10s %14s %12s\n' "$wl" "$(( $(app_max "$wl" peak_rss_kb) / 1024 ))" \
         "$(( $(app_max "$wl" peak_pss_kb) / 1024 ))" "$(app_max "$wl" peak_processes)" \
-        "$(app_max "$wl" loop_late_max_ms)"
+        "$(app_max "$wl" loop_late_max_ms)" "$(app_worst_ran "$wl")"
 done
 
 echo
