@@ -1,14 +1,19 @@
-// The Format tool's drop path, timed: start the app offscreen in a throwaway HOME, set
-// Format to PNG into a given folder, drop every picture of a folder on its drop area as
-// the window system would, and report how long the batch took, the processor time it
-// used (the app's and its tool runs') and the memory the app process peaked at. (A tool
-// run's own peak can't be told from here: a child's figure includes the app's memory it
-// was forked with.)
+// A tool's drop path, timed: start the app offscreen in a throwaway HOME, set one tool
+// (Format to PNG or TIFF, Resize, Flip/Rotate) to write into a given folder, drop every
+// picture of a folder on its drop area as the window system would, and report how long
+// the batch took, the processor time it used (the app's and its tool servers'), the peak
+// memory of the app and all its worker processes together, and how late the event loop
+// ran while the batch went on.
 //
-//   bench_convert generate FOLDER COUNT WIDTH HEIGHT   writes photo-like JPEG files
-//   bench_convert drop SOURCES OUTPUTS                 runs one Format batch to PNG
+//   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]
+//       photo: photo-like JPEG files (the default); icon: icon-like PNG files with
+//       transparency
+//   bench_convert drop [WORKLOAD] SOURCES OUTPUTS
+//       WORKLOAD: png (the default) or tiff (Format), resize (Resize to 1000 x 750, PNG),
+//       rotate (Flip/Rotate by 90 degrees, no flipping, PNG)
 #include "app/App.h"
 #include "app/Toolbar1.h"
+#include "mainwindow/Tools.h"
 #include "mainwindow/Window1.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
@@ -21,14 +26,32 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPen>
+#include <QPolygonF>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,12 +101,50 @@ QImage photoLike(int width, int height, quint32 seed)
     return image;
 }
 
-int generate(const QString& folder, int count, int width, int height)
+// A toolbar-icon-like picture: a soft-edged rounded tile on transparency, a gradient,
+// an emblem and a shadow, so it compresses like the icons people convert in bulk.
+QImage iconLike(int side, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = side;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 60));
+    painter.drawRoundedRect(QRectF(s * 0.10, s * 0.12, s * 0.82, s * 0.82), s * 0.18, s * 0.18);
+    QLinearGradient tile(0, 0, 0, s);
+    const int hue = int(random.bounded(360));
+    tile.setColorAt(0, QColor::fromHsv(hue, 120, 250));
+    tile.setColorAt(1, QColor::fromHsv((hue + 30) % 360, 220, 160));
+    painter.setBrush(tile);
+    painter.setPen(QPen(QColor::fromHsv(hue, 230, 110), s / 32));
+    painter.drawRoundedRect(QRectF(s * 0.06, s * 0.06, s * 0.82, s * 0.82), s * 0.18, s * 0.18);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromHsv(int(random.bounded(360)), 40, 255, 230));
+    const qreal r = s * (0.16 + 0.12 * random.generateDouble());
+    if (random.bounded(2))
+        painter.drawEllipse(QPointF(s * 0.47, s * 0.47), r, r);
+    else
+        painter.drawPolygon(QPolygonF({QPointF(s * 0.47, s * 0.47 - r), QPointF(s * 0.47 + r, s * 0.47 + r),
+                                       QPointF(s * 0.47 - r, s * 0.47 + r)}));
+    return image;
+}
+
+int generate(const QString& folder, int count, int width, int height, bool icons)
 {
     QDir().mkpath(folder);
+    const int digits = std::max(2, int(QString::number(count).size()));
     for (int i = 0; i < count; ++i) {
-        const QString path = QDir(folder).filePath(QStringLiteral("photo%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0')));
-        if (!photoLike(width, height, quint32(1000 + i)).save(path, "JPEG", 90)) {
+        const QString name = QStringLiteral("%1%2.%3")
+                                 .arg(icons ? QStringLiteral("icon") : QStringLiteral("photo"))
+                                 .arg(i + 1, digits, 10, QLatin1Char('0'))
+                                 .arg(icons ? QStringLiteral("png") : QStringLiteral("jpg"));
+        const QString path = QDir(folder).filePath(name);
+        const bool saved = icons ? iconLike(std::min(width, height), quint32(5000 + i)).save(path, "PNG")
+                                 : photoLike(width, height, quint32(1000 + i)).save(path, "JPEG", 90);
+        if (!saved) {
             std::fprintf(stderr, "bench_convert: cannot write %s\n", qPrintable(path));
             return 1;
         }
@@ -107,7 +168,196 @@ long cpuMs(int who)
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
-int drop(const QString& sources, const QString& outputs, QuietDialogs& dialogs)
+// A "Key:   123 kB" line of a /proc file, in kB; 0 when missing (the process has ended).
+long procKb(const std::string& path, const char* key)
+{
+    std::ifstream in(path);
+    std::string line;
+    const size_t length = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, length, key) == 0)
+            return std::atol(line.c_str() + length);
+    return 0;
+}
+
+// The process and all its descendants: the tool servers and the child each one forks
+// per job. A thread's children are listed under that thread.
+void processTree(pid_t pid, std::vector<pid_t>& tree)
+{
+    tree.push_back(pid);
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir)
+        return;
+    std::vector<pid_t> children;
+    while (dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream in(tasks + "/" + entry->d_name + "/children");
+        long child = 0;
+        while (in >> child)
+            children.push_back(pid_t(child));
+    }
+    ::closedir(dir);
+    for (pid_t child : children)
+        processTree(child, tree);
+}
+
+// Samples the memory of the app and its workers every 50 ms on a thread of its own, so
+// that a busy event loop does not hide a peak. The sum of VmRSS counts pages shared by a
+// server and the job it forked once per process; the sum of PSS shares them out.
+class MemorySampler {
+public:
+    MemorySampler() : m_thread([this] { run(); }) {}
+    ~MemorySampler() { stop(); }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    long peakRssKb = 0, peakPssKb = 0;
+    int peakProcesses = 0;
+
+private:
+    void sample()
+    {
+        std::vector<pid_t> tree;
+        processTree(::getpid(), tree);
+        long rss = 0, pss = 0;
+        for (pid_t pid : tree) {
+            const std::string base = "/proc/" + std::to_string(pid);
+            rss += procKb(base + "/status", "VmRSS:");
+            pss += procKb(base + "/smaps_rollup", "Pss:");
+        }
+        peakRssKb = std::max(peakRssKb, rss);
+        peakPssKb = std::max(peakPssKb, pss);
+        peakProcesses = std::max(peakProcesses, int(tree.size()));
+    }
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            sample();
+            m_wake.wait_for(lock, std::chrono::milliseconds(50), [this] { return m_stop; });
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+// A 10 ms timer on the event loop's thread: how much later than asked each tick came,
+// and for the latest tick how much of the wait the thread itself ran (near all of it:
+// the app's own work held the loop; little: the thread waited, for the processor on a
+// loaded machine or on a system call).
+class LoopLateness : public QObject {
+public:
+    static constexpr int kIntervalMs = 10;
+    LoopLateness()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(kIntervalMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            tick();
+            ++ticks;
+        });
+        m_clock.start();
+        m_lastCpu = threadCpuNs();
+        m_timer.start();
+    }
+    void stop()
+    {
+        m_timer.stop();
+        // The time since the last tick counts too: a loop blocked to the end never ticked.
+        tick();
+    }
+    qint64 worstNs = 0;
+    qint64 worstRanNs = 0;
+    int over100 = 0;
+    int ticks = 0;
+
+private:
+    static qint64 threadCpuNs()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed(), cpu = threadCpuNs();
+        const qint64 late = now - m_last - qint64(kIntervalMs) * 1000000;
+        if (late > worstNs) {
+            worstNs = late;
+            worstRanNs = cpu - m_lastCpu;
+        }
+        if (late > qint64(100) * 1000000)
+            ++over100;
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
+};
+
+enum class Workload { Png, Tiff, Resize, Rotate };
+
+std::optional<Workload> workloadNamed(const QString& name)
+{
+    if (name == QLatin1String("png"))
+        return Workload::Png;
+    if (name == QLatin1String("tiff"))
+        return Workload::Tiff;
+    if (name == QLatin1String("resize"))
+        return Workload::Resize;
+    if (name == QLatin1String("rotate"))
+        return Workload::Rotate;
+    return std::nullopt;
+}
+
+// Sets the workload's tool as a user would: its own options, then "Else" with the
+// outputs folder and no name suffix. Returns the tool.
+const ToolRow& setUpTool(Window1& main, Workload workload, const QString& outputs)
+{
+    constexpr int kPng = 6, kTiff = 10, kNoFlipping = 1;
+    const char letter = workload == Workload::Resize ? 'B' : workload == Workload::Rotate ? 'C' : 'A';
+    const ToolRow& tool = Tools::byLetter(letter);
+    main.TabPanel1->setCurrentIndex(tool.tab());
+    switch (workload) {
+    case Workload::Png:
+    case Workload::Tiff:
+        main.PopupMenuA1->setCurrentIndex(workload == Workload::Png ? kPng : kTiff);
+        main.SurfixFieldA1->setText(QString());
+        break;
+    case Workload::Resize:
+        main.PopupMenuB1->setCurrentIndex(kPng);
+        main.SurfixFieldB1->setText(QString());
+        main.SizeFieldB1->setText(QStringLiteral("1000"));
+        main.SizeFieldB2->setText(QStringLiteral("750"));
+        break;
+    case Workload::Rotate:
+        main.PopupMenuC1->setCurrentIndex(kPng);
+        main.PopupMenuC2->setCurrentIndex(kNoFlipping);
+        main.SurfixFieldC1->setText(QString());
+        main.RotateFieldC1->setText(QStringLiteral("90"));
+        break;
+    }
+    (main.*tool.radios)[2]->setChecked(true);
+    main.*tool.saveItem = QDir(outputs).absolutePath();
+    (main.*tool.destField)->setText(main.*tool.saveItem);
+    (main.*tool.onTimer)();
+    return tool;
+}
+
+int drop(Workload workload, const QString& sources, const QString& outputs, QuietDialogs& dialogs)
 {
     platform::Config::setOverride(QStringLiteral("web/update"), QStringLiteral("http://127.0.0.1:9/"));
     Startup::_Startup();
@@ -118,40 +368,41 @@ int drop(const QString& sources, const QString& outputs, QuietDialogs& dialogs)
     }
     Window1& main = Window1::instance();
     main.Toolbar1_Action(main.Toolbar1->ToolItemHome);   // show the pages
-    main.TabPanel1->setCurrentIndex(0);
     QDir().mkpath(outputs);
-
-    main.PopupMenuA1->setCurrentIndex(6);   // PNG
-    main.SurfixFieldA1->setText(QString());
-    main.RadioButtonA1[2]->setChecked(true);
-    main.SaveItemA = QDir(outputs).absolutePath();
-    main.DestFieldA1->setText(main.SaveItemA);
     WindowP::instance().EditField2->setText(QStringLiteral("1"));
     main.MasterField1->setText(QStringLiteral("1"));
-    main.TimerA1_Action();
-    if (main.ReadyFieldA1->text() != QLatin1String("1")) {
-        std::fprintf(stderr, "bench_convert: the Format tool is not ready\n");
+    const ToolRow& tool = setUpTool(main, workload, outputs);
+    if ((main.*tool.readyField)->text() != QLatin1String("1")) {
+        std::fprintf(stderr, "bench_convert: the tool is not ready\n");
         return 1;
     }
 
     QStringList files;
     const QDir in(sources);
-    for (const QString& name : in.entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+    for (const QString& name : in.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files, QDir::Name))
         files << in.absoluteFilePath(name);
     const auto data = testsupport::fileDrag(files);
+    DropCanvas* area = main.*tool.canvas;
 
+    MemorySampler memory;
+    LoopLateness lateness;
     const long appCpuBefore = cpuMs(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
-    testsupport::dropAndRun(main.CanvasA1, *data);   // the batch runs within
+    testsupport::dropAndRun(area, *data);   // the batch runs within
     const qint64 elapsed = clock.elapsed();
     const long appCpu = cpuMs(RUSAGE_SELF) - appCpuBefore;
+    lateness.stop();
+    memory.stop();
 
-    const int written = int(QDir(outputs).entryList({QStringLiteral("*.png")}, QDir::Files).size());
+    const int written = int(QDir(outputs).entryList(QDir::Files).size());
     std::printf("files %lld\nwritten %d\nbatch_ms %lld\nbatch_app_cpu_ms %ld\nbatch_tool_cpu_ms %ld\n"
-                "app_peak_rss_kb %ld\nmessages %lld\n",
+                "peak_rss_kb %ld\npeak_pss_kb %ld\npeak_processes %d\napp_peak_rss_kb %ld\n"
+                "loop_late_max_ms %.1f\nloop_late_max_ran_ms %.1f\nloop_late_over_100ms %d\nloop_ticks %d\n"
+                "messages %lld\n",
                 static_cast<long long>(files.size()), written, static_cast<long long>(elapsed), appCpu,
-                cpuMs(RUSAGE_CHILDREN), peakKb(RUSAGE_SELF),
+                cpuMs(RUSAGE_CHILDREN), memory.peakRssKb, memory.peakPssKb, memory.peakProcesses,
+                peakKb(RUSAGE_SELF), double(lateness.worstNs) / 1e6, double(lateness.worstRanNs) / 1e6, lateness.over100, lateness.ticks,
                 static_cast<long long>(dialogs.messages.size()));
     for (const QString& m : dialogs.messages)
         std::printf("message %s\n", qPrintable(QString(m).replace(QLatin1Char('\n'), QLatin1String(" | "))));
@@ -163,20 +414,23 @@ int drop(const QString& sources, const QString& outputs, QuietDialogs& dialogs)
 
 int main(int argc, char** argv)
 {
-    const QStringList args = [&] {
-        QStringList list;
-        for (int i = 1; i < argc; ++i)
-            list << QString::fromLocal8Bit(argv[i]);
-        return list;
-    }();
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (args.size() == 5 && args[0] == QLatin1String("generate")) {
-        QGuiApplication app(argc, argv);
-        return generate(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt());
+    if ((args.size() == 5 || args.size() == 6) && args[0] == QLatin1String("generate")) {
+        const QString kind = args.size() == 6 ? args[5] : QStringLiteral("photo");
+        if (kind == QLatin1String("photo") || kind == QLatin1String("icon")) {
+            QGuiApplication app(argc, argv);
+            return generate(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt(), kind == QLatin1String("icon"));
+        }
     }
-    if (args.size() != 3 || args[0] != QLatin1String("drop")) {
-        std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT\n"
-                             "       bench_convert drop SOURCES OUTPUTS\n");
+    if (args.size() == 3 && args[0] == QLatin1String("drop"))
+        args.insert(1, QStringLiteral("png"));
+    const auto workload = args.size() == 4 && args[0] == QLatin1String("drop") ? workloadNamed(args[1]) : std::nullopt;
+    if (!workload) {
+        std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]\n"
+                             "       bench_convert drop [png|tiff|resize|rotate] SOURCES OUTPUTS\n");
         return 2;
     }
 
@@ -194,7 +448,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QuietDialogs dialogs;
     platform::Dialogs::setInstance(&dialogs);
-    const int result = drop(args[1], args[2], dialogs);
+    const int result = drop(*workload, args[2], args[3], dialogs);
     platform::Dialogs::setInstance(nullptr);
     return result;
 }
