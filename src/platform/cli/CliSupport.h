@@ -50,16 +50,37 @@ inline std::string errnoText(int error)
     return std::strerror(error);
 }
 
-// Prints "<tool>: <message>" as one line on stderr and ends the process.
+// Thrown in place of ending the process while a server runs a job (see Serve.h).
+struct JobEnded {
+    int code;
+    std::string line;
+};
+inline bool& servingJobs()
+{
+    static bool serving = false;
+    return serving;
+}
+
+// Prints "<tool>: <message>" as one line on stderr and ends the process (or, in a
+// server, the job).
+[[noreturn]] inline void finish(ExitCode code, const std::string& line)
+{
+    if (servingJobs())
+        throw JobEnded{code, line};
+    if (!line.empty()) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+    std::exit(code);
+}
+
 [[noreturn]] inline void fail(ExitCode code, const std::string& message)
 {
     std::string line = toolName() + ": ";
     for (char c : message)
         line += (c == '\n' || c == '\r') ? ' ' : c;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-    std::exit(code);
+    finish(code, line);
 }
 
 // ---- Temporary output file, removed again if we are interrupted -----------------------

@@ -200,9 +200,10 @@ Request parseArguments(int argc, char** argv)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            std::fputs(usageText, stdout);
+            if (!servingJobs())
+                std::fputs(usageText, stdout);
             std::fflush(stdout);
-            std::exit(ExitOk);
+            finish(ExitOk, std::string());
         } else if (a == "-s") {
             need(i, 2, "-s needs a property and a value: -s format WORD");
             if (args[i + 1] != "format")
