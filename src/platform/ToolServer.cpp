@@ -1,6 +1,5 @@
 #include "platform/ToolServer.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 
 namespace platform {

@@ -1,7 +1,6 @@
 #pragma once
 #include "platform/CommandRunner.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QProcess>
 #include <QStringList>
