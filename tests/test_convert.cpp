@@ -3,6 +3,7 @@
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
 #include "support/Drops.h"
+#include "support/JpegMarkers.h"
 #include "support/PanelsSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
@@ -15,6 +16,7 @@
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -37,8 +39,6 @@ QByteArray bytesOf(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-quint32 be16(const QByteArray& b, int i) { return quint32(uchar(b[i])) << 8 | uchar(b[i + 1]); }
-
 // Whether the file's first bytes are those of the format named by the sips word.
 bool hasFormat(const QString& path, const QString& word)
 {
@@ -55,28 +55,6 @@ bool hasFormat(const QString& path, const QString& word)
     if (word == "tga") return b.size() > 18 && b[1] == 0 && QByteArray("\x02\x03\x0a\x0b").contains(b[2]);
     if (word == "tiff") return at(0, QByteArray("II*\0", 4)) || at(0, QByteArray("MM\0*", 4));
     return false;
-}
-
-// The sum of the first quantisation table of a JPEG file: the lower the quality, the
-// larger; -1 when the file has none.
-int firstQuantisationSum(const QString& path)
-{
-    const QByteArray b = bytesOf(path);
-    for (int i = 2; i + 4 < b.size();) {
-        if (uchar(b[i]) != 0xff)
-            return -1;
-        const int marker = uchar(b[i + 1]);
-        const int length = int(be16(b, i + 2));
-        if (marker == 0xdb) {
-            const bool sixteenBit = (uchar(b[i + 4]) >> 4) != 0;
-            int sum = 0;
-            for (int k = 0; k < 64; ++k)
-                sum += sixteenBit ? int(be16(b, i + 5 + 2 * k)) : uchar(b[i + 5 + k]);
-            return sum;
-        }
-        i += 2 + length;
-    }
-    return -1;
 }
 
 // A picture in which every pixel differs from its neighbours, with a red top-left
@@ -145,6 +123,38 @@ QString shellReads(const QString& text)
     sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf '%s' ") + text});
     sh.waitForFinished(10000);
     return QString::fromUtf8(sh.readAllStandardOutput());
+}
+
+// A little-endian uncompressed RGB TIFF written by hand, with one tag no reader knows.
+QByteArray tiffWithUnknownTag(int width, int height)
+{
+    QByteArray b("II*\0", 4);
+    const auto u16 = [&b](int v) { b += char(v & 255); b += char(v >> 8 & 255); };
+    const auto u32 = [&](qint64 v) { u16(int(v & 0xffff)); u16(int(v >> 16 & 0xffff)); };
+    const int pixels = width * height * 3;
+    const int bits = 8 + pixels, directory = bits + 6 + (bits % 2);
+    u32(directory);
+    b += QByteArray(pixels, char(0x80));
+    u16(8); u16(8); u16(8);
+    if (bits % 2)
+        b += '\0';
+    const auto entry = [&](int tag, int type, int count, qint64 value) {
+        u16(tag); u16(type); u32(count);
+        if (type == 3 && count == 1) { u16(int(value)); u16(0); } else { u32(value); }
+    };
+    u16(10);
+    entry(256, 3, 1, width);
+    entry(257, 3, 1, height);
+    entry(258, 3, 3, bits);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 2);
+    entry(273, 4, 1, 8);
+    entry(277, 3, 1, 3);
+    entry(278, 3, 1, height);
+    entry(279, 4, 1, pixels);
+    entry(65000, 3, 1, 7);
+    u32(0);
+    return b;
 }
 
 } // namespace
@@ -385,6 +395,32 @@ private slots:
         QVERIFY(qAbs(a.red() - b.red()) < 12 && qAbs(a.green() - b.green()) < 12 && qAbs(a.blue() - b.blue()) < 12);
     }
 
+    // The JPEG row writes what a viewer shows of a phone photo, upright, and keeps the
+    // photo's resolution, colour profile and EXIF (its orientation now top-left).
+    void jpegLooksAsTheSourceAndKeepsItsFacts()
+    {
+        QImage photo = drawing(40, 30);
+        photo.setDotsPerMeterX(qRound(300 / 0.0254));
+        photo.setDotsPerMeterY(qRound(300 / 0.0254));
+        photo.setColorSpace(QColorSpace::DisplayP3);
+        const QString source = dir + QStringLiteral("/phone.jpg");
+        QVERIFY(platform::exportPicture(photo, platform::ExportFormat::Jpeg, source, 1024, {}, nullptr,
+                                        testsupport::exifBlock(6)));
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
+        main->PopupMenuA2->setCurrentIndex(1);
+        format(source);
+        QVERIFY(failures().isEmpty());
+        const QString output = dir + QStringLiteral("/phone_s.jpg");
+        const QImage written(output);
+        QCOMPARE(written.size(), QSize(30, 40));
+        QCOMPARE(written.pixelColor(25, 5).rgb(), platform::readPicture(source).pixelColor(25, 5).rgb());
+        const auto markers = testsupport::readJpegMarkers(output);
+        QCOMPARE(markers.dpiX, 300);
+        QCOMPARE(markers.dpiY, 300);
+        QCOMPARE(markers.icc, photo.colorSpace().iccProfile());
+        QCOMPARE(testsupport::exifOrientation(markers.exif), 1);
+    }
+
     void jpegTransparencyBecomesWhite()
     {
         QImage clear(20, 20, QImage::Format_ARGB32);
@@ -398,8 +434,8 @@ private slots:
 
     void jpegQualities()
     {
-        // Every compression item gives its own encoder quality, 1024 and 1023 included.
-        const QList<int> expected{100, 99, 75, 50, 25, 0};
+        // Every compression item gives the quality its caption states.
+        const QList<int> expected{99, 95, 86, 73, 38, 32};
         for (int index = 1; index <= 6; ++index) {
             const auto quality = Conversions::jpegQuality(index);
             QVERIFY(quality);
@@ -408,19 +444,17 @@ private slots:
         QVERIFY(!Conversions::jpegQuality(0));
         QVERIFY(!Conversions::jpegQuality(7));
 
-        // And the written files show it: each lower item quantises more coarsely.
+        // And the written files show it in their quantisation tables and chroma sampling.
         const QString source = picture(QStringLiteral("photo.png"), drawing(64, 48));
         setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QString(), main->RadioButtonA1, 1);
-        int previous = 0;
         for (int index = 1; index <= 6; ++index) {
             main->PopupMenuA2->setCurrentIndex(index);
             main->SurfixFieldA1->setText(QStringLiteral("_q%1").arg(index));
             format(source);
-            const int sum = firstQuantisationSum(dir + QStringLiteral("/photo_q%1.jpg").arg(index));
-            QVERIFY2(sum > previous, qPrintable(QStringLiteral("item %1: %2 after %3").arg(index).arg(sum).arg(previous)));
-            previous = sum;
+            const auto markers = testsupport::readJpegMarkers(dir + QStringLiteral("/photo_q%1.jpg").arg(index));
+            QCOMPARE(markers.quality, expected[index - 1]);
+            QCOMPARE(markers.fullChroma, index <= 2);
         }
-        QCOMPARE(firstQuantisationSum(dir + QStringLiteral("/photo_q1.jpg")), 64);   // all ones
 
         // "- Choose one -" (changed during a batch) still saves, at the exporter's default.
         main->PopupMenuA2->setCurrentIndex(0);
@@ -568,6 +602,25 @@ private slots:
         QVERIFY(dialogs().messages.first().contains(QStringLiteral("broken.png: ")));
         QVERIFY(dialogs().messages.first().contains(QStringLiteral("good.png: ")));
         QVERIFY(Batch::begin());
+    }
+
+    // Damaged TIFFs, then one with a tag no reader knows, through the app's own decoding:
+    // each damaged one fails on its own and the batch goes on.
+    void damagedTiffsInARow()
+    {
+        const QString damaged1 = dir + QStringLiteral("/damaged1.tif"), damaged2 = dir + QStringLiteral("/damaged2.tif");
+        const QString tagged = dir + QStringLiteral("/tagged.tif");
+        writeAll(damaged1, QByteArray("II*\0\x10\0\0\0", 8) + QByteArray(40, char(0xff)));
+        writeAll(damaged2, tiffWithUnknownTag(30, 20).left(600));
+        writeAll(tagged, tiffWithUnknownTag(30, 20));
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_j"), main->RadioButtonA1, 1);
+        for (const QString& file : {damaged1, damaged2, damaged1, tagged})
+            format(file);
+        QCOMPARE(failures().size(), 3);
+        QVERIFY(main->CompleteA);
+        const QImage written(dir + QStringLiteral("/tagged_j.jpg"));
+        QCOMPARE(written.size(), QSize(30, 20));
+        QVERIFY(qAbs(qGray(written.pixel(10, 10)) - 128) <= 2);
     }
 
     // ---- Never write over the source.

@@ -1,9 +1,12 @@
 #include "support/TestMain.h"
+#include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
+#include "support/JpegMarkers.h"
 
 #include <Magick++.h>
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -327,25 +330,87 @@ private slots:
         QVERIFY(platform::readPicture(path).isNull());
     }
 
-    void qualityScale_data()
+    // Pixels come as a viewer shows them; the file's own facts stay as it states them.
+    void orientationIsApplied()
     {
-        QTest::addColumn<int>("quality");
-        QTest::addColumn<int>("encoder");
-        QTest::newRow("top") << 1024 << 100;
-        QTest::newRow("half") << 512 << 50;
-        QTest::newRow("quarter") << 256 << 25;
-        QTest::newRow("just below the top") << 1023 << 99;
-        QTest::newRow("rounds down") << 10 << 0;
-        QTest::newRow("zero") << 0 << 0;
-        QTest::newRow("below range") << -7 << 0;
-        QTest::newRow("above range") << 5000 << 100;
+        const QString path = fixtures() + "/turned.jpg";
+        QVERIFY(platform::exportPicture(sample(), ExportFormat::Jpeg, path, 1024, {}, nullptr,
+                                        testsupport::exifBlock(6)));
+        QCOMPARE(platform::readPictureSize(path), QSize(36, 60));
+        const QImage picture = platform::readPicture(path);
+        QCOMPARE(picture.size(), QSize(36, 60));
+        // Turned a quarter clockwise: the top-left quarter is now at the top right.
+        QVERIFY(near(picture.pixel(27, 15), TopLeft, 12));
+        QVERIFY(near(picture.pixel(9, 15), BottomLeft, 12));
+        const auto facts = platform::readImageFacts(path);
+        QVERIFY(facts);
+        QCOMPARE(QSize(facts->width, facts->height), QSize(60, 36));
+        // Its EXIF block, for a copy whose pixels are already upright.
+        QCOMPARE(testsupport::exifOrientation(platform::readExif(path)), 1);
+        QVERIFY(platform::readExif(fixtures() + "/sample.jpg").isEmpty());
     }
 
-    void qualityScale()
+    // A JPEG cut off inside its picture data is not read (libjpeg would fill it grey).
+    void cutOffJpegIsNotRead()
     {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(detailed().save(&buffer, "JPEG", 90));
+        const QString path = fixtures() + "/cut.jpg";
+        writeFile(path, jpeg.left(jpeg.size() / 2));
+        QCOMPARE(platform::readPictureSize(path), QSize(160, 120));
+        QString why;
+        QVERIFY(platform::readPicture(path, &why).isNull());
+        QCOMPARE(why, QString("the picture could not be read"));
+    }
+
+    // A JPEG keeps the picture's resolution, colour profile and the EXIF block given.
+    void jpegKeepsItsFacts()
+    {
+        QImage picture = sample();
+        picture.setDotsPerMeterX(qRound(300 / 0.0254));
+        picture.setDotsPerMeterY(qRound(150 / 0.0254));
+        picture.setColorSpace(QColorSpace::AdobeRgb);
+        const QString path = testsupport::home() + "/facts.jpg";
+        QVERIFY(platform::exportPicture(picture, ExportFormat::Jpeg, path, 768, {}, nullptr, testsupport::exifBlock(1)));
+        const auto markers = testsupport::readJpegMarkers(path);
+        QCOMPARE(markers.densityUnit, 1);
+        QCOMPARE(markers.dpiX, 300);
+        QCOMPARE(markers.dpiY, 150);
+        QCOMPARE(markers.icc, picture.colorSpace().iccProfile());
+        QCOMPARE(markers.exif, testsupport::exifBlock(1));
+        QCOMPARE(QImage(path).colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    }
+
+    // The compression menu's rows write the qualities their captions state, read back
+    // from the file's quantisation table; the top two sample chroma in full.
+    void jpegQualityTable_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<bool>("fullChroma");
+        QTest::newRow("Lossless") << 1024 << 99 << true;
+        QTest::newRow("Maximum") << 1023 << 95 << true;
+        QTest::newRow("Hight") << 768 << 86 << false;
+        QTest::newRow("Normal") << 512 << 73 << false;
+        QTest::newRow("Low") << 256 << 38 << false;
+        QTest::newRow("Minimum") << 0 << 32 << false;
+        QTest::newRow("above range") << 5000 << 99 << true;
+        QTest::newRow("below range") << -7 << 32 << false;
+    }
+
+    void jpegQualityTable()
+    {
+        QFETCH(int, value);
         QFETCH(int, quality);
-        QFETCH(int, encoder);
-        QCOMPARE(platform::encoderQuality(quality), encoder);
+        QFETCH(bool, fullChroma);
+        QCOMPARE(platform::encoderQuality(value), quality);
+        const QString path = testsupport::home() + QString("/table%1.jpg").arg(value);
+        QVERIFY(platform::exportPicture(detailed(), ExportFormat::Jpeg, path, value));
+        const auto markers = testsupport::readJpegMarkers(path);
+        QCOMPARE(markers.quality, quality);
+        QCOMPARE(markers.fullChroma, fullChroma);
     }
 
     void exportsEveryFormat_data()

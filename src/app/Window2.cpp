@@ -224,36 +224,42 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
     const QString path = droppedFile(items);
     if (path.isEmpty())
         return;
-    // A picture over the pixel budget is never decoded here.
-    if (platform::overPixelBudget(platform::readPictureSize(path))) {
+    // What the file states, from its header: nothing is decoded for a picture that has
+    // one (and never one over the pixel budget).
+    const QSize size = platform::readPictureSize(path);
+    if (!size.isValid() || size.isEmpty())
+        return;
+    if (platform::overPixelBudget(size)) {
         platform::Dialogs::instance().messageBox(QLatin1Char('\'') + QFileInfo(path).fileName()
                                                  + QStringLiteral("' is too large to open."));
         return;
     }
-    const QImage picture = platform::readPicture(path);
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return;
-    // Depth and resolution as the file stores them; the decoded picture's where it can't say.
-    const auto facts = platform::readImageFacts(path);
-    const int depth = facts ? facts->depth : picture.depth();
-    const int dpiX = facts ? facts->dpiX : 72;
-    const int dpiY = facts ? facts->dpiY : 72;
+    auto facts = platform::readImageFacts(path);
+    if (!facts) {
+        const QImage picture = platform::readPicture(path);
+        if (picture.isNull())
+            return;
+        facts = platform::ImageFacts();
+        facts->width = picture.width();
+        facts->height = picture.height();
+        facts->depth = picture.depth();
+    }
 
     // The answers yield to the event loop: the window may be closed meanwhile, and a
     // second drop waits its turn (it is refused).
     m_reading = true;
-    TextField1->setText(QString::number(depth));
-    StaticText1a->setText(platform::colorCountName(depth));
+    TextField1->setText(QString::number(facts->depth));
+    StaticText1a->setText(platform::colorCountName(facts->depth));
     const QString space = platform::ImageInfoCS({path});
     if (m_closed)
         return endReading();
     TextField2->setText(platform::colorSpaceScan(space));
-    TextField3->setText(QStringLiteral("%1 x %2").arg(picture.width()).arg(picture.height()));
+    TextField3->setText(QStringLiteral("%1 x %2").arg(facts->width).arg(facts->height));
     const QString type = platform::ImageInfoFT({path});
     if (m_closed)
         return endReading();
     TextField4->setText(platform::fileTypeScan(type));
-    TextField5->setText(QStringLiteral("%1 x %2").arg(dpiX).arg(dpiY));
+    TextField5->setText(QStringLiteral("%1 x %2").arg(facts->dpiX).arg(facts->dpiY));
     endReading();
 }
 

@@ -94,12 +94,94 @@ inline bool hasTgaFooter(std::string_view tail)
     return tail == std::string_view("TRUEVISION-XFILE.\0", 18);
 }
 
-// The pixel size in the fixed header of a PSD, PSB, SGI or TGA file.
+// The pixel size in the fixed header of a PSD, PSB, SGI, TGA, JPEG 2000 or PICT file.
 struct HeaderSize {
     bool valid = false;   // the header passes the checks ImageMagick's reader makes
     std::uint32_t width = 0;
     std::uint32_t height = 0;
 };
+
+// What the header of a JPEG 2000 file (JP2 boxes or a bare codestream) says.
+struct Jpeg2000Header {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t components = 0;
+    std::uint32_t bits = 0;          // per component
+    std::uint32_t colourSpace = 0;   // the JP2 colour box's enumerated space (16 sRGB, 17 grey, 12 CMYK); 0 unknown
+};
+
+// Reads the image header box (JP2) or the SIZ marker (J2K) in `head`, which should hold
+// the file's first 64 KiB: writers put the header right after the file type box.
+inline std::optional<Jpeg2000Header> jpeg2000Header(std::string_view head)
+{
+    const auto u8 = [head](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(head[i])); };
+    const auto be16 = [&](std::size_t i) { return u8(i) << 8 | u8(i + 1); };
+    const auto be32 = [&](std::size_t i) { return be16(i) << 16 | be16(i + 2); };
+    const auto sane = [](const Jpeg2000Header& h) {
+        return h.width >= 1 && h.height >= 1 && h.components >= 1 && h.components <= 16384 && h.bits >= 1
+            && h.bits <= 38;
+    };
+    using namespace std::string_view_literals;
+    if (hasAt(head, 0, "\xff\x4f\xff\x51"sv)) {
+        if (head.size() < 43)
+            return std::nullopt;
+        Jpeg2000Header h;
+        const std::uint32_t right = be32(8), bottom = be32(12), left = be32(16), top = be32(20);
+        if (right <= left || bottom <= top)
+            return std::nullopt;
+        h.width = right - left;
+        h.height = bottom - top;
+        h.components = be16(40);
+        h.bits = (u8(42) & 0x7f) + 1;
+        if (!sane(h))
+            return std::nullopt;
+        return h;
+    }
+    // Boxes: a 32-bit length (1: a 64-bit one follows the type; 0: to the end), a type.
+    const auto findBox = [&](std::size_t from, std::size_t to, std::string_view type)
+        -> std::optional<std::pair<std::size_t, std::size_t>> {
+        for (std::size_t at = from; at + 8 <= to;) {
+            std::uint64_t length = be32(at);
+            std::size_t content = at + 8;
+            if (length == 1) {
+                if (at + 16 > to)
+                    return std::nullopt;
+                length = std::uint64_t(be32(at + 8)) << 32 | be32(at + 12);
+                content = at + 16;
+            } else if (length == 0) {
+                length = to - at;
+            }
+            if (length < content - at)
+                return std::nullopt;
+            const std::size_t end = length > to - at ? to : at + std::size_t(length);
+            if (head.compare(at + 4, 4, type) == 0)
+                return std::pair{content, end};
+            if (length > to - at)
+                return std::nullopt;
+            at = end;
+        }
+        return std::nullopt;
+    };
+    if (!hasAt(head, 0, "\0\0\0\x0cjP  \r\n\x87\n"sv))
+        return std::nullopt;
+    const auto jp2h = findBox(12, head.size(), "jp2h");
+    if (!jp2h)
+        return std::nullopt;
+    const auto ihdr = findBox(jp2h->first, jp2h->second, "ihdr");
+    if (!ihdr || ihdr->second - ihdr->first < 14)
+        return std::nullopt;
+    Jpeg2000Header h;
+    h.height = be32(ihdr->first);
+    h.width = be32(ihdr->first + 4);
+    h.components = be16(ihdr->first + 8);
+    h.bits = (u8(ihdr->first + 10) & 0x7f) + 1;
+    if (const auto colr = findBox(jp2h->first, jp2h->second, "colr");
+        colr && colr->second - colr->first >= 7 && u8(colr->first) == 1)
+        h.colourSpace = be32(colr->first + 3);
+    if (!sane(h))
+        return std::nullopt;
+    return h;
+}
 
 // The size in the header at the start of `head` for the formats that keep it at known
 // places; pinging these through Magick++ would load the whole file (PSD files run to
@@ -139,6 +221,18 @@ inline std::optional<HeaderSize> fixedHeaderSize(std::string_view head, std::str
         return checked(mapType <= 1 && knownType && columns >= 1 && rows >= 1
                            && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32),
                        columns, rows);
+    }
+    if (format == "JP2" || format == "J2K") {
+        const auto header = jpeg2000Header(head);
+        return header ? HeaderSize{true, header->width, header->height} : HeaderSize{};
+    }
+    if (format == "PICT") {
+        // The picture frame after the 512-byte application header: top, left, bottom, right.
+        if (head.size() < 522)
+            return HeaderSize{};
+        const auto s16 = [&](std::size_t i) { return std::int32_t(std::int16_t(std::uint16_t(be16(i)))); };
+        const std::int32_t width = s16(520) - s16(516), height = s16(518) - s16(514);
+        return checked(width >= 1 && height >= 1, std::uint32_t(width), std::uint32_t(height));
     }
     return std::nullopt;
 }

@@ -3,7 +3,6 @@
 #include "platform/ImageFormats.h"
 #include "platform/Pictures.h"
 
-#include <Magick++.h>
 #include <poppler-qt6.h>
 
 #include <QBuffer>
@@ -506,62 +505,37 @@ std::optional<ImageFacts> tgaFacts(const QByteArray& h)
     return f;
 }
 
-// ---- Magick++ ping and poppler ----------------------------------------------------
+// ---- JPEG 2000, PICT and poppler ---------------------------------------------------
 
-std::optional<ImageFacts> magickFacts(const QString& path, std::string_view coder, const QString& fileType)
+std::optional<ImageFacts> jpeg2000Facts(QIODevice& file)
 {
-    ensureMagickReady();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto header = formats::jpeg2000Header(bytesOf(readAt(file, 0, 64 * 1024)));
+    if (!header)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty())
+    ImageFacts f;
+    f.fileType = QStringLiteral("jpg2");
+    f.width = int(std::min<quint32>(header->width, INT_MAX));
+    f.height = int(std::min<quint32>(header->height, INT_MAX));
+    const bool gray = header->colourSpace == 17 || (header->colourSpace == 0 && header->components < 3);
+    f.colorSpace = gray ? QStringLiteral("Gray")
+        : header->colourSpace == 12 ? QStringLiteral("CMYK") : QStringLiteral("RGB");
+    f.depth = int(std::min<quint32>(header->components * std::min<quint32>(header->bits, 16), 1024));
+    return f;
+}
+
+// PICT keeps its frame after a 512-byte header; its pixels are RGB.
+std::optional<ImageFacts> pictFacts(const QByteArray& head)
+{
+    const formats::HeaderSize size = headerSize(head, "PICT");
+    if (!size.valid)
         return std::nullopt;
-    try {
-        // A blob and a named coder: Magick neither reads the name nor guesses the format.
-        Magick::Image image;
-        image.quiet(true);
-        image.subRange(1);
-        image.magick(std::string(coder));
-        image.ping(Magick::Blob(bytes.constData(), size_t(bytes.size())));
-        ImageFacts f;
-        f.fileType = fileType;
-        f.width = int(std::min<size_t>(image.columns(), INT_MAX));
-        f.height = int(std::min<size_t>(image.rows(), INT_MAX));
-        int channels = 3;
-        switch (image.colorSpace()) {
-        case Magick::GRAYColorspace: case Magick::Rec601LumaColorspace: case Magick::Rec709LumaColorspace:
-            f.colorSpace = QStringLiteral("Gray");
-            channels = 1;
-            break;
-        case Magick::CMYKColorspace:
-            f.colorSpace = QStringLiteral("CMYK");
-            channels = 4;
-            break;
-        case Magick::LabColorspace:
-            f.colorSpace = QStringLiteral("Lab");
-            break;
-        case Magick::XYZColorspace:
-            f.colorSpace = QStringLiteral("XYZ");
-            break;
-        default:
-            f.colorSpace = QStringLiteral("RGB");
-            break;
-        }
-        if (image.matte())
-            ++channels;
-        f.depth = int(image.depth()) * channels;
-        const double x = image.xResolution(), y = image.yResolution();
-        if (x > 0 && y > 0) {
-            if (image.resolutionUnits() == Magick::PixelsPerInchResolution)
-                setDpi(f, x, y);
-            else if (image.resolutionUnits() == Magick::PixelsPerCentimeterResolution)
-                setDpi(f, x * 2.54, y * 2.54);
-        }
-        return f;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    ImageFacts f;
+    f.fileType = QStringLiteral("PICT");
+    f.colorSpace = QStringLiteral("RGB");
+    f.width = int(size.width);
+    f.height = int(size.height);
+    f.depth = 24;
+    return f;
 }
 
 void ignorePopplerMessage(const QString&, const QVariant&) {}
@@ -654,9 +628,9 @@ std::optional<ImageFacts> readImageFacts(const QString& path)
     else if (format == "SGI")
         facts = sgiFacts(file);
     else if (format == "JP2" || format == "J2K")
-        facts = magickFacts(path, format, QStringLiteral("jpg2"));
+        facts = jpeg2000Facts(file);
     else if (format == "PICT")
-        facts = magickFacts(path, format, QStringLiteral("PICT"));
+        facts = pictFacts(head);
     else if (format.empty()) {
         // TGA: a header that makes sense, and the TGA 2.0 footer or a TGA name.
         const QByteArray footer = readAt(file, file.size() - 18, 18);

@@ -8,8 +8,8 @@
 namespace platform {
 
 // What an image file says about itself, read from its own bytes (never from its name
-// alone): the headers of PNG, JPEG, GIF, BMP, TIFF, PSD, SGI and TGA files, a Magick++
-// ping for JPEG 2000 and PICT, poppler for PDF.
+// alone): the headers of PNG, JPEG, GIF, BMP, TIFF, PSD, SGI, TGA, JPEG 2000 and PICT files,
+// poppler for PDF.
 struct ImageFacts {
     QString fileType;     // "PNG", "JPEG", "GIF", "BMP", "TIFF", "psd", "SGI", "tga", "jpg2", "PICT", "PDF"
     QString colorSpace;   // "RGB", "CMYK", "Gray", "Lab", "XYZ", or "" when it names none of them

@@ -1,11 +1,15 @@
 #include "platform/Pictures.h"
 
+#include "platform/CommandRunner.h"
 #include "platform/ImageFormats.h"
+#include "platform/ImageInfo.h"
+#include "platform/Paths.h"
 #include "platform/SameFile.h"
 
 #include <Magick++.h>
 #include <poppler-qt6.h>
 
+#include <QColorSpace>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,7 +17,12 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
 
 #include <cmath>
 #include <memory>
@@ -40,11 +49,19 @@ void ignorePopplerMessage(const QString&, const QVariant&) {}
 // reads. Pictures are read on several threads at once: the handler is installed once and
 // asks the reading thread whether to drop.
 thread_local int quietReads = 0;
+// libjpeg fills the rest of a cut-off file with grey and only warns.
+thread_local bool cutOff = false;
 QtMessageHandler louderHandler = nullptr;
 
 void dropWhileQuiet(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (quietReads == 0 && louderHandler)
+    if (quietReads > 0) {
+        // "Premature end of JPEG file", "... premature end of data segment"
+        if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+            cutOff = true;
+        return;
+    }
+    if (louderHandler)
         louderHandler(type, context, message);
 }
 
@@ -55,7 +72,10 @@ public:
         static std::once_flag once;
         std::call_once(once, [] { louderHandler = qInstallMessageHandler(dropWhileQuiet); });
         ++quietReads;
+        cutOff = false;
     }
+    // Whether the decoder met the end of the file before the end of the picture.
+    bool cutOffSeen() const { return cutOff; }
     ~QuietQtDecoders() { --quietReads; }
     QuietQtDecoders(const QuietQtDecoders&) = delete;
     QuietQtDecoders& operator=(const QuietQtDecoders&) = delete;
@@ -75,9 +95,9 @@ void preparePlatformReaders()
 // signature (TGA) or a weak one, from its name.
 struct Kind {
     bool pdf = false;
-    bool qtCannotRead = false;   // skip probing Qt's readers for it
-    std::string magickFormat;    // the only coder Magick++ may use; empty: none
-    QByteArray head;             // the file's first kilobyte
+    bool byTool = false;       // Qt has no reader for it: our sips decodes it
+    std::string format;        // by its content or name; empty: unknown
+    QByteArray head;           // the file's first 64 KiB
 };
 
 // Null when the path is not a non-empty regular file.
@@ -86,7 +106,7 @@ std::optional<Kind> classify(const QString& path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray head = file.read(1024);
+    const QByteArray head = file.read(64 * 1024);
     const std::string_view bytes(head.constData(), size_t(head.size()));
     Kind kind;
     kind.head = head;
@@ -94,78 +114,40 @@ std::optional<Kind> classify(const QString& path)
         kind.pdf = true;
         return kind;
     }
-    kind.magickFormat = formats::formatFromContent(bytes);
-    if (kind.magickFormat.empty())
-        kind.magickFormat = formats::formatFromName(QFile::encodeName(path).toStdString());
+    kind.format = formats::formatFromContent(bytes);
+    if (kind.format.empty())
+        kind.format = formats::formatFromName(QFile::encodeName(path).toStdString());
     // Qt's TGA reader takes only files with the TGA 2.0 footer and reports a wrong size
-    // for the rest, so TGA goes to Magick++ like the formats Qt has no reader for.
-    static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT", "HEIC", "PCX"};
-    kind.qtCannotRead = notForQt.count(kind.magickFormat) > 0;
+    // for the rest, so TGA goes to our tool like the formats Qt has no reader for.
+    static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
+    kind.byTool = notForQt.count(kind.format) > 0;
     return kind;
 }
 
-// The whole file as a Magick blob, read straight into the blob's own buffer.
-std::optional<Magick::Blob> fileBlob(const QString& path)
+// Formats Qt reads that our sips reads too, when Qt's reader gives up on a file.
+bool toolReadsToo(const std::string& format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const qint64 size = file.size();
-    if (size <= 0)
-        return std::nullopt;
-    std::unique_ptr<char[]> data(new (std::nothrow) char[size]);
-    if (!data || file.read(data.get(), size) != size)
-        return std::nullopt;
-    Magick::Blob blob;
-    blob.updateNoCopy(data.release(), size_t(size), Magick::Blob::NewAllocator);
-    return blob;
+    static const std::set<std::string> formats = {"PNG", "JPEG", "GIF", "BMP", "TIFF", "WEBP", "ICO"};
+    return formats.count(format) > 0;
 }
 
-// Reads (or only pings) the first image of a file with the one coder named; the blob
-// keeps Magick from interpreting the file name, and the explicit coder keeps it from
-// guessing one.
-std::optional<Magick::Image> magickImage(const QString& path, const std::string& format, bool pingOnly)
+// Decoding that can crash (ImageMagick's readers) runs in our sips, never in the app:
+// it writes the oriented picture as PNG into a private temporary folder.
+QImage decodeByTool(const QString& path)
 {
-    ensureMagickReady();
-    auto blob = fileBlob(path);
-    if (!blob)
-        return std::nullopt;
-    try {
-        Magick::Image image;
-        image.quiet(true);      // warnings (unknown tags, ...) don't stop a read
-        image.subRange(1);      // first image only; PSD: the merged picture, no layers
-        image.magick(format);
-        if (pingOnly)
-            image.ping(*blob);
-        else
-            image.read(*blob);
-        if (image.columns() == 0 || image.rows() == 0)
-            return std::nullopt;
-        return image;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-QImage toQImage(Magick::Image& image)
-{
-    try {
-        const auto space = image.colorSpace();
-        if (space != Magick::sRGBColorspace && space != Magick::GRAYColorspace
-            && space != Magick::TransparentColorspace && space != Magick::UndefinedColorspace)
-            image.colorSpace(Magick::sRGBColorspace);   // CMYK, Lab, ... to screen colours
-        const bool alpha = image.matte();
-        QImage out(int(image.columns()), int(image.rows()),
-                   alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-        if (out.isNull())
-            return {};
-        // A 32-bit QImage row is exactly width*4 bytes, so Magick can fill it in one go.
-        const std::string map = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "BGRA" : "ARGB";
-        image.write(0, 0, image.columns(), image.rows(), map, Magick::CharPixel, out.bits());
-        return out;
-    } catch (const std::exception&) {
+    QTemporaryDir folder;
+    if (!folder.isValid())
         return {};
-    }
+    const QString png = folder.filePath(QStringLiteral("picture.png"));
+    const QString sips = QDir(Paths::toolFolder()).filePath(QStringLiteral("sips"));
+    const CommandResult result = runCommand(
+        sips, {QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("png"), QStringLiteral("--"),
+               QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), png});
+    if (!result.ok())
+        return {};
+    const QuietQtDecoders quiet;
+    QImageReader reader(png);
+    return reader.read();
 }
 
 // Pixel size poppler gives a page rendered at `dpi`: each side rounded, halves up.
@@ -297,6 +279,77 @@ std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::strin
     }
 }
 
+// libjpeg reports a fatal error by a jump back to the encoder, with its message.
+struct JpegFailure {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+    info->err->format_message(info, failure->message);
+    std::longjmp(failure->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr) {}
+
+// A 32-bit picture as a baseline JPEG: the table's quality, full chroma at the top
+// qualities, the picture's resolution, and the EXIF block and colour profile when given.
+// No C++ object lives between the jump and its target.
+bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByteArray& exif,
+                const QByteArray& icc, QByteArray& out, QString& why)
+{
+    jpeg_compress_struct info {};
+    JpegFailure failure {};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = jpegFailed;
+    failure.manager.output_message = jpegQuiet;
+    if (setjmp(failure.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        why = QString::fromLocal8Bit(failure.message);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(picture.width());
+    info.image_height = JDIMENSION(picture.height());
+    info.input_components = 4;
+    info.in_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    info.optimize_coding = TRUE;
+    if (fullChroma)
+        for (int c = 0; c < info.num_components; ++c)
+            info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+    if (picture.dotsPerMeterX() > 0 && picture.dotsPerMeterY() > 0) {
+        info.density_unit = 1;   // dots per inch
+        info.X_density = UINT16(qBound(1, qRound(picture.dotsPerMeterX() * 0.0254), 65535));
+        info.Y_density = UINT16(qBound(1, qRound(picture.dotsPerMeterY() * 0.0254), 65535));
+    }
+    jpeg_start_compress(&info, TRUE);
+    if (!exif.isEmpty() && exif.size() + 6 <= 65533) {
+        const QByteArray marker = QByteArray("Exif\0\0", 6) + exif;
+        jpeg_write_marker(&info, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(marker.constData()),
+                          unsigned(marker.size()));
+    }
+    if (!icc.isEmpty())
+        jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    out = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    std::free(buffer);
+    return true;
+}
+
 // An output written through a temporary file in its folder and renamed over its path
 // once complete: a failed write leaves an existing file whole, and a symbolic link at
 // the path is replaced, never followed to write elsewhere.
@@ -350,6 +403,42 @@ private:
     QString m_error;
 };
 
+// The picture as a viewer shows it: mirrored or flipped first, then turned, as Qt's
+// readers apply an EXIF orientation (they would drop the colour profile on the way).
+QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
+{
+    if (turn == QImageIOHandler::TransformationNone)
+        return stored;
+    QImage image = stored.mirrored(turn & QImageIOHandler::TransformationMirror,
+                                   turn & QImageIOHandler::TransformationFlip);
+    if (turn & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    image.setColorSpace(stored.colorSpace());
+    image.setDotsPerMeterX(turn & QImageIOHandler::TransformationRotate90 ? stored.dotsPerMeterY() : stored.dotsPerMeterX());
+    image.setDotsPerMeterY(turn & QImageIOHandler::TransformationRotate90 ? stored.dotsPerMeterX() : stored.dotsPerMeterY());
+    return image;
+}
+
+QImage decodePicture(const QString& path)
+{
+    preparePlatformReaders();
+    const auto kind = classify(path);
+    if (!kind)
+        return {};
+    if (kind->pdf)
+        return readPdf(path);
+    if (kind->byTool)
+        return decodeByTool(path);
+    {
+        const QuietQtDecoders quiet;
+        QImageReader reader(path);
+        QImage image;
+        if (reader.read(&image) && !image.isNull())
+            return quiet.cutOffSeen() ? QImage() : upright(image, reader.transformation());
+    }
+    return toolReadsToo(kind->format) ? decodeByTool(path) : QImage();
+}
+
 } // namespace
 
 void ensureMagickReady()
@@ -364,13 +453,18 @@ void ensureMagickReady()
 
 int encoderQuality(int quality)
 {
-    // Rounded down, so that 1023 stays below 1024's 100.
-    return qBound(0, quality, 1024) * 100 / 1024;
+    // The compression menu's rows (1024 .. 0) write the qualities their captions state.
+    static constexpr std::pair<int, int> rows[] = {{1024, 99}, {1023, 95}, {768, 86}, {512, 73}, {256, 38}};
+    for (const auto& [value, encoder] : rows)
+        if (quality >= value)
+            return encoder;
+    return 32;
 }
 
-namespace {
-QImage decodePicture(const QString& path);
-} // namespace
+bool fullChroma(int quality)
+{
+    return quality >= 1023;
+}
 
 bool overPixelBudget(const QSize& size)
 {
@@ -391,31 +485,6 @@ QImage readPicture(const QString& path, QString* why)
     return image.isNull() ? refuse(QStringLiteral("the picture could not be read")) : image;
 }
 
-namespace {
-
-QImage decodePicture(const QString& path)
-{
-    preparePlatformReaders();
-    const auto kind = classify(path);
-    if (!kind)
-        return {};
-    if (kind->pdf)
-        return readPdf(path);
-    if (!kind->qtCannotRead) {
-        const QuietQtDecoders quiet;
-        QImageReader reader(path);
-        QImage image;
-        if (reader.read(&image) && !image.isNull())
-            return image;
-    }
-    if (kind->magickFormat.empty())
-        return {};
-    auto image = magickImage(path, kind->magickFormat, false);
-    return image ? toQImage(*image) : QImage();
-}
-
-} // namespace
-
 QSize readPictureSize(const QString& path)
 {
     preparePlatformReaders();
@@ -424,35 +493,82 @@ QSize readPictureSize(const QString& path)
         return {};
     if (kind->pdf)
         return readPdfSize(path);
-    bool qtCanRead = false;
-    if (!kind->qtCannotRead) {
-        const QuietQtDecoders quiet;
-        QImageReader reader(path);
-        const QSize size = reader.size();   // from the header, where the reader supports it
-        if (size.isValid() && !size.isEmpty())
-            return size;
-        qtCanRead = reader.canRead();
-    }
     const std::string_view head(kind->head.constData(), size_t(kind->head.size()));
-    if (const auto size = formats::fixedHeaderSize(head, kind->magickFormat))
+    if (const auto size = formats::fixedHeaderSize(head, kind->format))
         return size->valid ? QSize(int(size->width), int(size->height)) : QSize();
-    if (!kind->magickFormat.empty()) {
-        if (auto image = magickImage(path, kind->magickFormat, true))
-            return QSize(int(image->columns()), int(image->rows()));
+    if (kind->byTool)
+        return {};
+    const QuietQtDecoders quiet;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();   // from the header, where the reader supports it
+    if (!size.isValid() || size.isEmpty()) {
+        // A variant Qt's reader does not take (our tool may), or a reader that cannot tell
+        // its size without decoding (within Qt's own allocation limit).
+        if (const auto facts = readImageFacts(path); facts && toolReadsToo(kind->format))
+            return QSize(facts->width, facts->height);
+        if (!reader.canRead())
+            return {};
+        const QImage image = reader.read();
+        return image.isNull() ? QSize() : image.size();
     }
-    if (qtCanRead) {
-        // A Qt reader that cannot tell its size without decoding (within Qt's own
-        // allocation limit).
-        const QuietQtDecoders quiet;
-        const QImage image = QImageReader(path).read();
-        if (!image.isNull())
-            return image.size();
+    // The size as a viewer shows the picture: an EXIF turn by 90 degrees swaps the sides.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
+}
+
+QByteArray readExif(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    // The segments before the picture data: a marker, a 16-bit length that counts itself.
+    const QByteArray head = file.read(256 * 1024);
+    const auto u8 = [&head](qsizetype i) { return int(uchar(head[i])); };
+    if (!head.startsWith("\xff\xd8"))
+        return {};
+    QByteArray exif;
+    for (qsizetype at = 2; at + 4 <= head.size() && u8(at) == 0xff;) {
+        const int marker = u8(at + 1);
+        const qsizetype length = u8(at + 2) << 8 | u8(at + 3);
+        if (marker == 0xda || length < 2 || at + 2 + length > head.size())
+            break;
+        if (marker == 0xe1 && length >= 8 && head.mid(at + 4, 6) == QByteArray("Exif\0\0", 6)) {
+            exif = head.mid(at + 10, length - 8);
+            break;
+        }
+        at += 2 + length;
     }
-    return {};
+    if (exif.size() < 8)
+        return {};
+    // Orientation (0x0112) in the first directory, set to top-left.
+    const bool little = exif.startsWith("II");
+    if (!little && !exif.startsWith("MM"))
+        return {};
+    const auto word = [&](qsizetype i) {
+        const int a = uchar(exif[i]), b = uchar(exif[i + 1]);
+        return little ? b << 8 | a : a << 8 | b;
+    };
+    const auto dword = [&](qsizetype i) { return little ? qint64(word(i + 2)) << 16 | word(i) : qint64(word(i)) << 16 | word(i + 2); };
+    const qint64 directory = dword(4);
+    if (directory < 8 || directory + 2 > exif.size())
+        return exif;
+    const int count = word(directory);
+    for (int i = 0; i < count; ++i) {
+        const qsizetype entry = directory + 2 + qsizetype(i) * 12;
+        if (entry + 12 > exif.size())
+            break;
+        if (word(entry) == 0x0112 && word(entry + 2) == 3) {
+            exif[entry + 8] = char(little ? 1 : 0);
+            exif[entry + 9] = char(little ? 0 : 1);
+        }
+    }
+    return exif;
 }
 
 bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
-                   int quality, const QString& sourceToProtect, QString* error)
+                   int quality, const QString& sourceToProtect, QString* error, const QByteArray& exif)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -475,18 +591,30 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
     ReplacingFile out(path);
     const auto openOut = [&out]() { return out.open(); };
 
-    if (format == ExportFormat::Bmp || format == ExportFormat::Jpeg || format == ExportFormat::Png) {
+    const auto writeOut = [&](const char* data, qint64 size) {
+        return openOut() && out.write(data, size) == size;
+    };
+    if (format == ExportFormat::Jpeg) {
+        QImage pixels = flattenedOnWhite(picture);
+        if (!pixels.isNull() && pixels.format() != QImage::Format_RGB32)
+            pixels = pixels.convertToFormat(QImage::Format_RGB32);
+        if (pixels.isNull())
+            return fail(QStringLiteral("not enough memory for the picture"));
+        const QColorSpace space = picture.colorSpace();
+        QByteArray encoded;
+        QString why;
+        if (!encodeJpeg(pixels, encoderQuality(quality), fullChroma(quality), exif,
+                        space.isValid() ? space.iccProfile() : QByteArray(), encoded, why))
+            return fail(oneLine(why));
+        if (!writeOut(encoded.constData(), encoded.size()))
+            return fail(oneLine(out.failure()));
+    } else if (format == ExportFormat::Bmp || format == ExportFormat::Png) {
         const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(picture);
         if (pixels.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
         if (!openOut())
             return fail(oneLine(out.failure()));
-        const char* name = format == ExportFormat::Bmp ? "bmp" : format == ExportFormat::Jpeg ? "jpeg" : "png";
-        QImageWriter writer(&out, name);
-        if (format == ExportFormat::Jpeg) {
-            writer.setQuality(encoderQuality(quality));
-            writer.setOptimizedWrite(true);
-        }
+        QImageWriter writer(&out, format == ExportFormat::Bmp ? "bmp" : "png");
         if (!writer.write(pixels)) {
             const QString why = oneLine(writer.errorString());
             return fail(why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why);
@@ -497,12 +625,8 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
         const auto blob = magickEncode(picture, name, &why);
         if (!blob)
             return fail(why);
-        if (!openOut())
+        if (!writeOut(static_cast<const char*>(blob->data()), qint64(blob->length())))
             return fail(oneLine(out.failure()));
-        if (out.write(static_cast<const char*>(blob->data()), qint64(blob->length())) != qint64(blob->length())) {
-            const QString writeError = oneLine(out.failure());
-            return fail(writeError);
-        }
     }
     if (!out.commit())
         return fail(oneLine(out.failure()));

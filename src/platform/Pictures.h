@@ -5,10 +5,11 @@
 
 namespace platform {
 
-// Reads a picture file: Qt's readers first, then Magick++ for the formats Qt lacks
-// (JP2, PICT, PSD, SGI, compressed TGA, ...), then poppler for PDF (first page at
-// 72 dpi, so an A4 page is 595x842). Multi-image files give their first image.
-// Pixels are returned as stored; EXIF orientation is not applied.
+// Reads a picture file: Qt's readers for the formats Qt has, our sips (in its own
+// process) for the rest (JP2, PICT, PSD, SGI, TGA, and files Qt's readers give up on),
+// poppler for PDF (first page at 72 dpi, so an A4 page is 595x842). Multi-image files
+// give their first image. The EXIF orientation is applied: pixels come as a viewer shows
+// them. A JPEG that ends before its picture does is not read.
 // Returns a null QImage when the file is missing, holds no picture, or its header asks
 // for more pixels than the budget (nothing is decoded then); `why` tells which.
 QImage readPicture(const QString& path, QString* why = nullptr);
@@ -17,15 +18,19 @@ QImage readPicture(const QString& path, QString* why = nullptr);
 inline constexpr qint64 PixelBudget = 128'000'000;
 bool overPixelBudget(const QSize& size);
 
-// Pixel size of the picture readPicture would return, from the file's header where the
-// format allows (no pixel decoding for JPEG, PNG, TIFF, ...); invalid when unreadable.
+// Pixel size of the picture readPicture would return (turned as its orientation says),
+// from the file's header where the format allows (no pixel decoding for JPEG, PNG, TIFF,
+// PSD, JPEG 2000, ...); invalid when unreadable.
 QSize readPictureSize(const QString& path);
 
 // Picture file formats of the graphics exporter.
 enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 
-// Writes `picture` to `path`: BMP/JPEG/PNG through Qt, PSD/SGI/TGA through Magick++.
-// `quality` (0..1024) maps linearly onto the encoder's 0..100 and matters for JPEG only.
+// Writes `picture` to `path`: BMP/JPEG/PNG through Qt and libjpeg, PSD/SGI/TGA through
+// Magick++ (which decodes nothing here). `quality` (0..1024) matters for JPEG only: the
+// compression menu's values 1024, 1023, 768, 512, 256 and 0 write qualities 99, 95, 86,
+// 73, 38 and 32, the top two without chroma subsampling. A JPEG keeps the picture's
+// resolution and colour profile and carries `exif` (an EXIF block, as readExif gives it).
 // JPEG and BMP carry no alpha: a transparent picture is flattened onto white for them.
 // The file goes through a temporary file in the same folder and a rename, so a failed
 // write leaves an existing file whole. Refuses when `path` is the same file as a
@@ -33,10 +38,14 @@ enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 // `error`, when given, receives a one-line reason on failure.
 bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
                    int quality = 1024, const QString& sourceToProtect = {},
-                   QString* error = nullptr);
+                   QString* error = nullptr, const QByteArray& exif = {});
 
-// The encoder quality (0..100) for a quality on the 0..1024 scale.
+// The JPEG quality written for a value of the compression menu's 0..1024 scale.
 int encoderQuality(int quality);
+
+// The EXIF block of a JPEG file, its orientation set to top-left (for pixels that were
+// turned upright when read); empty when the file has none.
+QByteArray readExif(const QString& path);
 
 // Initialises Magick++ for this process (once; later calls do nothing). The functions
 // above call it themselves; code that uses Magick++ directly calls it first.

@@ -2,6 +2,7 @@
 // the tool's export button, one output file in the destination folder, written by our
 // sips tool (or, for Format's JPEG, by the graphics exporter).
 #include "mainwindow/Tools.h"
+#include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 #include "tools/convert/ConvertCommands.h"
 #include "tools/convert/OutputNames.h"
@@ -9,6 +10,7 @@
 #include "tools/panels/Jobs.h"
 #include "tools/panels/OptionRules.h"
 
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -99,7 +101,14 @@ QString drawJpeg(const QString& source, const QString& output, int quality)
         QPainter painter(&copy);
         painter.drawImage(QRect(0, 0, w, h), picture, QRect(0, 0, w, h));
     }
-    if (!platform::exportPicture(copy, platform::ExportFormat::Jpeg, output, quality, source, &why))
+    // What the sips rows keep: the colour profile, the resolution the file states, EXIF.
+    copy.setColorSpace(picture.colorSpace());
+    const auto facts = platform::readImageFacts(source);
+    const int dpiX = facts ? facts->dpiX : 72, dpiY = facts ? facts->dpiY : 72;
+    copy.setDotsPerMeterX(qRound(dpiX / 0.0254));
+    copy.setDotsPerMeterY(qRound(dpiY / 0.0254));
+    if (!platform::exportPicture(copy, platform::ExportFormat::Jpeg, output, quality, source, &why,
+                                 platform::readExif(source)))
         return why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
     return QString();
 }

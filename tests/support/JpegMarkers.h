@@ -1,0 +1,119 @@
+#pragma once
+// What a JPEG file's own markers say: the quality its quantisation table was made with,
+// its chroma sampling, resolution, colour profile and EXIF block.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace testsupport {
+
+struct JpegMarkers {
+    int quality = -1;          // the libjpeg quality whose luminance table the file holds; -1: none
+    bool fullChroma = false;   // every component sampled 1x1
+    int densityUnit = -1;      // JFIF: 0 none, 1 per inch, 2 per cm
+    int dpiX = 0, dpiY = 0;
+    QByteArray icc;
+    QByteArray exif;           // the TIFF structure after "Exif\0\0"
+};
+
+// The quality (1..100) whose scaled standard luminance table holds `table`'s values.
+inline int jpegQualityOf(std::array<int, 64> table)
+{
+    static constexpr std::array<int, 64> standard = {
+        16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55,
+        14, 13, 16, 24, 40, 57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62,
+        18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92,
+        49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    // The file stores the table in zigzag order: compare the values, not their places.
+    std::sort(table.begin(), table.end());
+    for (int quality = 100; quality >= 1; --quality) {
+        const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+        std::array<int, 64> scaled {};
+        for (size_t i = 0; i < 64; ++i)
+            scaled[i] = std::clamp((standard[i] * scale + 50) / 100, 1, 255);
+        std::sort(scaled.begin(), scaled.end());
+        if (scaled == table)
+            return quality;
+    }
+    return -1;
+}
+
+inline JpegMarkers readJpegMarkers(const QString& path)
+{
+    JpegMarkers m;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return m;
+    const QByteArray b = file.readAll();
+    const auto u8 = [&b](qsizetype i) { return int(uchar(b[i])); };
+    const auto be16 = [&](qsizetype i) { return u8(i) << 8 | u8(i + 1); };
+    for (qsizetype at = 2; at + 4 <= b.size() && u8(at) == 0xff;) {
+        const int marker = u8(at + 1);
+        const qsizetype length = be16(at + 2), body = at + 4, end = at + 2 + length;
+        if (marker == 0xda || end > b.size())
+            break;
+        if (marker == 0xe0 && b.mid(body, 5) == QByteArray("JFIF\0", 5)) {
+            m.densityUnit = u8(body + 7);
+            m.dpiX = be16(body + 8);
+            m.dpiY = be16(body + 10);
+        } else if (marker == 0xe1 && b.mid(body, 6) == QByteArray("Exif\0\0", 6)) {
+            m.exif = b.mid(body + 6, end - body - 6);
+        } else if (marker == 0xe2 && b.mid(body, 12) == QByteArray("ICC_PROFILE\0", 12)) {
+            m.icc += b.mid(body + 14, end - body - 14);
+        } else if (marker == 0xdb) {
+            for (qsizetype t = body; t + 65 <= end;) {
+                const bool wide = u8(t) >> 4;
+                if (!wide && (u8(t) & 15) == 0) {
+                    std::array<int, 64> table {};
+                    for (int i = 0; i < 64; ++i)
+                        table[size_t(i)] = u8(t + 1 + i);
+                    m.quality = jpegQualityOf(table);
+                }
+                t += 1 + (wide ? 128 : 64);
+            }
+        } else if (marker == 0xc0 || marker == 0xc1 || marker == 0xc2) {
+            const int components = u8(body + 5);
+            m.fullChroma = true;
+            for (int c = 0; c < components; ++c)
+                m.fullChroma = m.fullChroma && u8(body + 6 + c * 3 + 1) == 0x11;
+        }
+        at = end;
+    }
+    return m;
+}
+
+// The orientation tag (0x0112) of an EXIF block's first directory; 0 when it has none.
+inline int exifOrientation(const QByteArray& exif)
+{
+    if (exif.size() < 8)
+        return 0;
+    const bool little = exif.startsWith("II");
+    const auto word = [&](qsizetype i) {
+        const int a = uchar(exif[i]), b = uchar(exif[i + 1]);
+        return little ? b << 8 | a : a << 8 | b;
+    };
+    const qsizetype directory = little ? (word(6) << 16 | word(4)) : (word(4) << 16 | word(6));
+    if (directory + 2 > exif.size())
+        return 0;
+    for (int i = 0; i < word(directory); ++i) {
+        const qsizetype entry = directory + 2 + qsizetype(i) * 12;
+        if (entry + 12 <= exif.size() && word(entry) == 0x0112)
+            return word(entry + 8);
+    }
+    return 0;
+}
+
+// A little-endian EXIF block whose first directory holds only an orientation tag.
+inline QByteArray exifBlock(int orientation)
+{
+    QByteArray b("II*\0\x08\0\0\0\x01\0", 10);                 // header, one entry
+    b += QByteArray("\x12\x01\x03\0\x01\0\0\0", 8);               // 0x0112, SHORT, count 1
+    b += char(orientation);
+    b += QByteArray(7, '\0');                                      // value padding, no next directory
+    return b;
+}
+
+} // namespace testsupport
