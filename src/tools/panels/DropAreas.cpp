@@ -201,8 +201,10 @@ void Window1::CanvasE1_Open() { acceptImages(*this, Tools::byLetter('E')); }
 void Window1::CanvasA1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('A'), files); }
 void Window1::CanvasB1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('B'), files); }
 void Window1::CanvasC1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('C'), files); }
+void Window1::CanvasD1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('D'), files); }
 void Window1::CanvasF1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('F'), files); }
 void Window1::CanvasG1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('G'), files); }
 void Window1::CanvasH1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('H'), files); }
 void Window1::CanvasK1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('K'), files); }
 void Window1::CanvasJ1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('J'), files); }
+void Window1::CanvasE1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('E'), files); }
