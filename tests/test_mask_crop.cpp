@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QThreadPool>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -388,6 +389,7 @@ private slots:
         QTest::newRow("4 bits, PNG") << 1 << 3 << 16;
         QTest::newRow("4 bits, BMP") << 1 << 1 << 16;
         QTest::newRow("4 bits, TGA") << 1 << 6 << 16;
+        QTest::newRow("4 bits, JPEG (lossy: any colours)") << 1 << 2 << 64 * 64;
         QTest::newRow("8 bits, PNG") << 2 << 3 << 256;
         QTest::newRow("8 bits, BMP") << 2 << 1 << 256;
         QTest::newRow("8 bits, SGI") << 2 << 5 << 256;
@@ -632,6 +634,8 @@ private slots:
         QVERIFY(dropFiles(main->CanvasD1, files));
         QVERIFY(!main->isVisible());
         QVERIFY(!Batch::running());
+        // The app is quitting, so nothing waits for the first file's job: it ends on its own.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(patienceMs));
         QVERIFY(hasFormat(out(QStringLiteral("one_m.jpg")), QStringLiteral("jpeg")));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("two_m.jpg"))));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("three_m.jpg"))));
