@@ -18,7 +18,6 @@
 
 #include <QPainter>
 #include <QSet>
-#include <QSignalBlocker>
 #include <QThreadPool>
 
 using namespace testsupport;
@@ -75,24 +74,6 @@ QSet<QRgb> coloursOf(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             colours.insert(image.pixel(x, y) | 0xff000000u);
     return colours;
-}
-
-// Same size and the same colour in every pixel (whatever the pixel formats).
-bool samePixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
-                return false;
-    return true;
-}
-
-void setRaw(QLineEdit* field, const QString& text)
-{
-    const QSignalBlocker quiet(field);
-    field->setText(text);
 }
 
 } // namespace

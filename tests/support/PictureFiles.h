@@ -1,8 +1,9 @@
 #pragma once
 // What the tests read back from written picture files: their bytes, which format those
-// bytes are, and how coarsely a JPEG file was quantised.
+// bytes are, how coarsely a JPEG file was quantised, and whether pixels are the same.
 #include <QByteArray>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 namespace testsupport {
@@ -53,6 +54,18 @@ inline int firstQuantisationSum(const QString& path)
         i += 2 + length;
     }
     return -1;
+}
+
+// Same size and the same colour in every pixel (whatever the pixel formats).
+inline bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
+                return false;
+    return true;
 }
 
 } // namespace testsupport

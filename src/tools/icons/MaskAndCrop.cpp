@@ -223,21 +223,6 @@ QString drawCrop(const QString& source, const QString& output, const QSize& size
 
 } // namespace
 
-namespace ToolRules {
-
-// Crop takes pictures at least as large as the crop size, read again for every file.
-// A size that reads as 0 lets every picture through to the export, which refuses it.
-Verdict cropSize(const Window1& w)
-{
-    if (w.p.isNull())
-        return Verdict::Skip;
-    const bool wideEnough = w.p.width() >= OptionRules::leadingNumber(w.SizeFieldE1->text());
-    const bool highEnough = w.p.height() >= OptionRules::leadingNumber(w.SizeFieldE2->text());
-    return wideEnough && highEnough ? Verdict::Export : Verdict::Skip;
-}
-
-} // namespace ToolRules
-
 // The preview shows the chosen corner; "- Choose one -" clears it.
 void Window1::PopupMenuE2_Change()
 {

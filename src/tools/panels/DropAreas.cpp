@@ -33,14 +33,27 @@ Verdict anySize(const Window1& w)
     return w.p.isNull() ? Verdict::Skip : Verdict::Export;
 }
 
+namespace {
 // Read again for every file, so a size changed during the batch counts from the next file.
-Verdict atLeastResizeFields(const Window1& w)
+Verdict atLeast(const Window1& w, const QLineEdit* width, const QLineEdit* height)
 {
     if (w.p.isNull())
         return Verdict::Skip;
-    const bool wideEnough = w.p.width() >= OptionRules::leadingNumber(w.SizeFieldB1->text());
-    const bool highEnough = w.p.height() >= OptionRules::leadingNumber(w.SizeFieldB2->text());
+    const bool wideEnough = w.p.width() >= OptionRules::leadingNumber(width->text());
+    const bool highEnough = w.p.height() >= OptionRules::leadingNumber(height->text());
     return wideEnough && highEnough ? Verdict::Export : Verdict::Skip;
+}
+} // namespace
+
+Verdict atLeastResizeFields(const Window1& w)
+{
+    return atLeast(w, w.SizeFieldB1, w.SizeFieldB2);
+}
+
+// A size that reads as 0 lets every picture through to the export, which refuses it.
+Verdict cropSize(const Window1& w)
+{
+    return atLeast(w, w.SizeFieldE1, w.SizeFieldE2);
 }
 
 namespace {
