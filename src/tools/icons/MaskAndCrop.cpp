@@ -164,14 +164,21 @@ struct Shown {
 };
 Shown maskShown, cropShown;
 
-// The job's completion: the tool's flag set, and the picture it drew shown in `canvas`
-// (which takes the picture's size when `fit`), unless a later job's already shows.
-std::function<void()> doneShowing(Window1& w, const ToolRow& tool, BackdropWidget* Window1::*canvas,
-                                  Shown& shown, std::shared_ptr<const QImage> drawn, bool fit)
+// Queues the job that draws and writes the picture of `source`; `draw` also leaves the
+// picture to show in it. Once the job has written its output, the tool's completion flag
+// is set and `canvas` shows that picture (taking its size when `fit`), unless the picture
+// of a job pushed later shows already.
+void queue(Window1& w, const ToolRow& tool, const QString& source, std::function<QString(QImage*)> draw,
+           BackdropWidget* Window1::*canvas, Shown& shown, bool fit)
 {
+    auto drawn = std::make_shared<QImage>();
     const quint64 turn = ++shown.pushed;
-    return [complete = ExportTargets::completes(w, tool), window = QPointer<Window1>(&w), canvas, &shown,
-            drawn = std::move(drawn), turn, fit] {
+    Jobs::Job job;
+    job.source = source;
+    job.draw = [draw = std::move(draw), drawn] { return draw(drawn.get()); };
+    job.memoryBytes = ExportTargets::memoryFor(w, source);
+    job.done = [complete = ExportTargets::completes(w, tool), window = QPointer<Window1>(&w), canvas, &shown,
+                drawn, turn, fit] {
         complete();
         if (!window || turn < shown.shown)
             return;
@@ -182,6 +189,7 @@ std::function<void()> doneShowing(Window1& w, const ToolRow& tool, BackdropWidge
             area->resize(shown.picture.size());
         area->setBackdrop(&shown.picture);
     };
+    Jobs::push(std::move(job));
 }
 
 QString written(bool ok, const QString& why)
@@ -243,13 +251,8 @@ void Window1::ExportButtonD1_Action()
     if (output.isEmpty())
         return;
     const QString source = QFileInfo(MyPictFileD).absoluteFilePath();
-    auto blackened = std::make_shared<QImage>();
-    Jobs::Job job;
-    job.source = source;
-    job.draw = [source, output, blackened] { return drawMask(source, output, blackened.get()); };
-    job.memoryBytes = ExportTargets::memoryFor(*this, source);
-    job.done = doneShowing(*this, tool, &Window1::CanvasD2, maskShown, blackened, true);
-    Jobs::push(std::move(job));
+    queue(*this, tool, source, [source, output](QImage* blackened) { return drawMask(source, output, blackened); },
+          &Window1::CanvasD2, maskShown, true);
 }
 
 // Crop: the chosen corner of the file in hand at the crop size and colour depth, in the
@@ -273,13 +276,9 @@ void Window1::ExportButtonE1_Action()
     if (output.isEmpty())
         return;
     const QSize size(width.toInt(), height.toInt());
-    auto cropped = std::make_shared<QImage>();
-    Jobs::Job job;
-    job.source = source;
-    job.draw = [source, output, size, position, bits = *bits, encoder = format->format, cropped] {
-        return drawCrop(source, output, size, position, bits, encoder, cropped.get());
-    };
-    job.memoryBytes = ExportTargets::memoryFor(*this, source);
-    job.done = doneShowing(*this, tool, &Window1::CanvasE3, cropShown, cropped, false);
-    Jobs::push(std::move(job));
+    queue(*this, tool, source,
+          [source, output, size, position, bits = *bits, encoder = format->format](QImage* cropped) {
+              return drawCrop(source, output, size, position, bits, encoder, cropped);
+          },
+          &Window1::CanvasE3, cropShown, false);
 }
