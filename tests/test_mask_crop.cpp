@@ -600,6 +600,23 @@ private slots:
         QVERIFY(!main->CanvasE2->backdrop());
     }
 
+    void theCanvasesShowTheLastPictureOfABatch()
+    {
+        Jobs::setWorkerLimit(3);   // jobs may end in any order
+        QStringList files;
+        for (int i = 1; i <= 3; ++i)
+            files << picture(QStringLiteral("p%1.png").arg(i), distinct(10 * i, 8 * i));
+        setMask(QStringLiteral("_m"));
+        QVERIFY(dropFiles(main->CanvasD1, files));
+        QCOMPARE(main->CanvasD2->size(), QSize(30, 24));
+        QCOMPARE(main->CanvasD2->backdrop()->size(), QSize(30, 24));
+        setCrop(3, 4, 4, QStringLiteral("5"), QStringLiteral("4"));
+        QVERIFY(dropFiles(main->CanvasE1, files));
+        QVERIFY(samePixels(*main->CanvasE3->backdrop(), distinct(30, 24).copy(25, 20, 5, 4)));
+        QCOMPARE(main->CanvasE3->size(), QSize(128, 128));
+        Jobs::setWorkerLimit(0);
+    }
+
     // Last: the app quits with its main window, and its event loop stays ended.
     void closingTheWindowEndsTheBatch()
     {
