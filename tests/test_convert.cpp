@@ -5,6 +5,7 @@
 #include "support/Drops.h"
 #include "support/JpegMarkers.h"
 #include "support/PanelsSetup.h"
+#include "support/PictureFiles.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
@@ -25,37 +26,13 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRadioButton>
-#include <QSignalBlocker>
 
 #include <unistd.h>
 
 using namespace testsupport;
+using panelstest::setRaw;
 
 namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Whether the file's first bytes are those of the format named by the sips word.
-bool hasFormat(const QString& path, const QString& word)
-{
-    const QByteArray b = bytesOf(path);
-    const auto at = [&b](int offset, const QByteArray& magic) { return b.mid(offset, magic.size()) == magic; };
-    if (word == "bmp") return at(0, "BM") && b.size() > 26;
-    if (word == "gif") return at(0, "GIF8");
-    if (word == "jpeg") return at(0, QByteArray("\xff\xd8\xff", 3));
-    if (word == "jp2") return at(0, QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12));
-    if (word == "pict") return b.size() > 530 && at(522, QByteArray("\0\x11\x02\xff", 4));
-    if (word == "png") return at(0, QByteArray("\x89PNG\r\n\x1a\n", 8));
-    if (word == "psd") return at(0, QByteArray("8BPS\0\x01", 6));
-    if (word == "sgi") return at(0, "\x01\xda");
-    if (word == "tga") return b.size() > 18 && b[1] == 0 && QByteArray("\x02\x03\x0a\x0b").contains(b[2]);
-    if (word == "tiff") return at(0, QByteArray("II*\0", 4)) || at(0, QByteArray("MM\0*", 4));
-    return false;
-}
 
 // A picture in which every pixel differs from its neighbours, with a red top-left
 // corner: any turn or mirror of it is told apart.
@@ -94,26 +71,6 @@ QImage turnedClockwise(const QImage& in, int degrees)
         out = next;
     }
     return out;
-}
-
-// Same size and the same colour in every pixel (whatever the pixel formats).
-bool samePixels(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
-                return false;
-    return true;
-}
-
-// Sets an option field's text as the settings loader does: past the field's own
-// handlers, which would filter what a user types.
-void setRaw(QLineEdit* field, const QString& text)
-{
-    const QSignalBlocker quiet(field);
-    field->setText(text);
 }
 
 // What a POSIX shell makes of `text` as one word.

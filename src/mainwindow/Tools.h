@@ -57,8 +57,7 @@ struct ToolRow {
     bool (*optionsReady)(Window1&);
     // The registered type names the drop area takes.
     const QStringList& (*dropTypes)();
-    // What a dropped picture's size makes of it; null for a tool with a drop handler of
-    // its own.
+    // What a dropped picture's size makes of it.
     Verdict (*sizeRule)(const Window1&);
     bool everyItem;                      // else the first dropped file only, with no yield
     const char* wrongSizeTail;           // after the quoted name, for Verdict::WrongSize

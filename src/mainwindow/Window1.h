@@ -206,11 +206,13 @@ public:
     void CanvasA1_DropObject(const QList<QUrl>& files);
     void CanvasB1_DropObject(const QList<QUrl>& files);
     void CanvasC1_DropObject(const QList<QUrl>& files);
+    void CanvasD1_DropObject(const QList<QUrl>& files);
     void CanvasF1_DropObject(const QList<QUrl>& files);
     void CanvasG1_DropObject(const QList<QUrl>& files);
     void CanvasH1_DropObject(const QList<QUrl>& files);
     void CanvasK1_DropObject(const QList<QUrl>& files);
     void CanvasJ1_DropObject(const QList<QUrl>& files);
+    void CanvasE1_DropObject(const QList<QUrl>& files);
     // Destinations.
     void RadioButtonA1_Action();
     void RadioButtonB1_Action();
@@ -288,8 +290,6 @@ public:
     void ExportButtonF1_Action();
 
     // ---- Handlers of the icon, mask and crop tools (tools/icons/).
-    void CanvasD1_DropObject(const QList<QUrl>& files);
-    void CanvasE1_DropObject(const QList<QUrl>& files);
     void PopupMenuE2_Change();
     void ExportButtonD1_Action();
     void ExportButtonG1_Action();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -68,6 +69,14 @@ inline Tool tool(QChar letter)
 inline void setText(const char* field, const QString& text)
 {
     control<QLineEdit>(QString::fromLatin1(field))->setText(text);
+}
+
+// Sets an option field's text as the settings loader does: past the field's own
+// handlers, which would filter what a user types.
+inline void setRaw(QLineEdit* field, const QString& text)
+{
+    const QSignalBlocker quiet(field);
+    field->setText(text);
 }
 
 inline void choose(const char* menu, int index)

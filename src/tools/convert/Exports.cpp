@@ -5,18 +5,16 @@
 #include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 #include "tools/convert/ConvertCommands.h"
-#include "tools/convert/OutputNames.h"
+#include "tools/convert/ExportTargets.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 #include "tools/panels/OptionRules.h"
 
 #include <QColorSpace>
 #include <QComboBox>
-#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 
 #include <optional>
 
@@ -28,60 +26,27 @@ struct Target {
     QString output;
 };
 
-// The output of one run: its format row, folder and name. None ends the run. That
-// happens silently when the file in hand is missing or the format menu shows no format
-// (changed during the batch: the user took the format back); every other reason puts
-// the file in the batch's failure list, so that a dropped file never just vanishes.
+// The output of one run: its format row, folder and name. None ends the run: silently
+// when the format menu shows no format (changed during the batch: the user took the
+// format back); otherwise as ExportTargets::claim() says.
 std::optional<Target> outputOf(const Window1& w, const ToolRow& tool, const QLineEdit* suffixField,
                                const QComboBox* formatMenu)
 {
-    const QString& file = w.*tool.fileInHand;
-    if (file.isEmpty())
-        return std::nullopt;
-    const QString source = QFileInfo(file).absoluteFilePath();
-    const QString folder = OutputNames::destinationFolder(w.*tool.radios, w.*tool.saveItem, source);
     const auto row = Conversions::formatRow(formatMenu->currentIndex());
     if (!row)
         return std::nullopt;
-    if (folder.isEmpty()) {
-        Batch::fail(source, QStringLiteral("no destination folder is chosen"));
+    const QString output = ExportTargets::claim(w, tool, suffixField, row->extension);
+    if (output.isEmpty())
         return std::nullopt;
-    }
-    const QString name = OutputNames::outputName(source, OutputNames::tail(suffixField->text()),
-                                                 row->extension);
-    if (!OutputNames::isPlainName(name)) {
-        Batch::fail(source, QStringLiteral("the name suffix would place the output outside its folder"));
-        return std::nullopt;
-    }
-    const QString output = QDir(folder).filePath(name);
-    // A source converted to its own format in its own folder with no suffix would be
-    // replaced by its copy; so would another file of the drop, or an earlier output.
-    if (!Batch::claimOutput(source, output))
-        return std::nullopt;
-    return Target{*row, source, output};
-}
-
-// The memory the picture in hand will take in its job (none known for another file).
-qint64 memoryOf(const Window1& w, const Target& target)
-{
-    const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == target.source;
-    return inHand ? Jobs::pictureMemory(w.p.width(), w.p.height()) : 0;
-}
-
-// Sets the tool's completion flag when its job has written the output.
-std::function<void()> completes(Window1& w, const ToolRow& tool)
-{
-    return [window = QPointer<Window1>(&w), flag = tool.complete] {
-        if (window)
-            window->*flag = true;
-    };
+    return Target{*row, QFileInfo(w.*tool.fileInHand).absoluteFilePath(), output};
 }
 
 // Queues the tool's command.
 void convert(Window1& w, const ToolRow& tool, const Target& target, const QStringList& options)
 {
     const Conversions::Command command = Conversions::sipsCommand(options, target.source, target.output);
-    Conversions::queue(command, target.source, target.output, memoryOf(w, target), completes(w, tool));
+    Conversions::queue(command, target.source, target.output, ExportTargets::memoryFor(w, target.source),
+                       ExportTargets::completes(w, tool));
 }
 
 // Format's JPEG copy, drawn on a worker thread: the picture on white, so transparent
@@ -152,8 +117,8 @@ void Window1::ExportButtonA1_Action()
     Jobs::Job job;
     job.source = target->source;
     job.draw = [source = target->source, output = target->output, quality] { return drawJpeg(source, output, quality); };
-    job.memoryBytes = memoryOf(*this, *target);
-    job.done = completes(*this, tool);
+    job.memoryBytes = ExportTargets::memoryFor(*this, target->source);
+    job.done = ExportTargets::completes(*this, tool);
     Jobs::push(std::move(job));
 }
 

@@ -1,12 +1,284 @@
-// The Mask and Crop tools: their drop handling, the crop-position preview and exports.
-#include "mainwindow/Window1.h"
+// The Mask and Crop tools: the crop-position preview, their exports and the pictures
+// they draw. Their drops run the tools' shared batch loop; each export push queues one
+// job that reads, draws and writes its picture on a worker thread, and the window shows
+// the picture drawn once the job has written it.
+#include "tools/icons/MaskAndCrop.h"
 
-// Each dropped picture becomes a mask picture, then goes to the export.
-void Window1::CanvasD1_DropObject(const QList<QUrl>&) {}
-// Each dropped picture large enough is cropped, then goes to the export.
-void Window1::CanvasE1_DropObject(const QList<QUrl>&) {}
-// The preview shows the chosen corner.
-void Window1::PopupMenuE2_Change() {}
+#include "app/Resources.h"
+#include "mainwindow/Tools.h"
+#include "tools/convert/ExportTargets.h"
+#include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
+#include "tools/panels/OptionRules.h"
 
-void Window1::ExportButtonD1_Action() {}   // Mask
-void Window1::ExportButtonE1_Action() {}   // Crop
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+
+#include <memory>
+
+namespace MaskAndCrop {
+
+namespace {
+
+QString noMemory()
+{
+    return QStringLiteral("not enough memory for the picture");
+}
+
+// The 16 colours a picture of more colours is reduced to at 4 bits: black, white, the
+// greys between and the primaries and secondaries at full and half strength.
+const QList<QRgb>& sixteenColours()
+{
+    static const QList<QRgb> colours{
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    return colours;
+}
+
+// An opaque picture at `bits` per pixel.
+QImage atDepth(const QImage& opaque, int bits)
+{
+    switch (bits) {
+    case 4: {
+        // Its own colours when it has 16 or fewer.
+        const QImage own = opaque.convertToFormat(QImage::Format_Indexed8);
+        if (own.isNull() || own.colorCount() <= 16)
+            return own;
+        return opaque.convertToFormat(QImage::Format_Indexed8, sixteenColours());
+    }
+    case 8:
+        // Its own colours when it has 256 or fewer, else a colour cube, dithered.
+        return opaque.convertToFormat(QImage::Format_Indexed8);
+    case 16:
+        return opaque.convertToFormat(QImage::Format_RGB555);
+    default:
+        return opaque;
+    }
+}
+
+} // namespace
+
+ColourMap blackMap()
+{
+    ColourMap map;
+    map.fill(0);
+    return map;
+}
+
+QImage applyColourMap(const QImage& picture, const ColourMap& map)
+{
+    QImage out = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    const auto entry = [&map](int value) { return qBound(0, map[size_t(value)], 255); };
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(entry(qRed(p)), entry(qGreen(p)), entry(qBlue(p)), qAlpha(p));
+        }
+    }
+    return out;
+}
+
+QImage maskOf(const QImage& picture, QImage* blackened)
+{
+    const QImage black = applyColourMap(picture, blackMap());
+    QImage mask(picture.size(), QImage::Format_RGB32);
+    if (black.isNull() || mask.isNull())
+        return {};
+    // White first: where the picture is transparent the mask is white, never undefined.
+    mask.fill(Qt::white);
+    {
+        QPainter painter(&mask);
+        painter.drawImage(QRect(QPoint(0, 0), picture.size()), black, QRect(QPoint(0, 0), picture.size()));
+    }
+    if (blackened)
+        *blackened = black;
+    return mask;
+}
+
+std::optional<CropFormat> cropFormat(int index)
+{
+    using F = platform::ExportFormat;
+    static const CropFormat rows[] = {
+        {QStringLiteral("BMP"), F::Bmp, QStringLiteral(".bmp")},  {QStringLiteral("JPEG"), F::Jpeg, QStringLiteral(".jpeg")},
+        {QStringLiteral("PNG"), F::Png, QStringLiteral(".png")},  {QStringLiteral("PSD"), F::Psd, QStringLiteral(".psd")},
+        {QStringLiteral("SGI"), F::Sgi, QStringLiteral(".sgi")},  {QStringLiteral("TGA"), F::Tga, QStringLiteral(".tga")},
+    };
+    if (index < 1 || index > int(std::size(rows)))
+        return std::nullopt;
+    return rows[index - 1];
+}
+
+std::optional<int> depthBits(int index)
+{
+    static const int bits[] = {4, 8, 16, 32};
+    if (index < 1 || index > int(std::size(bits)))
+        return std::nullopt;
+    return bits[index - 1];
+}
+
+QRect cropRectangle(const QSize& source, const QSize& crop, int position)
+{
+    const int right = source.width() - crop.width(), bottom = source.height() - crop.height();
+    switch (position) {
+    case 1: return QRect(QPoint(0, 0), crop);
+    case 2: return QRect(QPoint(right, 0), crop);
+    case 3: return QRect(QPoint(0, bottom), crop);
+    case 4: return QRect(QPoint(right, bottom), crop);
+    default: return {};
+    }
+}
+
+QImage cropOf(const QImage& picture, const QRect& from, int bits)
+{
+    QImage copy(from.size(), QImage::Format_RGB32);
+    if (copy.isNull())
+        return {};
+    copy.fill(Qt::white);
+    {
+        QPainter painter(&copy);
+        painter.drawImage(QRect(QPoint(0, 0), from.size()), picture, from);
+    }
+    return atDepth(copy, bits);
+}
+
+} // namespace MaskAndCrop
+
+namespace {
+
+using namespace MaskAndCrop;
+
+// What a tool shows of its last picture: the picture drawn by the job pushed last of
+// those that have written their output (jobs may end in another order).
+struct Shown {
+    QImage picture;
+    quint64 pushed = 0;
+    quint64 shown = 0;
+};
+Shown maskShown, cropShown;
+
+// Queues the job that draws and writes the picture of `source`; `draw` also leaves the
+// picture to show in it. Once the job has written its output, the tool's completion flag
+// is set and `canvas` shows that picture (taking its size when `fit`), unless the picture
+// of a job pushed later shows already.
+void queue(Window1& w, const ToolRow& tool, const QString& source, std::function<QString(QImage*)> draw,
+           BackdropWidget* Window1::*canvas, Shown& shown, bool fit)
+{
+    auto drawn = std::make_shared<QImage>();
+    const quint64 turn = ++shown.pushed;
+    Jobs::Job job;
+    job.source = source;
+    job.draw = [draw = std::move(draw), drawn] { return draw(drawn.get()); };
+    job.memoryBytes = ExportTargets::memoryFor(w, source);
+    job.done = [complete = ExportTargets::completes(w, tool), window = QPointer<Window1>(&w), canvas, &shown,
+                drawn, turn, fit] {
+        complete();
+        if (!window || turn < shown.shown)
+            return;
+        shown.shown = turn;
+        shown.picture = *drawn;
+        BackdropWidget* area = window->*canvas;
+        if (fit)
+            area->resize(shown.picture.size());
+        area->setBackdrop(&shown.picture);
+    };
+    Jobs::push(std::move(job));
+}
+
+QString written(bool ok, const QString& why)
+{
+    if (ok)
+        return {};
+    return why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
+}
+
+// Mask: the source blackened, on white, saved as JPEG at the top quality.
+QString drawMask(const QString& source, const QString& output, QImage* blackened)
+{
+    QString why;
+    const QImage picture = platform::readPicture(source, &why);
+    if (picture.isNull())
+        return why;
+    const QImage mask = maskOf(picture, blackened);
+    if (mask.isNull())
+        return noMemory();
+    return written(platform::exportPicture(mask, platform::ExportFormat::Jpeg, output, 1024, source, &why), why);
+}
+
+// Crop: the corner of the source at the crop size and depth, in the chosen format.
+QString drawCrop(const QString& source, const QString& output, const QSize& size, int position, int bits,
+                 platform::ExportFormat format, QImage* cropped)
+{
+    QString why;
+    const QImage picture = platform::readPicture(source, &why);
+    if (picture.isNull())
+        return why;
+    // Measured again on the pixels: the file may have changed since its header was read.
+    if (picture.width() < size.width() || picture.height() < size.height())
+        return QStringLiteral("the picture is smaller than the crop size");
+    *cropped = cropOf(picture, cropRectangle(picture.size(), size, position), bits);
+    if (cropped->isNull())
+        return noMemory();
+    return written(platform::exportPicture(*cropped, format, output, 1024, source, &why), why);
+}
+
+} // namespace
+
+// The preview shows the chosen corner; "- Choose one -" clears it.
+void Window1::PopupMenuE2_Change()
+{
+    static const QImage* (*const corners[])() = {&Resources::CropTL, &Resources::CropTR, &Resources::CropBL,
+                                                 &Resources::CropBR};
+    const int index = PopupMenuE2->currentIndex();
+    if (index == 0)
+        CanvasE2->setBackdrop(nullptr);
+    else if (index >= 1 && index <= 4)
+        CanvasE2->setBackdrop(corners[index - 1]());
+}
+
+// Mask: the file in hand turned black where it is opaque, saved beside its name as JPEG.
+void Window1::ExportButtonD1_Action()
+{
+    const ToolRow& tool = Tools::byLetter('D');
+    const QString output = ExportTargets::claim(*this, tool, SurfixFieldD1, QStringLiteral(".jpg"));
+    if (output.isEmpty())
+        return;
+    const QString source = QFileInfo(MyPictFileD).absoluteFilePath();
+    queue(*this, tool, source, [source, output](QImage* blackened) { return drawMask(source, output, blackened); },
+          &Window1::CanvasD2, maskShown, true);
+}
+
+// Crop: the chosen corner of the file in hand at the crop size and colour depth, in the
+// chosen format. Options are read for every file, so a change during a batch counts from
+// the next file; a menu taken back to "- Choose one -" passes the file over.
+void Window1::ExportButtonE1_Action()
+{
+    const ToolRow& tool = Tools::byLetter('E');
+    const auto format = cropFormat(PopupMenuE1->currentIndex());
+    const auto bits = depthBits(PopupMenuE3->currentIndex());
+    const int position = PopupMenuE2->currentIndex();
+    if (MyPictFileE.isEmpty() || !format || !bits || position < 1 || position > 4)
+        return;
+    const QString source = QFileInfo(MyPictFileE).absoluteFilePath();
+    const QString width = SizeFieldE1->text().trimmed(), height = SizeFieldE2->text().trimmed();
+    if (!OptionRules::isSizeText(width) || !OptionRules::isSizeText(height)) {
+        Batch::fail(source, QStringLiteral("the crop width and height must be 1 to 4 digits, not 0"));
+        return;
+    }
+    const QString output = ExportTargets::claim(*this, tool, SurfixFieldE1, format->extension);
+    if (output.isEmpty())
+        return;
+    const QSize size(width.toInt(), height.toInt());
+    queue(*this, tool, source,
+          [source, output, size, position, bits = *bits, encoder = format->format](QImage* cropped) {
+              return drawCrop(source, output, size, position, bits, encoder, cropped);
+          },
+          &Window1::CanvasE3, cropShown, false);
+}

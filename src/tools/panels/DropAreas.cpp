@@ -33,14 +33,27 @@ Verdict anySize(const Window1& w)
     return w.p.isNull() ? Verdict::Skip : Verdict::Export;
 }
 
+namespace {
 // Read again for every file, so a size changed during the batch counts from the next file.
-Verdict atLeastResizeFields(const Window1& w)
+Verdict atLeast(const Window1& w, const QLineEdit* width, const QLineEdit* height)
 {
     if (w.p.isNull())
         return Verdict::Skip;
-    const bool wideEnough = w.p.width() >= OptionRules::leadingNumber(w.SizeFieldB1->text());
-    const bool highEnough = w.p.height() >= OptionRules::leadingNumber(w.SizeFieldB2->text());
+    const bool wideEnough = w.p.width() >= OptionRules::leadingNumber(width->text());
+    const bool highEnough = w.p.height() >= OptionRules::leadingNumber(height->text());
     return wideEnough && highEnough ? Verdict::Export : Verdict::Skip;
+}
+} // namespace
+
+Verdict atLeastResizeFields(const Window1& w)
+{
+    return atLeast(w, w.SizeFieldB1, w.SizeFieldB2);
+}
+
+// A size that reads as 0 lets every picture through to the export, which refuses it.
+Verdict cropSize(const Window1& w)
+{
+    return atLeast(w, w.SizeFieldE1, w.SizeFieldE2);
 }
 
 namespace {
@@ -201,8 +214,10 @@ void Window1::CanvasE1_Open() { acceptImages(*this, Tools::byLetter('E')); }
 void Window1::CanvasA1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('A'), files); }
 void Window1::CanvasB1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('B'), files); }
 void Window1::CanvasC1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('C'), files); }
+void Window1::CanvasD1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('D'), files); }
 void Window1::CanvasF1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('F'), files); }
 void Window1::CanvasG1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('G'), files); }
 void Window1::CanvasH1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('H'), files); }
 void Window1::CanvasK1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('K'), files); }
 void Window1::CanvasJ1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('J'), files); }
+void Window1::CanvasE1_DropObject(const QList<QUrl>& files) { takeDrop(*this, Tools::byLetter('E'), files); }

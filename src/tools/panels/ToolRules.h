@@ -40,5 +40,7 @@ Verdict exactSquare128(const Window1& w);
 Verdict favIconSquare(const Window1& w);
 // xTiff reads the file itself, whatever its first picture.
 Verdict noRule(const Window1& w);
+// Crop takes pictures at least as large as the crop size.
+Verdict cropSize(const Window1& w);
 
 } // namespace ToolRules

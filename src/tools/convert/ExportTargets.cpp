@@ -1,0 +1,51 @@
+#include "tools/convert/ExportTargets.h"
+
+#include "mainwindow/Tools.h"
+#include "tools/convert/OutputNames.h"
+#include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace ExportTargets {
+
+QString claim(const Window1& w, const ToolRow& tool, const QLineEdit* suffixField, const QString& newExtension)
+{
+    const QString& file = w.*tool.fileInHand;
+    if (file.isEmpty())
+        return {};
+    const QString source = QFileInfo(file).absoluteFilePath();
+    const QString folder = OutputNames::destinationFolder(w.*tool.radios, w.*tool.saveItem, source);
+    if (folder.isEmpty()) {
+        Batch::fail(source, QStringLiteral("no destination folder is chosen"));
+        return {};
+    }
+    const QString name = OutputNames::outputName(source, OutputNames::tail(suffixField->text()), newExtension);
+    if (!OutputNames::isPlainName(name)) {
+        Batch::fail(source, QStringLiteral("the name suffix would place the output outside its folder"));
+        return {};
+    }
+    const QString output = QDir(folder).filePath(name);
+    if (!Batch::claimOutput(source, output))
+        return {};
+    return output;
+}
+
+qint64 memoryFor(const Window1& w, const QString& source)
+{
+    const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == source;
+    return inHand ? Jobs::pictureMemory(w.p.width(), w.p.height()) : 0;
+}
+
+std::function<void()> completes(Window1& w, const ToolRow& tool)
+{
+    return [window = QPointer<Window1>(&w), flag = tool.complete] {
+        if (window)
+            window->*flag = true;
+    };
+}
+
+} // namespace ExportTargets
