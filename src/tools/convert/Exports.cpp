@@ -1,9 +1,10 @@
 // The exports of the Format, Resize and Flip/Rotate tools: one source file per push of
 // the tool's export button, one output file in the destination folder, written by our
-// sips tool (or, for Format's JPEG, by the graphics exporter).
+// sips tool (or, for Format's JPEG, by the graphics exporter); and Sqr512's five sizes.
 #include "mainwindow/Tools.h"
 #include "platform/Pictures.h"
 #include "tools/convert/ConvertCommands.h"
+#include "tools/convert/ExportJobs.h"
 #include "tools/convert/OutputNames.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPointer>
 
 #include <optional>
 
@@ -59,27 +59,12 @@ std::optional<Target> outputOf(const Window1& w, const ToolRow& tool, const QLin
     return Target{*row, source, output};
 }
 
-// The memory the picture in hand will take in its job (none known for another file).
-qint64 memoryOf(const Window1& w, const Target& target)
-{
-    const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == target.source;
-    return inHand ? Jobs::pictureMemory(w.p.width(), w.p.height()) : 0;
-}
-
-// Sets the tool's completion flag when its job has written the output.
-std::function<void()> completes(Window1& w, const ToolRow& tool)
-{
-    return [window = QPointer<Window1>(&w), flag = tool.complete] {
-        if (window)
-            window->*flag = true;
-    };
-}
-
 // Queues the tool's command.
 void convert(Window1& w, const ToolRow& tool, const Target& target, const QStringList& options)
 {
     const Conversions::Command command = Conversions::sipsCommand(options, target.source, target.output);
-    Conversions::queue(command, target.source, target.output, memoryOf(w, target), completes(w, tool));
+    Conversions::queue(command, target.source, target.output, ExportJobs::memoryOf(w, target.source),
+                       ExportJobs::completes(w, tool));
 }
 
 // Format's JPEG copy, drawn on a worker thread: the picture on white, so transparent
@@ -143,8 +128,8 @@ void Window1::ExportButtonA1_Action()
     Jobs::Job job;
     job.source = target->source;
     job.draw = [source = target->source, output = target->output, quality] { return drawJpeg(source, output, quality); };
-    job.memoryBytes = memoryOf(*this, *target);
-    job.done = completes(*this, tool);
+    job.memoryBytes = ExportJobs::memoryOf(*this, target->source);
+    job.done = ExportJobs::completes(*this, tool);
     Jobs::push(std::move(job));
 }
 
@@ -178,4 +163,24 @@ void Window1::ExportButtonC1_Action()
     convert(*this, Tools::byLetter('C'), *target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips);
 }
 
-void Window1::ExportButtonF1_Action() {}   // Sqr512: five square sizes
+// Sqr512: five square copies of the 512-pixel picture, 256 down to 16, each from the
+// source itself, in the chosen format, in the file's work folder.
+void Window1::ExportButtonF1_Action()
+{
+    // "- Choose one -" (the menu taken back during the batch) converts nothing.
+    const auto row = Conversions::formatRow(PopupMenuF1->currentIndex());
+    if (!row)
+        return;
+    const ToolRow& tool = Tools::byLetter('F');
+    const auto place = ExportJobs::place(*this, tool);
+    if (!place)
+        return;
+    std::vector<Conversions::Command> commands;
+    for (const int side : {256, 128, 48, 32, 16}) {
+        const QString size = QString::number(side);
+        const QString output = place->path(OutputNames::outputName(place->source, u'_' + size, row->extension));
+        commands.push_back(Conversions::sipsCommand(formatOptions(*row) << QStringLiteral("-z") << size << size,
+                                                    place->source, output));
+    }
+    ExportJobs::run(*this, tool, *place, commands);
+}

@@ -1,7 +1,144 @@
-// The icon, favourite-icon and TIFF-extraction exports: one source file per push.
-#include "mainwindow/Window1.h"
+// The icon, favourite-icon and TIFF-extraction exports: one source file per push, its
+// outputs gathered in a work folder, all of them one job whose steps stop at the first
+// that fails, so that an icon is never built from copies that are missing or stale.
+#include "mainwindow/Tools.h"
+#include "platform/Paths.h"
+#include "tools/convert/ConvertCommands.h"
+#include "tools/convert/ExportJobs.h"
+#include "tools/convert/OutputNames.h"
+#include "tools/panels/Batch.h"
 
-void Window1::ExportButtonG1_Action() {}   // Icon128
-void Window1::ExportButtonH1_Action() {}   // Icon512
-void Window1::ExportButtonK1_Action() {}   // FavIcon
-void Window1::ExportButtonJ1_Action() {}   // xTiff
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLineEdit>
+
+#include <map>
+
+namespace {
+
+using Commands = std::vector<Conversions::Command>;
+
+// TIFF copies of the source at these sizes, in this order, named by the size tags.
+Commands tiffCopies(const ExportJobs::Place& place, std::initializer_list<int> sides, std::map<int, QString>& copies)
+{
+    Commands commands;
+    for (const int side : sides) {
+        const QString size = QString::number(side);
+        copies[side] = place.path(OutputNames::outputName(place.source, u'_' + size, QStringLiteral(".tif")));
+        commands.push_back(Conversions::sipsCommand(
+            {QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("tiff"), QStringLiteral("-z"), size, size},
+            place.source, copies[side]));
+    }
+    return commands;
+}
+
+// The icon file named by the tool's name field; none, with the file listed, when the
+// name would leave the work folder.
+std::optional<QString> iconFile(const ExportJobs::Place& place, const QLineEdit* field, const QString& extension,
+                                const QString& defaultName)
+{
+    const QString name = OutputNames::fieldName(field->text(), extension, defaultName);
+    if (!OutputNames::isPlainName(name)) {
+        Batch::fail(place.source, QStringLiteral("the icon name would place the icon outside its folder"));
+        return std::nullopt;
+    }
+    return place.path(name);
+}
+
+} // namespace
+
+// Icon128: TIFF copies at 128, 48, 32 and 16 pixels, joined smallest first into
+// "output.tif", which becomes the icon file.
+void Window1::ExportButtonG1_Action()
+{
+    const ToolRow& tool = Tools::byLetter('G');
+    const auto place = ExportJobs::place(*this, tool);
+    if (!place)
+        return;
+    const auto icon = iconFile(*place, IconFieldG1, QStringLiteral(".icns"), QStringLiteral("MyIcon.icns"));
+    if (!icon)
+        return;
+    std::map<int, QString> copies;
+    Commands commands = tiffCopies(*place, {128, 48, 32, 16}, copies);
+    const QString joined = place->path(QStringLiteral("output.tif"));
+    commands.push_back(Conversions::toolCommand(
+        QStringLiteral("tiffutil"),
+        {QStringLiteral("-cat"), copies[16], copies[32], copies[48], copies[128], QStringLiteral("-out"), joined},
+        joined));
+    commands.push_back(Conversions::toolCommand(QStringLiteral("tiff2icns"), {joined, *icon}, *icon));
+    ExportJobs::run(*this, tool, *place, commands);
+}
+
+// Icon512: TIFF copies at 512 down to 16 pixels, built into the icon file by the icon
+// builder of the resource folder.
+void Window1::ExportButtonH1_Action()
+{
+    const ToolRow& tool = Tools::byLetter('H');
+    const auto place = ExportJobs::place(*this, tool);
+    if (!place)
+        return;
+    const auto icon = iconFile(*place, IconFieldH1, QStringLiteral(".icns"), QStringLiteral("MyIcon.icns"));
+    if (!icon)
+        return;
+    // Without the builder no copy is worth making.
+    const QString builder = QDir(platform::Paths::resourceFolder()).filePath(QStringLiteral("makeicns"));
+    if (!QFileInfo(builder).isFile() || !QFileInfo(builder).isExecutable()) {
+        Batch::fail(place->source, QStringLiteral("the icon builder makeicns is missing from %1")
+                                       .arg(platform::Paths::resourceFolder()));
+        return;
+    }
+    std::map<int, QString> copies;
+    Commands commands = tiffCopies(*place, {512, 256, 128, 48, 32, 16}, copies);
+    QStringList arguments;
+    for (const int side : {512, 256, 128, 48, 32, 16})
+        arguments << u'-' + QString::number(side) << copies[side];
+    arguments << QStringLiteral("-out") << *icon;
+    commands.push_back(Conversions::toolCommand(builder, arguments, *icon));
+    ExportJobs::run(*this, tool, *place, commands);
+}
+
+// FavIcon: a real 16 x 16 ICO file.
+void Window1::ExportButtonK1_Action()
+{
+    const ToolRow& tool = Tools::byLetter('K');
+    const auto place = ExportJobs::place(*this, tool);
+    if (!place)
+        return;
+    const auto icon = iconFile(*place, IconFieldK1, QStringLiteral(".ico"), QStringLiteral("favicon.ico"));
+    if (!icon)
+        return;
+    const QStringList options{QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("ico"),
+                              QStringLiteral("-z"), QStringLiteral("16"), QStringLiteral("16")};
+    ExportJobs::run(*this, tool, *place, {Conversions::sipsCommand(options, place->source, *icon)});
+}
+
+// xTiff: every page of the TIFF file on a file of its own, "_" and the page's index
+// after the base name, ".tif" always, in the folder the tool's field names.
+void Window1::ExportButtonJ1_Action()
+{
+    const ToolRow& tool = Tools::byLetter('J');
+    const QString folderName = FolderFieldJ1->text().trimmed();
+    if (folderName.isEmpty()) {
+        if (!MyPictFileJ.isEmpty())
+            Batch::fail(MyPictFileJ, QStringLiteral("no folder name is given"));
+        return;
+    }
+    const auto place = ExportJobs::place(*this, tool, folderName);
+    if (!place)
+        return;
+    // The page count comes from the file's directory of pages; a file that gives none
+    // still gets page 0 asked for, so that tiffutil tells why it has none.
+    QImageReader reader(place->source, "tiff");
+    const int pages = std::max(1, reader.imageCount());
+    Commands commands;
+    const QString base = OutputNames::baseName(place->source);
+    for (int page = 0; page < pages; ++page) {
+        const QString index = QString::number(page);
+        const QString output = place->path(base + u'_' + index + QStringLiteral(".tif"));
+        commands.push_back(Conversions::toolCommand(
+            QStringLiteral("tiffutil"), {QStringLiteral("-extract"), index, place->source, QStringLiteral("-out"), output},
+            output));
+    }
+    ExportJobs::run(*this, tool, *place, commands);
+}
