@@ -3,6 +3,7 @@
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
 #include "support/Drops.h"
+#include "support/FileFormats.h"
 #include "support/PanelsSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
@@ -30,32 +31,6 @@
 using namespace testsupport;
 
 namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-quint32 be16(const QByteArray& b, int i) { return quint32(uchar(b[i])) << 8 | uchar(b[i + 1]); }
-
-// Whether the file's first bytes are those of the format named by the sips word.
-bool hasFormat(const QString& path, const QString& word)
-{
-    const QByteArray b = bytesOf(path);
-    const auto at = [&b](int offset, const QByteArray& magic) { return b.mid(offset, magic.size()) == magic; };
-    if (word == "bmp") return at(0, "BM") && b.size() > 26;
-    if (word == "gif") return at(0, "GIF8");
-    if (word == "jpeg") return at(0, QByteArray("\xff\xd8\xff", 3));
-    if (word == "jp2") return at(0, QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12));
-    if (word == "pict") return b.size() > 530 && at(522, QByteArray("\0\x11\x02\xff", 4));
-    if (word == "png") return at(0, QByteArray("\x89PNG\r\n\x1a\n", 8));
-    if (word == "psd") return at(0, QByteArray("8BPS\0\x01", 6));
-    if (word == "sgi") return at(0, "\x01\xda");
-    if (word == "tga") return b.size() > 18 && b[1] == 0 && QByteArray("\x02\x03\x0a\x0b").contains(b[2]);
-    if (word == "tiff") return at(0, QByteArray("II*\0", 4)) || at(0, QByteArray("MM\0*", 4));
-    return false;
-}
 
 // The sum of the first quantisation table of a JPEG file: the lower the quality, the
 // larger; -1 when the file has none.

@@ -1,6 +1,8 @@
 // Runs the built tiffutil, tiff2icns and makeicns on TIFF files drawn here and checks
 // what they write (pages, their order and pixels; icon files as libicns and Qt read
 // them) and how they refuse what they must refuse.
+#include "support/FileFormats.h"
+#include "support/IconFiles.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 #include "support/TiffFixtures.h"
@@ -14,12 +16,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
-
-#include <cstdio>
-
-extern "C" {
-#include <icns.h>
-}
 
 using namespace testsupport;
 
@@ -62,12 +58,6 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QByteArray bytesOf(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 uint16_t compressionOf(const QString& path, int page)
 {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
@@ -77,99 +67,6 @@ uint16_t compressionOf(const QString& path, int page)
     if (t)
         TIFFClose(t);
     return compression;
-}
-
-// An icon-like square: an opaque pattern with its bottom-right quarter fully clear.
-QImage iconPicture(int side, int seed)
-{
-    QImage image = patterned(side, side, seed);
-    for (int y = side / 2; y < side; ++y)
-        for (int x = side / 2; x < side; ++x)
-            image.setPixel(x, y, qRgba(0, 0, 0, 0));
-    return image;
-}
-
-// Same opaque pixels and the same clear ones (whose colour does not count).
-bool sameIcon(const QImage& got, const QImage& want)
-{
-    if (got.size() != want.size())
-        return false;
-    const QImage a = got.convertToFormat(QImage::Format_ARGB32), b = want.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            if (qAlpha(p) != qAlpha(q) || (qAlpha(q) != 0 && p != q))
-                return false;
-        }
-    return true;
-}
-
-// The icon file as libicns reads it: its elements' types in file order, and each image
-// element's picture (with its mask applied).
-struct IcnsContents {
-    QStringList types;
-    QList<QImage> images;   // by the order of the image types
-};
-
-IcnsContents readIcns(const QString& path)
-{
-    IcnsContents contents;
-    icns_set_print_errors(0);
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
-    if (!file)
-        return contents;
-    icns_family_t* family = nullptr;
-    const int status = icns_read_family_from_file(file, &family);
-    std::fclose(file);
-    if (status != ICNS_STATUS_OK || !family)
-        return contents;
-    const QByteArray bytes = bytesOf(path);
-    for (int at = 8; at + 8 <= bytes.size();) {
-        const QByteArray type = bytes.mid(at, 4);
-        contents.types << QString::fromLatin1(type);
-        const int length = int(quint32(uchar(bytes[at + 4])) << 24 | quint32(uchar(bytes[at + 5])) << 16
-                               | quint32(uchar(bytes[at + 6])) << 8 | uchar(bytes[at + 7]));
-        if (!type.endsWith("mk")) {
-            icns_image_t image {};
-            const icns_type_t code = icns_type_t(quint32(uchar(type[0])) << 24 | quint32(uchar(type[1])) << 16
-                                                 | quint32(uchar(type[2])) << 8 | uchar(type[3]));
-            if (icns_get_image32_with_mask_from_family(family, code, &image) == ICNS_STATUS_OK) {
-                contents.images << QImage(image.imageData, int(image.imageWidth), int(image.imageHeight),
-                                          int(image.imageWidth) * 4, QImage::Format_RGBA8888)
-                                       .copy();
-                icns_free_image(&image);
-            } else {
-                contents.images << QImage();
-            }
-        }
-        if (length < 8)
-            break;
-        at += length;
-    }
-    std::free(family);
-    return contents;
-}
-
-// Every picture of an icon file as Qt reads it.
-QList<QImage> qtIcons(const QString& path)
-{
-    QImageReader reader(path, "icns");
-    QList<QImage> images;
-    for (int i = 0; i < reader.imageCount(); ++i) {
-        if (!reader.jumpToImage(i))
-            break;
-        images << reader.read();
-    }
-    return images;
-}
-
-QList<int> widths(const QList<QImage>& images)
-{
-    QList<int> list;
-    for (const QImage& i : images)
-        list << i.width();
-    std::sort(list.begin(), list.end());
-    return list;
 }
 
 // A TIFF file of one page in old-style JPEG compression, as old scanners wrote them: a
@@ -276,7 +173,7 @@ private slots:
         const QList<QImage> expected = tiffPages(folder + "/c.tif") + tiffPages(folder + "/a.tif") + tiffPages(folder + "/b.tif");
         QCOMPARE(pages.size(), 4);
         for (int i = 0; i < 4; ++i)
-            QVERIFY2(pages[i] == expected[i], qPrintable(QString("page %1").arg(i)));
+            QVERIFY2(!expected[i].isNull() && pages[i] == expected[i], qPrintable(QString("page %1").arg(i)));
         QCOMPARE(pages[0].size(), QSize(16, 16));
         QCOMPARE(pages[3].size(), QSize(33, 5));
         QCOMPARE(compressionOf(out, 0), uint16_t(COMPRESSION_ADOBE_DEFLATE));
@@ -354,6 +251,7 @@ private slots:
             const QString out = folder + QStringLiteral("/p%1.tif").arg(i);
             const auto r = run("tiffutil", {"-extract", QString::number(i), source, "-out", out});
             QVERIFY2(r.ok(), qPrintable(r.errorLine));
+            QVERIFY(!expected[i].isNull());
             QCOMPARE(tiffPages(out), QList<QImage>{expected[i]});
         }
     }

@@ -157,9 +157,10 @@ inline bool writePage(TIFF* t, const TiffPage& page)
 
 } // namespace detail
 
-inline bool writeTiff(const QString& path, const std::vector<TiffPage>& pages)
+// `mode` as libtiff takes it: "w" the machine's byte order, "wb" big-endian, "w8" BigTIFF.
+inline bool writeTiff(const QString& path, const std::vector<TiffPage>& pages, const char* mode = "w")
 {
-    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), mode);
     if (!t)
         return false;
     bool ok = true;

@@ -9,8 +9,9 @@
 #include "tools/panels/Batch.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QSet>
 #include <QLineEdit>
 
 #include <map>
@@ -44,6 +45,49 @@ std::optional<QString> iconFile(const ExportJobs::Place& place, const QLineEdit*
         return std::nullopt;
     }
     return place.path(name);
+}
+
+// How many pages a TIFF file holds, by following the chain of its page directories:
+// no decoding and no library in the app's process, and a chain that is damaged, loops
+// or runs past the file simply ends the count. 0 for a file that is no TIFF.
+int tiffPageCount(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(16);
+    const bool little = head.startsWith("II");
+    if (head.size() < 8 || (!little && !head.startsWith("MM")))
+        return 0;
+    const auto number = [little](const QByteArray& bytes, int size) {
+        quint64 value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= quint64(uchar(bytes[little ? i : size - 1 - i])) << (8 * i);
+        return value;
+    };
+    const quint64 version = number(head.mid(2, 2), 2);
+    const bool big = version == 43;   // BigTIFF: 8-byte counts and offsets
+    if ((version != 42 && !big) || (big && head.size() < 16))
+        return 0;
+    const int countSize = big ? 8 : 2, entrySize = big ? 20 : 12, offsetSize = big ? 8 : 4;
+    quint64 offset = big ? number(head.mid(8, 8), 8) : number(head.mid(4, 4), 4);
+    QSet<quint64> seen;
+    int pages = 0;
+    while (offset != 0 && offset < quint64(file.size()) && !seen.contains(offset)) {
+        seen.insert(offset);
+        file.seek(qint64(offset));
+        const QByteArray count = file.read(countSize);
+        const quint64 entries = number(count, countSize);
+        if (count.size() != countSize || entries == 0 || entries > 65535
+            || !file.seek(qint64(offset + quint64(countSize) + entries * quint64(entrySize))))
+            break;
+        const QByteArray next = file.read(offsetSize);
+        if (next.size() != offsetSize)
+            break;
+        ++pages;
+        offset = number(next, offsetSize);
+    }
+    return pages;
 }
 
 } // namespace
@@ -127,10 +171,8 @@ void Window1::ExportButtonJ1_Action()
     const auto place = ExportJobs::place(*this, tool, folderName);
     if (!place)
         return;
-    // The page count comes from the file's directory of pages; a file that gives none
-    // still gets page 0 asked for, so that tiffutil tells why it has none.
-    QImageReader reader(place->source, "tiff");
-    const int pages = std::max(1, reader.imageCount());
+    // A file that shows no page still gets page 0 asked for, so that tiffutil tells why.
+    const int pages = std::max(1, tiffPageCount(place->source));
     Commands commands;
     const QString base = OutputNames::baseName(place->source);
     for (int page = 0; page < pages; ++page) {
