@@ -4,6 +4,7 @@
 // file), pages copied exactly as they are stored, and pages read as RGBA pixels.
 #include "platform/ImageFormats.h"
 #include "platform/cli/CliSupport.h"
+#include "platform/cli/Serve.h"
 
 #include <tiffio.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -54,6 +56,33 @@ inline std::string withReason(const std::string& what)
         line += ": " + pendingError();
     pendingError().clear();
     return line;
+}
+
+// ---- The frame of each tool --------------------------------------------------------------
+
+// -h or --help: the usage text (not while serving jobs), and the run ends well.
+[[noreturn]] inline void showUsage(const char* usageText)
+{
+    if (!servingJobs())
+        std::fputs(usageText, stdout);
+    std::fflush(stdout);
+    finish(ExitOk, std::string());
+}
+
+inline void quietLibraryOnce(const char*)
+{
+    quietLibrary();
+}
+
+// A tool's main(): one run of `job` on the command line, or `--serve` for many.
+inline int runTool(const char* name, int argc, char** argv, int (*job)(int argc, char** argv))
+{
+    toolName() = name;
+    quietLibrary();
+    if (argc == 2 && std::string_view(argv[1]) == "--serve")
+        return serve(argv[0], &quietLibraryOnce, job);
+    installCleanupHandlers();
+    return job(argc, argv);
 }
 
 // ---- Handles ------------------------------------------------------------------------------
@@ -221,6 +250,14 @@ inline void copyFloats(TIFF* in, TIFF* out, uint32_t tag)
         TIFFSetField(out, tag, values);
 }
 
+inline bool endPage(TIFF* out, std::string& why)
+{
+    if (TIFFWriteDirectory(out))
+        return true;
+    why = withReason("the page cannot be written");
+    return false;
+}
+
 // The raw page is copied whole, bytes and all; only old-style JPEG, which libtiff cannot
 // write, is decoded and written anew (see copyDecoded).
 inline bool copyDecoded(TIFF* in, TIFF* out, std::string& why);
@@ -318,11 +355,7 @@ inline bool copyPage(const Source& source, TIFF* out, std::string& why)
             return false;
         }
     }
-    if (!TIFFWriteDirectory(out)) {
-        why = withReason("the page cannot be written");
-        return false;
-    }
-    return true;
+    return endPage(out, why);
 }
 
 // ---- Pages as pixels ----------------------------------------------------------------------
@@ -406,11 +439,7 @@ inline bool copyDecoded(TIFF* in, TIFF* out, std::string& why)
             return false;
         }
     }
-    if (!TIFFWriteDirectory(out)) {
-        why = withReason("the page cannot be written");
-        return false;
-    }
-    return true;
+    return endPage(out, why);
 }
 
 } // namespace detail

@@ -5,7 +5,6 @@
 
 #include "platform/cli/CliSupport.h"
 #include "platform/cli/IcnsWriter.h"
-#include "platform/cli/Serve.h"
 #include "platform/cli/TiffSupport.h"
 
 #include <map>
@@ -64,12 +63,8 @@ Request parseArguments(int argc, char** argv)
     Request r;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            if (!servingJobs())
-                std::fputs(usageText, stdout);
-            std::fflush(stdout);
-            finish(ExitOk, std::string());
-        }
+        if (a == "--help" || a == "-h")
+            tiff::showUsage(usageText);
         const bool isSize = a.size() > 1 && a[0] == '-' && a[1] != '0'
             && a.find_first_not_of("0123456789", 1) == std::string::npos && a.size() <= 4
             && icns::kindFor(uint32_t(std::stoul(a.substr(1))));
@@ -132,19 +127,9 @@ int buildOne(int argc, char** argv)
     return ExitOk;
 }
 
-void warmUp(const char*)
-{
-    tiff::quietLibrary();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    toolName() = "makeicns";
-    tiff::quietLibrary();
-    if (argc == 2 && std::string_view(argv[1]) == "--serve")
-        return serve(argv[0], &warmUp, &buildOne);
-    installCleanupHandlers();
-    return buildOne(argc, argv);
+    return tiff::runTool("makeicns", argc, argv, &buildOne);
 }

@@ -5,7 +5,6 @@
 
 #include "platform/cli/CliSupport.h"
 #include "platform/cli/IcnsWriter.h"
-#include "platform/cli/Serve.h"
 #include "platform/cli/TiffSupport.h"
 
 #include <set>
@@ -57,10 +56,7 @@ std::vector<std::string> parseArguments(int argc, char** argv)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            if (!servingJobs())
-                std::fputs(usageText, stdout);
-            std::fflush(stdout);
-            finish(ExitOk, std::string());
+            tiff::showUsage(usageText);
         } else if (a == "--") {
             if (i + 1 >= args.size())
                 usageError("-- must be followed by a path");
@@ -116,19 +112,9 @@ int convertOne(int argc, char** argv)
     return ExitOk;
 }
 
-void warmUp(const char*)
-{
-    tiff::quietLibrary();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    toolName() = "tiff2icns";
-    tiff::quietLibrary();
-    if (argc == 2 && std::string_view(argv[1]) == "--serve")
-        return serve(argv[0], &warmUp, &convertOne);
-    installCleanupHandlers();
-    return convertOne(argc, argv);
+    return tiff::runTool("tiff2icns", argc, argv, &convertOne);
 }

@@ -5,7 +5,6 @@
 // tile, so a page keeps its pixels, depth, colours and compression exactly.
 
 #include "platform/cli/CliSupport.h"
-#include "platform/cli/Serve.h"
 #include "platform/cli/TiffSupport.h"
 
 #include <optional>
@@ -93,10 +92,7 @@ Request parseArguments(int argc, char** argv)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            if (!servingJobs())
-                std::fputs(usageText, stdout);
-            std::fflush(stdout);
-            finish(ExitOk, std::string());
+            tiff::showUsage(usageText);
         } else if (a == "-cat") {
             if (r.join || r.page)
                 usageError("give one of -cat and -extract, once");
@@ -203,19 +199,9 @@ int runCommand(int argc, char** argv)
     return ExitOk;
 }
 
-void warmUp(const char*)
-{
-    tiff::quietLibrary();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    toolName() = "tiffutil";
-    tiff::quietLibrary();
-    if (argc == 2 && std::string_view(argv[1]) == "--serve")
-        return serve(argv[0], &warmUp, &runCommand);
-    installCleanupHandlers();
-    return runCommand(argc, argv);
+    return tiff::runTool("tiffutil", argc, argv, &runCommand);
 }

@@ -34,17 +34,26 @@ Commands tiffCopies(const ExportJobs::Place& place, std::initializer_list<int> s
     return commands;
 }
 
-// The icon file named by the tool's name field; none, with the file listed, when the
+// Where an icon export writes: the work folder, and the icon file in it named by the
+// tool's name field. None, with the file listed, when there is nowhere to write or the
 // name would leave the work folder.
-std::optional<QString> iconFile(const ExportJobs::Place& place, const QLineEdit* field, const QString& extension,
-                                const QString& defaultName)
+struct IconTarget {
+    ExportJobs::Place place;
+    QString icon;
+};
+
+std::optional<IconTarget> iconTarget(const Window1& w, const ToolRow& tool, const QLineEdit* field,
+                                     const QString& extension, const QString& defaultName)
 {
+    const auto place = ExportJobs::place(w, tool);
+    if (!place)
+        return std::nullopt;
     const QString name = OutputNames::fieldName(field->text(), extension, defaultName);
     if (!OutputNames::isPlainName(name)) {
-        Batch::fail(place.source, QStringLiteral("the icon name would place the icon outside its folder"));
+        Batch::fail(place->source, QStringLiteral("the icon name would place the icon outside its folder"));
         return std::nullopt;
     }
-    return place.path(name);
+    return IconTarget{*place, place->path(name)};
 }
 
 // How many pages a TIFF file holds, by following the chain of its page directories:
@@ -97,21 +106,19 @@ int tiffPageCount(const QString& path)
 void Window1::ExportButtonG1_Action()
 {
     const ToolRow& tool = Tools::byLetter('G');
-    const auto place = ExportJobs::place(*this, tool);
-    if (!place)
+    const auto target = iconTarget(*this, tool, IconFieldG1, QStringLiteral(".icns"), QStringLiteral("MyIcon.icns"));
+    if (!target)
         return;
-    const auto icon = iconFile(*place, IconFieldG1, QStringLiteral(".icns"), QStringLiteral("MyIcon.icns"));
-    if (!icon)
-        return;
+    const ExportJobs::Place& place = target->place;
     std::map<int, QString> copies;
-    Commands commands = tiffCopies(*place, {128, 48, 32, 16}, copies);
-    const QString joined = place->path(QStringLiteral("output.tif"));
+    Commands commands = tiffCopies(place, {128, 48, 32, 16}, copies);
+    const QString joined = place.path(QStringLiteral("output.tif"));
     commands.push_back(Conversions::toolCommand(
         QStringLiteral("tiffutil"),
         {QStringLiteral("-cat"), copies[16], copies[32], copies[48], copies[128], QStringLiteral("-out"), joined},
         joined));
-    commands.push_back(Conversions::toolCommand(QStringLiteral("tiff2icns"), {joined, *icon}, *icon));
-    ExportJobs::run(*this, tool, *place, commands);
+    commands.push_back(Conversions::toolCommand(QStringLiteral("tiff2icns"), {joined, target->icon}, target->icon));
+    ExportJobs::run(*this, tool, place, commands);
 }
 
 // Icon512: TIFF copies at 512 down to 16 pixels, built into the icon file by the icon
@@ -119,42 +126,38 @@ void Window1::ExportButtonG1_Action()
 void Window1::ExportButtonH1_Action()
 {
     const ToolRow& tool = Tools::byLetter('H');
-    const auto place = ExportJobs::place(*this, tool);
-    if (!place)
+    const auto target = iconTarget(*this, tool, IconFieldH1, QStringLiteral(".icns"), QStringLiteral("MyIcon.icns"));
+    if (!target)
         return;
-    const auto icon = iconFile(*place, IconFieldH1, QStringLiteral(".icns"), QStringLiteral("MyIcon.icns"));
-    if (!icon)
-        return;
+    const ExportJobs::Place& place = target->place;
     // Without the builder no copy is worth making.
     const QString builder = QDir(platform::Paths::resourceFolder()).filePath(QStringLiteral("makeicns"));
     if (!QFileInfo(builder).isFile() || !QFileInfo(builder).isExecutable()) {
-        Batch::fail(place->source, QStringLiteral("the icon builder makeicns is missing from %1")
+        Batch::fail(place.source, QStringLiteral("the icon builder makeicns is missing from %1")
                                        .arg(platform::Paths::resourceFolder()));
         return;
     }
     std::map<int, QString> copies;
-    Commands commands = tiffCopies(*place, {512, 256, 128, 48, 32, 16}, copies);
+    Commands commands = tiffCopies(place, {512, 256, 128, 48, 32, 16}, copies);
     QStringList arguments;
     for (const int side : {512, 256, 128, 48, 32, 16})
         arguments << u'-' + QString::number(side) << copies[side];
-    arguments << QStringLiteral("-out") << *icon;
-    commands.push_back(Conversions::toolCommand(builder, arguments, *icon));
-    ExportJobs::run(*this, tool, *place, commands);
+    arguments << QStringLiteral("-out") << target->icon;
+    commands.push_back(Conversions::toolCommand(builder, arguments, target->icon));
+    ExportJobs::run(*this, tool, place, commands);
 }
 
 // FavIcon: a real 16 x 16 ICO file.
 void Window1::ExportButtonK1_Action()
 {
     const ToolRow& tool = Tools::byLetter('K');
-    const auto place = ExportJobs::place(*this, tool);
-    if (!place)
-        return;
-    const auto icon = iconFile(*place, IconFieldK1, QStringLiteral(".ico"), QStringLiteral("favicon.ico"));
-    if (!icon)
+    const auto target = iconTarget(*this, tool, IconFieldK1, QStringLiteral(".ico"), QStringLiteral("favicon.ico"));
+    if (!target)
         return;
     const QStringList options{QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("ico"),
                               QStringLiteral("-z"), QStringLiteral("16"), QStringLiteral("16")};
-    ExportJobs::run(*this, tool, *place, {Conversions::sipsCommand(options, place->source, *icon)});
+    ExportJobs::run(*this, tool, target->place,
+                    {Conversions::sipsCommand(options, target->place.source, target->icon)});
 }
 
 // xTiff: every page of the TIFF file on a file of its own, "_" and the page's index
