@@ -69,7 +69,8 @@ inline std::string withReason(const std::string& what)
     finish(ExitOk, std::string());
 }
 
-inline void quietLibraryOnce(const char*)
+// A server quiets the library once, before its first job.
+inline void warmUp(const char*)
 {
     quietLibrary();
 }
@@ -80,7 +81,7 @@ inline int runTool(const char* name, int argc, char** argv, int (*job)(int argc,
     toolName() = name;
     quietLibrary();
     if (argc == 2 && std::string_view(argv[1]) == "--serve")
-        return serve(argv[0], &quietLibraryOnce, job);
+        return serve(argv[0], &warmUp, job);
     installCleanupHandlers();
     return job(argc, argv);
 }
