@@ -15,13 +15,14 @@ inline QByteArray bytesOf(const QString& path)
 }
 
 // Whether the file's first bytes are those of the format named by the sips word
-// ("bmp", "jpeg", "png", ...).
+// ("bmp", "jpeg", "png", ...); an ico file must hold exactly one picture.
 inline bool hasFormat(const QString& path, const QString& word)
 {
     const QByteArray b = bytesOf(path);
     const auto at = [&b](int offset, const QByteArray& magic) { return b.mid(offset, magic.size()) == magic; };
     if (word == "bmp") return at(0, "BM") && b.size() > 26;
     if (word == "gif") return at(0, "GIF8");
+    if (word == "ico") return at(0, QByteArray("\0\0\1\0\1\0", 6)) && b.size() > 22;
     if (word == "jpeg") return at(0, QByteArray("\xff\xd8\xff", 3));
     if (word == "jp2") return at(0, QByteArray("\0\0\0\x0cjP  \r\n\x87\n", 12));
     if (word == "pict") return b.size() > 530 && at(522, QByteArray("\0\x11\x02\xff", 4));

@@ -1,7 +1,7 @@
 #include "tools/convert/ConvertCommands.h"
 
+#include "platform/CommandRunner.h"
 #include "tools/panels/Jobs.h"
-#include "tools/convert/OutputNames.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,7 +17,7 @@ namespace {
 // file costs that file only.
 constexpr int commandTimeLimitMs = 120000;
 
-Command last;
+std::vector<Command> lastQueued;
 int runs = 0;
 
 } // namespace
@@ -41,34 +41,48 @@ std::optional<FormatRow> formatRow(int index)
     return rows[size_t(index - 1)];
 }
 
+Command toolCommand(const QString& tool, const QStringList& arguments, const QString& output)
+{
+    return Command{platform::commandLineText(tool, arguments), arguments, tool, output};
+}
+
 Command sipsCommand(const QStringList& options, const QString& source, const QString& output)
 {
-    Command command;
-    command.arguments = options;
-    command.arguments << source << QStringLiteral("--out") << output;
-    QStringList words{QStringLiteral("sips")};
-    words << options << OutputNames::shellEscaped(source) << QStringLiteral("--out")
-          << OutputNames::shellEscaped(output);
-    command.text = words.join(QLatin1Char(' '));
-    return command;
+    return toolCommand(QStringLiteral("sips"), QStringList(options) << source << QStringLiteral("--out") << output,
+                       output);
 }
 
 void queue(const Command& command, const QString& source, const QString& output, qint64 memoryBytes,
            std::function<void()> done)
 {
-    last = command;
-    ++runs;
+    Command step = command;
+    step.output = output;
+    queue(std::vector<Command>{step}, source, memoryBytes, std::move(done), {});
+}
+
+void queue(const std::vector<Command>& commands, const QString& source, qint64 memoryBytes,
+           std::function<void()> done, std::function<void()> ended)
+{
+    lastQueued = commands;
+    runs += int(commands.size());
     Jobs::Job job;
     job.source = source;
-    job.steps = {{QStringLiteral("sips"), command.arguments, output, commandTimeLimitMs}};
+    for (const Command& c : commands)
+        job.steps.push_back({c.tool, c.arguments, c.output, commandTimeLimitMs});
     job.memoryBytes = memoryBytes;
     job.done = std::move(done);
+    job.ended = std::move(ended);
     Jobs::push(std::move(job));
 }
 
 Command lastCommand()
 {
-    return last;
+    return lastQueued.empty() ? Command() : lastQueued.back();
+}
+
+std::vector<Command> lastJob()
+{
+    return lastQueued;
 }
 
 int commandsRun()

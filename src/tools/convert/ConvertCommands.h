@@ -4,9 +4,10 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
-// What the Format, Resize and Flip/Rotate exports share: the rows of their format menus,
-// the option texts they pass on, and the command lines of our sips tool.
+// What the command-line exports share: the rows of their format menus, the option texts
+// they pass on, and the command lines of our tools.
 namespace Conversions {
 
 struct FormatRow {
@@ -19,13 +20,19 @@ struct FormatRow {
 // 0 "- Choose one -" or any other index.
 std::optional<FormatRow> formatRow(int index);
 
-// One command line of the sips tool: the text that is shown and compared ("sips", the
-// options and "--out" as they are, the two paths shell-escaped, single blanks between),
-// and the argument vector that actually runs, word for word the same.
+// One command line of one of our tools: the text that is shown and compared (the tool,
+// then each argument, with any word a shell would not take literally shell-escaped,
+// single blanks between), and the argument vector that actually runs, word for word the
+// same.
 struct Command {
     QString text;
     QStringList arguments;
+    QString tool;     // its name in the tool folder ("sips"), or an absolute path
+    QString output;   // the file it writes
 };
+
+// `tool` with these arguments, writing `output`.
+Command toolCommand(const QString& tool, const QStringList& arguments, const QString& output);
 
 // sips, then `options` (plain words such as "-s", "format", "png"), the source, "--out"
 // and the output.
@@ -38,8 +45,16 @@ Command sipsCommand(const QStringList& options, const QString& source, const QSt
 void queue(const Command& command, const QString& source, const QString& output, qint64 memoryBytes,
            std::function<void()> done);
 
-// The last command that queue() was given, and how many it was given in this process.
+// The same for the commands of one file, as one job: they run in order, and the first
+// that fails ends the job, so none runs on what a failed one did not write. `ended`
+// runs when the job is over, whatever its outcome.
+void queue(const std::vector<Command>& commands, const QString& source, qint64 memoryBytes,
+           std::function<void()> done, std::function<void()> ended);
+
+// The last command that queue() was given, the commands of the last job, and how many
+// commands it was given in this process.
 Command lastCommand();
+std::vector<Command> lastJob();
 int commandsRun();
 
 // The quality (on the exporter's 0..1024 scale) of a JPEG compression menu index:

@@ -1,11 +1,13 @@
 // The exports of the Format, Resize and Flip/Rotate tools: one source file per push of
 // the tool's export button, one output file in the destination folder, written by our
-// sips tool (or, for Format's JPEG, by the graphics exporter).
+// sips tool (or, for Format's JPEG, by the graphics exporter); and Sqr512's five sizes.
 #include "mainwindow/Tools.h"
 #include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 #include "tools/convert/ConvertCommands.h"
+#include "tools/convert/ExportJobs.h"
 #include "tools/convert/ExportTargets.h"
+#include "tools/convert/OutputNames.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 #include "tools/panels/OptionRules.h"
@@ -152,4 +154,24 @@ void Window1::ExportButtonC1_Action()
     convert(*this, Tools::byLetter('C'), *target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips);
 }
 
-void Window1::ExportButtonF1_Action() {}   // Sqr512: five square sizes
+// Sqr512: five square copies of the 512-pixel picture, 256 down to 16, each from the
+// source itself, in the chosen format, in the file's work folder.
+void Window1::ExportButtonF1_Action()
+{
+    // "- Choose one -" (the menu taken back during the batch) converts nothing.
+    const auto row = Conversions::formatRow(PopupMenuF1->currentIndex());
+    if (!row)
+        return;
+    const ToolRow& tool = Tools::byLetter('F');
+    const auto place = ExportJobs::place(*this, tool);
+    if (!place)
+        return;
+    std::vector<Conversions::Command> commands;
+    for (const int side : {256, 128, 48, 32, 16}) {
+        const QString size = QString::number(side);
+        const QString output = place->path(OutputNames::outputName(place->source, u'_' + size, row->extension));
+        commands.push_back(Conversions::sipsCommand(formatOptions(*row) << QStringLiteral("-z") << size << size,
+                                                    place->source, output));
+    }
+    ExportJobs::run(*this, tool, *place, commands);
+}

@@ -56,6 +56,18 @@ QString tail(const QString& suffixText)
     return suffixText.trimmed();
 }
 
+QString workFolderName(const QString& file, const QString& folderSuffix)
+{
+    return baseName(file) + folderSuffix;
+}
+
+QString fieldName(const QString& fieldText, const QString& extension, const QString& defaultName)
+{
+    if (fieldText.trimmed().isEmpty())
+        return defaultName;
+    return (fieldText + extension).trimmed();
+}
+
 QString destinationFolder(const std::array<QRadioButton*, 3>& choice, const QString& elseFolder,
                           const QString& file)
 {

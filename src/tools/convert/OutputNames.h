@@ -31,6 +31,15 @@ QString outputName(const QString& file, const QString& tail, const QString& newE
 // A name suffix as it enters a name: trimmed, so blanks only give "".
 QString tail(const QString& suffixText);
 
+// The name of a file's work folder: its base name and the folder suffix as it is
+// (blanks kept), so "photo.png" and " set" give "photo set".
+QString workFolderName(const QString& file, const QString& folderSuffix);
+
+// A name typed into a tool's name field, as the file it names: the text and the
+// extension, trimmed as a whole (blanks typed at the end stay in front of the
+// extension), or `defaultName` when the field is empty or holds blanks only.
+QString fieldName(const QString& fieldText, const QString& extension, const QString& defaultName);
+
 // The destination folder by a tool's destination choice, testing element 0 "Desktop",
 // 1 "Same as file", 2 "Else" in that order: the Desktop, the folder that holds `file`,
 // or `elseFolder` as it is (not tested for existence). "" when no element is selected,

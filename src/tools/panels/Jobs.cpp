@@ -169,6 +169,8 @@ public:
             Batch::failAt(w.file, job.source, why);
         else if (job.done)
             job.done();
+        if (job.ended)
+            job.ended();
         wake();
     }
 
@@ -218,8 +220,11 @@ void push(Job job)
 {
     waitForRoom(job.memoryBytes);
     // A closing window stops the queueing.
-    if (Batch::cancelled())
+    if (Batch::cancelled()) {
+        if (job.ended)
+            job.ended();
         return;
+    }
     engine().start(std::move(job));
 }
 

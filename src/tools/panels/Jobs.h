@@ -28,6 +28,7 @@ struct Job {
     std::function<QString()> draw;
     qint64 memoryBytes = 0;          // what the job may hold at once
     std::function<void()> done;      // on the event loop's thread, when every step worked
+    std::function<void()> ended;     // after that or the failure, or when it never started
 };
 
 // The memory a picture of this size may take in a job (decoded at 16 bits per channel,

@@ -1,0 +1,207 @@
+// tiffutil: joins the pages of TIFF files into one file, or takes one page out of one.
+//
+// It answers the command lines Tessarin's exports form, and is a usable tool on its own
+// (see usageText below). Pages are copied as they are stored, strip by strip or tile by
+// tile, so a page keeps its pixels, depth, colours and compression exactly.
+
+#include "platform/cli/CliSupport.h"
+#include "platform/cli/TiffSupport.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace platform::cli;
+
+const char* const usageText =
+    "Usage: tiffutil -cat FILE... -out OUTPUT\n"
+    "       tiffutil -extract N FILE -out OUTPUT\n"
+    "       tiffutil --serve\n"
+    "       tiffutil --help\n"
+    "\n"
+    "  -cat FILE...      write every page of the TIFF files given, in the order given,\n"
+    "                    into the one TIFF file OUTPUT: all pages of the first file,\n"
+    "                    then all pages of the next, and so on.\n"
+    "  -extract N FILE   write page N of the TIFF file FILE alone into OUTPUT; the\n"
+    "                    first page is 0. N is digits only. When FILE has no page N,\n"
+    "                    nothing is written and the exit status is 1.\n"
+    "  -out OUTPUT       the output file, never a folder; its folder must exist.\n"
+    "  --                the next argument is a FILE even if it starts with '-'.\n"
+    "  -h, --help        show this text.\n"
+    "  --serve           run many commands from one process: read each one's\n"
+    "                    arguments on standard input (their count, then each\n"
+    "                    argument, every one ended by a NUL byte) and answer each\n"
+    "                    with one line: its exit status and its message.\n"
+    "\n"
+    "Pages are copied as they are stored (their strips or tiles byte for byte, with\n"
+    "the tags that say how to read them), so each keeps its pixels exactly. Pages in\n"
+    "old-style JPEG compression, which cannot be written again as they are, are\n"
+    "written decoded, as 8-bit RGB (with alpha when they have any), LZW compressed.\n"
+    "\n"
+    "OUTPUT is written to a temporary file in its folder and renamed into place, so an\n"
+    "existing OUTPUT is replaced only by a complete new file that reads back. OUTPUT\n"
+    "is never written when it is one of the FILEs (under any name or link); a symbolic\n"
+    "link at OUTPUT is replaced by the new file, never followed.\n"
+    "\n"
+    "Exit status: 0 when OUTPUT was written, 1 when a FILE could not be read or OUTPUT\n"
+    "not written, 2 for a wrong command line. Errors are one line on standard error.\n";
+
+struct Request {
+    bool join = false;
+    std::optional<uint32_t> page;   // -extract
+    std::vector<std::string> files;
+    std::optional<std::string> output;
+};
+
+[[noreturn]] void usageError(const std::string& message)
+{
+    fail(ExitUsage, message + " (see tiffutil --help)");
+}
+
+std::optional<uint32_t> pageNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + uint32_t(c - '0');
+    }
+    return value;
+}
+
+Request parseArguments(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty())
+        usageError("no command given; use -cat or -extract");
+    Request r;
+    const auto need = [&](size_t i, const char* what) {
+        if (i + 1 >= args.size())
+            usageError(what);
+    };
+    const auto addFile = [&](const std::string& path) {
+        if (path.empty())
+            usageError("a file path is empty");
+        r.files.push_back(path);
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            tiff::showUsage(usageText);
+        } else if (a == "-cat") {
+            if (r.join || r.page)
+                usageError("give one of -cat and -extract, once");
+            r.join = true;
+        } else if (a == "-extract") {
+            need(i, "-extract needs a page number and a file");
+            if (r.join || r.page)
+                usageError("give one of -cat and -extract, once");
+            r.page = pageNumber(args[i + 1]);
+            if (!r.page)
+                usageError("-extract takes a page number of digits only; got " + printable(args[i + 1]));
+            ++i;
+        } else if (a == "-out") {
+            need(i, "-out needs the output file's path");
+            if (r.output)
+                usageError("-out given twice");
+            if (args[i + 1].empty())
+                usageError("the output path is empty");
+            r.output = args[++i];
+        } else if (a == "--") {
+            need(i, "-- must be followed by a file");
+            addFile(args[++i]);
+        } else if (a.size() > 1 && a[0] == '-') {
+            usageError("unknown option " + printable(a));
+        } else if (a == "-") {
+            usageError("reading from standard input is not supported");
+        } else {
+            addFile(a);
+        }
+    }
+    if (!r.join && !r.page)
+        usageError("no command given; use -cat or -extract");
+    if (r.files.empty())
+        usageError("no file given");
+    if (r.page && r.files.size() != 1)
+        usageError("-extract takes exactly one file");
+    if (!r.output)
+        usageError("no output given; add -out OUTPUT");
+    return r;
+}
+
+// Every path that may be written is checked before anything is read.
+std::string checkedTarget(const Request& r)
+{
+    std::string target, why;
+    for (const std::string& file : r.files)
+        if (!checkOutputPath(*r.output, file, target, why))
+            fail(ExitFailure, why);
+    return target;
+}
+
+std::string pageName(uint32_t page, const std::string& file)
+{
+    return "page " + std::to_string(page) + " of " + printable(file);
+}
+
+int runCommand(int argc, char** argv)
+{
+    tiff::pendingError().clear();
+    const Request request = parseArguments(argc, argv);
+    checkedTarget(request);
+
+    tiff::MemoryFile result;
+    tiff::Handle out = tiff::openMemory(result, "w");
+    if (!out)
+        fail(ExitFailure, tiff::withReason("cannot start a TIFF file"));
+    std::string why;
+    tdir_t written = 0;
+    for (const std::string& file : request.files) {
+        const tiff::Source source = tiff::openSource(file);
+        if (request.page) {
+            const tdir_t pages = TIFFNumberOfDirectories(source.tiff.get());
+            if (*request.page >= pages || !TIFFSetDirectory(source.tiff.get(), *request.page))
+                fail(ExitFailure, printable(file) + " has no page " + std::to_string(*request.page) + "; its pages are 0 to "
+                                      + std::to_string(pages == 0 ? 0 : pages - 1));
+            if (!tiff::copyPage(source, out.get(), why))
+                fail(ExitFailure, "cannot copy " + pageName(*request.page, file) + ": " + why);
+            ++written;
+            continue;
+        }
+        for (uint32_t page = 0;; ++page) {
+            if (!tiff::copyPage(source, out.get(), why))
+                fail(ExitFailure, "cannot copy " + pageName(page, file) + ": " + why);
+            ++written;
+            tiff::pendingError().clear();
+            if (TIFFReadDirectory(source.tiff.get()))
+                continue;
+            // A chain of pages that breaks off is a damaged file, not a shorter one.
+            if (!tiff::pendingError().empty())
+                fail(ExitFailure, tiff::withReason("cannot read " + pageName(page + 1, file)));
+            break;
+        }
+    }
+    if (TIFFFlush(out.get()) != 1)
+        fail(ExitFailure, tiff::withReason("cannot finish the TIFF file"));
+    out.reset();
+
+    if (!tiff::readsBack(result, written, why))
+        fail(ExitFailure, why);
+    // A source may have been swapped for the output's name while we worked.
+    const std::string target = checkedTarget(request);
+    if (!writeFileAtomically(target, result.bytes.data(), result.bytes.size(), why))
+        fail(ExitFailure, why);
+    return ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tiff::runTool("tiffutil", argc, argv, &runCommand);
+}
