@@ -299,7 +299,7 @@ private slots:
         QVERIFY(dropSample({home() + "/samples/white.png"}));
         const QImage stamped = viewer().shownPicture();
         QVERIFY(!inkBounds(stamped).isEmpty());
-        for (const QString& size : {"4", "0", ""}) {
+        for (const char* size : {"4", "0", ""}) {
             palette().SizeField1->setText(size);
             palette().GoButton1->push();
             QCOMPARE(viewer().shownPicture(), stamped);

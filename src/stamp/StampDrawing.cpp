@@ -46,11 +46,10 @@ QPainterPath placedOutline(const Settings& s, QSize pictureSize)
 
 void draw(QImage& picture, const Settings& settings)
 {
-    const QImage::Format format = picture.format();
-    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied
-        && format != QImage::Format_ARGB32)
-        picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                                     : QImage::Format_RGB32);
+    const QImage::Format paintable = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32;
+    if (picture.format() != paintable)
+        picture = picture.convertToFormat(paintable);
     const QPainterPath path = placedOutline(settings, picture.size());
     if (path.isEmpty() || picture.isNull())
         return;

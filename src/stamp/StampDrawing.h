@@ -25,6 +25,8 @@ struct Settings {
     int marginX = 0;               // from the left or right edge, in pixels
     int marginY = 0;               // from the top or bottom edge, in pixels
     std::optional<QColor> color;   // none: the text's default, black
+
+    bool operator==(const Settings&) const = default;
 };
 
 // The stamp's outline as it lies on a picture of `pictureSize`: its ink's outer corner
@@ -33,8 +35,8 @@ struct Settings {
 QPainterPath placedOutline(const Settings& settings, QSize pictureSize);
 
 // Draws the stamp onto `picture` at the picture's own pixel size, whatever resolution
-// the picture states. A picture that can't be painted on as it is (indexed, grey) is
-// turned into 32-bit colour first, keeping an alpha channel where it has one.
+// the picture states. The picture is turned into 32-bit colour first where it is in
+// another form (premultiplied where it has an alpha channel).
 void draw(QImage& picture, const Settings& settings);
 
 } // namespace Stamp

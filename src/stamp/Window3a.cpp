@@ -180,6 +180,9 @@ QImage Window3a::shownPicture() const
 
 void Window3a::drawStamp(const Stamp::Settings& settings)
 {
+    // The same stamp on the same canvas is there already (a drop or a resize asks again).
+    if (Canvas1->backdrop() == &m_stamped && m_stamped.size() == Canvas1->size() && m_stampedWith == settings)
+        return;
     // The stamp drawn before is gone first.
     Canvas1->setBackdrop(backdrop());
     m_stamped = QImage();
@@ -189,6 +192,7 @@ void Window3a::drawStamp(const Stamp::Settings& settings)
     QImage shown = shownPicture();
     Stamp::draw(shown, settings);
     m_stamped = shown;
+    m_stampedWith = settings;
     Canvas1->setBackdrop(&m_stamped);
 }
 

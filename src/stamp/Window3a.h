@@ -85,6 +85,7 @@ private:
 
     QImage m_sample;
     QImage m_stamped;          // the canvas's picture with the stamp over it
+    Stamp::Settings m_stampedWith;
     quint64 m_reading = 0;     // the drop being read, 0 for none
     bool m_closed = false;
 };
