@@ -11,7 +11,6 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -53,12 +52,7 @@ private:
         QCoreApplication::processEvents();
         if (shotFolder.isEmpty())
             return;
-        // Painted and sent to the display now: the grab below is answered after it.
-        main->repaint();
-        QPixmap picture = main->screen()->grabWindow(main->winId());
-        if (picture.isNull() || picture.size().isEmpty())
-            picture = main->grab();
-        QVERIFY(picture.save(QDir(shotFolder).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(windowShot(main).save(QDir(shotFolder).filePath(name + QStringLiteral(".png"))));
     }
 
 private slots:

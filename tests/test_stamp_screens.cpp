@@ -59,14 +59,6 @@ private:
         QVERIFY(picture.save(QDir(shotFolder).filePath(name + QStringLiteral(".png"))));
     }
 
-    // A window as the screen shows it, or as it paints itself where the screen can't say.
-    QPixmap shotOf(QWidget* window)
-    {
-        window->repaint();
-        QPixmap picture = window->screen()->grabWindow(window->winId());
-        return picture.isNull() || picture.size().isEmpty() ? window->grab() : picture;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -128,8 +120,8 @@ private slots:
         QCoreApplication::processEvents();
         Window3b& palette = Window3b::instance();
         Window3a& viewer = Window3a::instance();
-        save(shotOf(&palette), QStringLiteral("stamp-1-properties"));
-        save(shotOf(&viewer), QStringLiteral("stamp-2-graphic-viewer"));
+        save(windowShot(&palette), QStringLiteral("stamp-1-properties"));
+        save(windowShot(&viewer), QStringLiteral("stamp-2-graphic-viewer"));
         // Both together, where they stand on the screen.
         const QRect both = palette.frameGeometry().united(viewer.frameGeometry());
         QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0, both.x(), both.y(), both.width(),

@@ -331,7 +331,9 @@ void Window3a::Event_EnableMenuItems()
 
 bool Window3a::_FileSave_Action()
 {
-    Window3b::instance().SaveButton3b->push();
+    // The palette is open while the viewer is; a palette made here would save nothing true.
+    if (Window3b::exists())
+        Window3b::instance().SaveButton3b->push();
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -93,6 +94,14 @@ QStringList overlapsAmong(const QList<QWidget*>& shown)
                 problems << a->objectName() + QStringLiteral(" overlaps ") + b->objectName();
         }
     return problems;
+}
+
+QPixmap windowShot(QWidget* window)
+{
+    // Painted and sent to the display now: the grab below is answered after it.
+    window->repaint();
+    QPixmap picture = window->screen()->grabWindow(window->winId());
+    return picture.isNull() || picture.size().isEmpty() ? window->grab() : picture;
 }
 
 } // namespace testsupport

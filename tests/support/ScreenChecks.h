@@ -1,7 +1,8 @@
 #pragma once
 // Checks of controls as a user sees them: whole, apart from their neighbours and wide
-// enough for their text.
+// enough for their text; and pictures of windows.
 #include <QList>
+#include <QPixmap>
 #include <QStringList>
 
 class QWidget;
@@ -13,5 +14,9 @@ QStringList problemsOf(QWidget* w);
 
 // Overlaps among controls in view that share a parent (a label counts by its text only).
 QStringList overlapsAmong(const QList<QWidget*>& shown);
+
+// A window as the screen shows it, painted just now; as it paints itself where the
+// screen can't tell (offscreen).
+QPixmap windowShot(QWidget* window);
 
 } // namespace testsupport
