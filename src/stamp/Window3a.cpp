@@ -3,6 +3,7 @@
 #include "app/FileTypes.h"
 #include "app/Resources.h"
 #include "mainwindow/Building.h"
+#include "mainwindow/Layout.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/Pictures.h"
@@ -16,8 +17,6 @@
 #include <QPainter>
 #include <QThreadPool>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -78,11 +77,6 @@ void Window3a::destroyForTesting()
 {
     delete theViewer;
     theViewer = nullptr;
-}
-
-std::span<const LayoutRow> Window3a::layoutTable()
-{
-    return kViewerLayout;
 }
 
 Window3a::Window3a()

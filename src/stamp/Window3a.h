@@ -1,15 +1,12 @@
 #pragma once
 #include "app/MenuBar1.h"
 #include "mainwindow/Controls.h"
-#include "mainwindow/Layout.h"
 #include "stamp/StampDrawing.h"
 
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
 #include <QUrl>
-
-#include <span>
 
 // The Graphic Viewer of the stamp tool: a resizable window whose one canvas shows a
 // sample picture dropped on it, with the stamp the Properties palette describes drawn
@@ -28,7 +25,6 @@ public:
     static void closeWindow();
     // Tests: drops the viewer at once, running no event.
     static void destroyForTesting();
-    static std::span<const LayoutRow> layoutTable();
 
     int Left() const { return geometry().x(); }
     int Top() const { return geometry().y(); }
