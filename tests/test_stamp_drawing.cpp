@@ -8,8 +8,12 @@
 #include "stamp/StampDrawing.h"
 
 #include <QRegularExpression>
+#include <QThreadPool>
+
+#include <vector>
 
 using namespace stamptest;
+using testsupport::patienceMs;
 
 namespace {
 
@@ -237,6 +241,20 @@ private slots:
         QCOMPARE(picture.size(), size);
         QCOMPARE(picture.hasAlphaChannel(), alpha);
         QCOMPARE(inkBounds(picture).topLeft(), QPoint(10, 20));
+    }
+
+    // The batch export draws on worker threads: the same stamp as on the event loop's.
+    void workerThreadsDrawTheSameStamp()
+    {
+        Stamp::Settings s = stamp(4, 8, 6, QStringLiteral("Stamp (c) 2024"));
+        s.bold = s.underline = true;
+        const QImage expected = drawn(white(), s);
+        std::vector<QImage> results(8);
+        for (QImage& result : results)
+            QThreadPool::globalInstance()->start([&result, s] { result = drawn(white(), s); });
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(patienceMs));
+        for (const QImage& result : results)
+            QCOMPARE(result, expected);
     }
 
     // Every caption names its colour in hexadecimal; the menu holds them in index order.
