@@ -2,111 +2,19 @@
 // in view is whole, apart from its neighbours and wide enough for its text. With
 // TESSARIN_SCREENSHOT_DIR set it also writes one PNG per tab there (scripts/screenshot
 // runs it that way under a real X server).
+#include "support/ScreenChecks.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
 #include "app/Toolbar1.h"
 
-#include <QAbstractButton>
 #include <QAction>
-#include <QComboBox>
 #include <QDir>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScreen>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 
 using namespace testsupport;
-
-namespace {
-
-// Room a push button's frame takes around its caption.
-constexpr int kButtonFrame = 4;
-
-QString why(QWidget* w, const QString& what)
-{
-    return w->objectName() + QStringLiteral(": ") + what;
-}
-
-// Problems of one control in view: outside its parent, or too narrow or low for its text.
-QStringList problemsOf(QWidget* w)
-{
-    QStringList problems;
-    const QRect area = w->parentWidget()->rect();
-    if (!area.contains(w->geometry()))
-        problems << why(w, QStringLiteral("clipped by its parent"));
-    const QFontMetrics fm(w->font());
-    const auto fits = [&](const QString& text, int room) {
-        if (fm.horizontalAdvance(text) > room)
-            problems << why(w, QStringLiteral("\"%1\" needs %2 px, has %3").arg(text).arg(fm.horizontalAdvance(text)).arg(room));
-    };
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        fits(label->text(), label->contentsRect().width());
-        if (fm.height() > label->height())
-            problems << why(w, QStringLiteral("too low for its font"));
-    } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
-        QStyleOptionButton option;
-        option.initFrom(radio);
-        const int indicator = radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, radio)
-            + radio->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, radio);
-        fits(radio->text(), radio->width() - indicator);
-    } else if (auto* button = qobject_cast<QPushButton*>(w)) {
-        fits(button->text(), button->width() - 2 * kButtonFrame);
-        if (fm.height() > button->height())
-            problems << why(w, QStringLiteral("too low for its font"));
-    } else if (auto* menu = qobject_cast<QComboBox*>(w)) {
-        QStyleOptionComboBox option;
-        option.initFrom(menu);
-        option.editable = false;
-        const QRect text = menu->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                         QStyle::SC_ComboBoxEditField, menu);
-        for (int i = 0; i < menu->count(); ++i)
-            fits(menu->itemText(i), text.width());
-    } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
-        fits(group->title(), group->width() - 20);
-    } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
-        if (fm.height() > field->height())
-            problems << why(w, QStringLiteral("too low for its font"));
-        if (!field->placeholderText().isEmpty())
-            fits(field->placeholderText(), field->width() - 8);
-    }
-    return problems;
-}
-
-// What of a control can be seen, in its parent's coordinates: a label shows only its
-// text (its box is transparent and lies beneath its siblings).
-QRect seenPart(QWidget* w)
-{
-    if (auto* label = qobject_cast<QLabel*>(w)) {
-        const QRect text = label->style()->itemTextRect(label->fontMetrics(), label->contentsRect(),
-                                                        int(label->alignment()), true, label->text());
-        return text.translated(label->pos());
-    }
-    return w->geometry();
-}
-
-// Overlaps among controls in view that share a parent.
-QStringList overlapsAmong(const QList<QWidget*>& shown)
-{
-    QStringList problems;
-    for (int i = 0; i < shown.size(); ++i)
-        for (int j = i + 1; j < shown.size(); ++j) {
-            QWidget* a = shown[i];
-            QWidget* b = shown[j];
-            if (a->parentWidget() == b->parentWidget() && seenPart(a).intersects(seenPart(b)))
-                problems << a->objectName() + QStringLiteral(" overlaps ") + b->objectName();
-        }
-    return problems;
-}
-
-} // namespace
 
 class TestMainWindowScreens : public QObject {
     Q_OBJECT
@@ -144,12 +52,7 @@ private:
         QCoreApplication::processEvents();
         if (shotFolder.isEmpty())
             return;
-        // Painted and sent to the display now: the grab below is answered after it.
-        main->repaint();
-        QPixmap picture = main->screen()->grabWindow(main->winId());
-        if (picture.isNull() || picture.size().isEmpty())
-            picture = main->grab();
-        QVERIFY(picture.save(QDir(shotFolder).filePath(name + QStringLiteral(".png"))));
+        QVERIFY(windowShot(main).save(QDir(shotFolder).filePath(name + QStringLiteral(".png"))));
     }
 
 private slots:

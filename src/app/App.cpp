@@ -6,6 +6,8 @@
 #include "app/Resources.h"
 #include "mainwindow/Window1.h"
 #include "preferences/WindowP.h"
+#include "stamp/Window3a.h"
+#include "stamp/Window3b.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -158,6 +160,8 @@ void shutdownForTesting()
 {
     AboutWindow::destroyForTesting();
     Window2::destroyForTesting();
+    Window3a::destroyForTesting();
+    Window3b::destroyForTesting();
     Window1::destroyForTesting();
     WindowP::destroyForTesting();
     delete App::instance();

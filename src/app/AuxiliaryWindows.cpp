@@ -3,6 +3,8 @@
 #include "app/AboutWindow.h"
 #include "app/Window2.h"
 #include "mainwindow/Window1.h"
+#include "stamp/Window3a.h"
+#include "stamp/Window3b.h"
 
 namespace AuxiliaryWindows {
 
@@ -25,9 +27,9 @@ void closeWindow(const char* name, void (*close)())
 
 void closeAboutWindow() { closeWindow("AboutWindow", &AboutWindow::closeWindow); }
 void closeGetInfoWindow() { closeWindow("Window2", &Window2::closeWindow); }
-// The stamp tool's windows come with the stamp tool.
-void closeGraphicViewer() { closeWindow("Window3a", nullptr); }
-void closePropertiesPalette() { closeWindow("Window3b", nullptr); }
+void closeGraphicViewer() { closeWindow("Window3a", &Window3a::closeWindow); }
+void closePropertiesPalette() { closeWindow("Window3b", &Window3b::closeWindow); }
+// The batch stamp window is not built yet.
 void closeBatchStampWindow() { closeWindow("Window3c", nullptr); }
 
 void closeOpenWindows(bool getInfoToo)

@@ -7,7 +7,7 @@
 // window's commands. Each call closes its window, running the window's Close event (which
 // sets its open-window flag to "0") before it returns; callers test the flags first.
 //
-// The stamp tool's windows don't exist yet: their calls only tell a test's stand-in.
+// The batch stamp window doesn't exist yet: its call only tells a test's stand-in.
 namespace AuxiliaryWindows {
 
 void closeAboutWindow();         // AboutWindow, flag Window1.WinFieldA

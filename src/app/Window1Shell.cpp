@@ -12,6 +12,8 @@
 #include "platform/Dialogs.h"
 #include "platform/HttpClient.h"
 #include "preferences/WindowP.h"
+#include "stamp/Window3a.h"
+#include "stamp/Window3b.h"
 
 #include <QAction>
 #include <QLabel>
@@ -176,10 +178,13 @@ void Window1::openGetInfo()
     Window2::showWindow();
 }
 
+// The stamp tool takes this window's place until its viewer closes.
 void Window1::openStampTool()
 {
-    // Hides this window, has the palette load its stamp settings, then shows the palette
-    // and the viewer; comes with the stamp tool.
+    hide();
+    Window3b::instance().LoadButton3b->push();
+    Window3b::showWindow();
+    Window3a::showWindow();
 }
 
 void Window1::Toolbar1_Action(QAction* item)

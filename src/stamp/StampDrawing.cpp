@@ -1,0 +1,61 @@
+#include "stamp/StampDrawing.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QTransform>
+
+namespace Stamp {
+
+namespace {
+
+// Fonts come in whole pixel sizes: the outline is made at a large size and scaled down,
+// which keeps a fractional size and the shapes' proportions.
+constexpr int kOutlinePixels = 1000;
+
+QPainterPath outline(const Settings& s)
+{
+    QFont font(s.font);
+    font.setPixelSize(kOutlinePixels);
+    font.setBold(s.bold);
+    font.setItalic(s.italic);
+    font.setUnderline(s.underline);
+    // Unhinted outlines scale truly: the same stamp on any picture size.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QPainterPath path;
+    path.addText(0, 0, font, s.text);
+    const double scale = s.size / kOutlinePixels;
+    return QTransform::fromScale(scale, scale).map(path);
+}
+
+} // namespace
+
+QPainterPath placedOutline(const Settings& s, QSize pictureSize)
+{
+    QPainterPath path = outline(s);
+    if (path.isEmpty())
+        return path;
+    const QRectF ink = path.boundingRect();
+    const double W = pictureSize.width(), H = pictureSize.height();
+    const bool right = s.corner == TopRight || s.corner == BottomRight;
+    const bool bottom = s.corner == BottomLeft || s.corner == BottomRight;
+    const double x = right ? (W - s.marginX) - ink.right() : s.marginX - ink.left();
+    const double y = bottom ? (H - s.marginY) - ink.bottom() : s.marginY - ink.top();
+    path.translate(x, y);
+    return path;
+}
+
+void draw(QImage& picture, const Settings& settings)
+{
+    const QImage::Format paintable = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32;
+    if (picture.format() != paintable)
+        picture = picture.convertToFormat(paintable);
+    const QPainterPath path = placedOutline(settings, picture.size());
+    if (path.isEmpty() || picture.isNull())
+        return;
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(path, settings.color.value_or(QColor(Qt::black)));
+}
+
+} // namespace Stamp

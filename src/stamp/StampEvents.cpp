@@ -1,0 +1,39 @@
+#include "stamp/StampEvents.h"
+
+#include "mainwindow/Building.h"
+#include "mainwindow/Controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+void bindStampEvent(QObject* window, QObject* target, const QString& name, StampEvent event,
+                    std::function<void()> handler)
+{
+    const char* owner = window->metaObject()->className();
+    switch (event) {
+    case StampEvent::Action:
+        if (auto* button = qobject_cast<PushButton*>(target))
+            QObject::connect(button, &QAbstractButton::clicked, window, handler);
+        else if (auto* box = qobject_cast<QCheckBox*>(target))
+            QObject::connect(box, &QAbstractButton::toggled, window, handler);
+        else if (auto* timer = qobject_cast<QTimer*>(target))
+            QObject::connect(timer, &QTimer::timeout, window, handler);
+        else
+            layoutFault(owner, name + QStringLiteral(" has no Action event"));
+        return;
+    case StampEvent::Change:
+        if (auto* menu = qobject_cast<QComboBox*>(target))
+            QObject::connect(menu, &QComboBox::currentIndexChanged, window, handler);
+        else
+            layoutFault(owner, name + QStringLiteral(" has no Change event"));
+        return;
+    case StampEvent::SelChange:
+        if (auto* field = qobject_cast<QLineEdit*>(target))
+            QObject::connect(field, &QLineEdit::cursorPositionChanged, window, handler);
+        else
+            layoutFault(owner, name + QStringLiteral(" has no SelChange event"));
+        return;
+    }
+}

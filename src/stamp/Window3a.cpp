@@ -1,0 +1,365 @@
+#include "stamp/Window3a.h"
+
+#include "app/FileTypes.h"
+#include "app/Resources.h"
+#include "mainwindow/Building.h"
+#include "mainwindow/Layout.h"
+#include "mainwindow/Window1.h"
+#include "platform/Dialogs.h"
+#include "platform/Pictures.h"
+#include "stamp/Window3b.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+
+Window3a* theViewer = nullptr;
+quint64 lastDrop = 0;
+
+constexpr int kSmallest = 128;       // a sample's and the viewer's least width and height
+constexpr int kLargest = 32000;      // the viewer's largest width and height
+constexpr int kStartWidth = 640;
+constexpr int kStartHeight = 480;
+
+using K = ControlKind;
+// The viewer's one control; it fills the window whatever its size.
+const LayoutRow kViewerLayout[] = {
+    {.name = "Canvas1", .kind = K::DropArea, .left = 0, .top = 0, .width = kStartWidth, .height = kStartHeight,
+     .help = "Drag and drop a sample picture"},
+};
+
+bool isOne(const QLineEdit* flag)
+{
+    return flag->text() == QLatin1String("1");
+}
+
+QString decimal(int n)
+{
+    return QString::number(n);
+}
+
+} // namespace
+
+Window3a& Window3a::instance()
+{
+    if (!theViewer)
+        new Window3a;
+    return *theViewer;
+}
+
+bool Window3a::exists()
+{
+    return theViewer != nullptr;
+}
+
+void Window3a::showWindow()
+{
+    Window3a& viewer = instance();
+    viewer.show();
+    viewer.raise();
+    viewer.activateWindow();
+}
+
+void Window3a::closeWindow()
+{
+    if (theViewer)
+        theViewer->close();
+}
+
+void Window3a::destroyForTesting()
+{
+    delete theViewer;
+    theViewer = nullptr;
+}
+
+Window3a::Window3a()
+{
+    // Reaches of the viewer while it is being built (the palette's fields redraw the
+    // preview) find this one.
+    theViewer = this;
+    setAttribute(Qt::WA_QuitOnClose, false);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    Canvas1_Open();
+    Event_Open();
+    show();
+}
+
+Window3a::~Window3a()
+{
+    if (theViewer == this)
+        theViewer = nullptr;
+}
+
+void Window3a::Layout()
+{
+    MenuBar1::instance().attachTo(this);
+    setWindowTitle(QStringLiteral("Graphic Viewer"));
+    // A document window with a close box that can be resized and minimised, not zoomed.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setCentralWidget(new QWidget(this));
+}
+
+void Window3a::CreateControls()
+{
+    const auto built = buildControls(centralWidget(), kViewerLayout);
+    TAKE_CONTROL(built, Canvas1);
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    auto* fill = new QVBoxLayout(centralWidget());
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(Canvas1);
+    connect(Canvas1, &DropCanvas::DropObject, this, &Window3a::Canvas1_DropObject);
+    layout()->activate();
+    // The window's own limits are the content's plus the menu bar.
+    const QSize bar = size() - centralWidget()->size();
+    setMinimumSize(bar + QSize(kSmallest, kSmallest));
+    setMaximumSize(bar + QSize(kLargest, kLargest));
+    resize(bar + QSize(kStartWidth, kStartHeight));
+}
+
+void Window3a::AddMenuHandlers()
+{
+    addMenuHandler(QStringLiteral("FileSave"), [this] { return _FileSave_Action(); });
+    addMenuHandler(QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+}
+
+int Window3a::Width() const
+{
+    return Canvas1->width();
+}
+
+int Window3a::Height() const
+{
+    return Canvas1->height();
+}
+
+void Window3a::setContentWidth(int width)
+{
+    resize(width - Width() + size().width(), size().height());
+    reportSize();
+}
+
+void Window3a::setContentHeight(int height)
+{
+    resize(size().width(), height - Height() + size().height());
+    reportSize();
+}
+
+const QImage* Window3a::backdrop() const
+{
+    return m_sample.isNull() ? Resources::Background3a() : &m_sample;
+}
+
+QImage Window3a::shownPicture() const
+{
+    if (Canvas1->backdrop() == &m_stamped)
+        return m_stamped;
+    QImage shown(Canvas1->size(), QImage::Format_RGB32);
+    shown.fill(palette().color(QPalette::Window));
+    if (const QImage* picture = Canvas1->backdrop()) {
+        QPainter painter(&shown);
+        painter.drawImage(QPoint(0, 0), *picture);
+    }
+    return shown;
+}
+
+void Window3a::drawStamp(const Stamp::Settings& settings)
+{
+    // The same stamp on the same canvas is there already (a drop or a resize asks again).
+    if (Canvas1->backdrop() == &m_stamped && m_stamped.size() == Canvas1->size() && m_stampedWith == settings)
+        return;
+    // The stamp drawn before is gone first.
+    Canvas1->setBackdrop(backdrop());
+    m_stamped = QImage();
+    // A canvas larger than any picture the app opens gets no preview.
+    if (platform::overPixelBudget(Canvas1->size()))
+        return;
+    QImage shown = shownPicture();
+    Stamp::draw(shown, settings);
+    m_stamped = shown;
+    m_stampedWith = settings;
+    Canvas1->setBackdrop(&m_stamped);
+}
+
+// ---- Handlers.
+
+void Window3a::Canvas1_Open()
+{
+    Canvas1->AcceptPictureDrop();
+    for (const QString& type : imageDropTypes())
+        Canvas1->AcceptFileDrop(type);
+}
+
+// The first dropped file becomes the sample picture, when it is large enough. Its size
+// comes from the header at once; the pixels are read on a worker thread.
+void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
+{
+    if (m_closed || files.isEmpty())
+        return;
+    const QString path = files.constFirst().toLocalFile();
+    const QSize size = platform::readPictureSize(path);
+    if (!size.isValid() || size.isEmpty())
+        return;
+    platform::Dialogs& dialogs = platform::Dialogs::instance();
+    if (platform::overPixelBudget(size)) {
+        dialogs.messageBox(QLatin1Char('\'') + QFileInfo(path).fileName() + QStringLiteral("' is too large to open."));
+        return;
+    }
+    if (size.width() < kSmallest) {
+        dialogs.messageBox(QStringLiteral("A sample image must have at least 128 pixels in width."));
+        return;
+    }
+    if (size.height() < kSmallest) {
+        dialogs.messageBox(QStringLiteral("A sample image must have at least 128 pixels in height."));
+        return;
+    }
+    const quint64 drop = ++lastDrop;
+    m_reading = drop;
+    QThreadPool::globalInstance()->start([drop, path] {
+        const QImage picture = platform::readPicture(path);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture] {
+            if (theViewer)
+                theViewer->takeSample(drop, picture);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void Window3a::takeSample(quint64 drop, const QImage& picture)
+{
+    // Only the latest drop counts; a viewer closed meanwhile takes nothing.
+    if (drop != m_reading || m_closed)
+        return;
+    m_reading = 0;
+    if (!picture.isNull() && picture.width() >= kSmallest && picture.height() >= kSmallest) {
+        m_sample = picture;
+        m_stamped = QImage();
+        Canvas1->setBackdrop(&m_sample);
+        if (Window1::exists() && isOne(Window1::instance().WinField3b) && Window3b::exists()) {
+            setContentWidth(picture.width());
+            setContentHeight(picture.height());
+            Window3b::showWindow();
+            Window3b& palette = Window3b::instance();
+            palette.WidthField1->setText(decimal(picture.width()));
+            palette.HeightField1->setText(decimal(picture.height()));
+            palette.WidthField0->setText(decimal(picture.width()));
+            palette.HeightField0->setText(decimal(picture.height()));
+            palette.GoButton1->push();
+        }
+    }
+    emit sampleSettled();
+}
+
+// ---- Window events.
+
+void Window3a::Event_Open()
+{
+    if (!Window1::exists())
+        return;
+    Window1& main = Window1::instance();
+    // Under the palette, 26 pixels below its bottom edge.
+    Window3b& palette = Window3b::instance();
+    placeWindow(this, main.Left(), palette.Top() + palette.Height() + 26);
+    Window3b::showWindow();
+    main.WinField3a->setText(QStringLiteral("1"));
+    Canvas1->setBackdrop(Resources::Background3a());
+    palette.WidthField0->setText(decimal(kStartWidth));
+    palette.HeightField0->setText(decimal(kStartHeight));
+    palette.WidthField1->setText(decimal(kStartWidth));
+    palette.HeightField1->setText(decimal(kStartHeight));
+}
+
+void Window3a::reportSize()
+{
+    if (!Window3b::exists())
+        return;
+    Window3b& palette = Window3b::instance();
+    palette.WidthField1->setText(decimal(Width()));
+    palette.HeightField1->setText(decimal(Height()));
+}
+
+void Window3a::Event_Resized()
+{
+    reportSize();
+    if (Window1::exists() && isOne(Window1::instance().WinField3b) && Window3b::exists()
+        && isOne(Window3b::instance().ValidField1))
+        Window3b::instance().GoButton1->push();
+}
+
+void Window3a::Event_Resizing()
+{
+}
+
+void Window3a::closeSteps()
+{
+    if (!Window1::exists())
+        return;
+    Window1& main = Window1::instance();
+    if (isOne(main.WinField3b))
+        Window3b::closeWindow();
+    main.WinField3a->setText(QStringLiteral("0"));
+    main.show();
+    main.raise();
+    main.activateWindow();
+}
+
+void Window3a::Event_Close()
+{
+    closeSteps();
+}
+
+void Window3a::Event_EnableMenuItems()
+{
+    MenuBar1& bar = MenuBar1::instance();
+    bar.setEnabled({"HelpMenu", "HelpPrefs", "FileNew", "FileQuit"}, false);
+    bar.setEnabled({"FileSave"}, true);
+}
+
+bool Window3a::_FileSave_Action()
+{
+    // The palette is open while the viewer is; a palette made here would save nothing true.
+    if (Window3b::exists())
+        Window3b::instance().SaveButton3b->push();
+    return false;
+}
+
+bool Window3a::_FileClose_Action()
+{
+    closeSteps();
+    close();
+    return false;
+}
+
+void Window3a::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_closed)
+        return;
+    // A new size shows the picture alone: the stamp is drawn again for it, or not at all.
+    if (Canvas1->backdrop() == &m_stamped && m_stamped.size() != Canvas1->size()) {
+        Canvas1->setBackdrop(backdrop());
+        m_stamped = QImage();
+    }
+    Event_Resized();
+}
+
+void Window3a::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (m_closed)
+        return;
+    Event_Close();
+    m_closed = true;
+    m_reading = 0;
+    if (theViewer == this)
+        theViewer = nullptr;
+    deleteLater();
+}

@@ -1,0 +1,87 @@
+#pragma once
+#include "app/MenuBar1.h"
+#include "mainwindow/Controls.h"
+#include "stamp/StampDrawing.h"
+
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QUrl>
+
+// The Graphic Viewer of the stamp tool: a resizable window whose one canvas shows a
+// sample picture dropped on it, with the stamp the Properties palette describes drawn
+// over it. It takes each new sample's size, reports its size to the palette, and closing
+// it closes the palette and brings the main window back. One instance at a time, built
+// and opened on first reach; closing it destroys it and its sample.
+class Window3a : public QMainWindow, public MenuHandlerHost {
+    Q_OBJECT
+public:
+    // The open viewer; builds and opens one when there is none.
+    static Window3a& instance();
+    static bool exists();
+    // Opens the viewer (building it when needed) and brings it to the front.
+    static void showWindow();
+    // Closes the viewer when there is one; its Close event runs before this returns.
+    static void closeWindow();
+    // Tests: drops the viewer at once, running no event.
+    static void destroyForTesting();
+
+    int Left() const { return geometry().x(); }
+    int Top() const { return geometry().y(); }
+    // The content's size: the canvas fills it.
+    int Width() const;
+    int Height() const;
+    // Sets the content's width or height (within 128 .. 32000), then writes the size the
+    // viewer took into the palette's dimension fields.
+    void setContentWidth(int width);
+    void setContentHeight(int height);
+
+    DropCanvas* Canvas1 = nullptr;
+
+    // The sample picture; null until one was dropped.
+    const QImage& sample() const { return m_sample; }
+    // What the canvas shows now: the sample (or the empty viewer's picture), with the
+    // stamp when one is drawn, at the canvas's size.
+    QImage shownPicture() const;
+    // Whether a dropped sample is still being read.
+    bool isReading() const { return m_reading != 0; }
+
+    // The preview: the canvas shows its picture again with this stamp drawn over it, at
+    // the canvas's present size.
+    void drawStamp(const Stamp::Settings& settings);
+
+    void Canvas1_Open();
+    void Canvas1_DropObject(const QList<QUrl>& files);
+    void Event_Open();
+    void Event_Resized();
+    void Event_Resizing();
+    void Event_Close();
+    void Event_EnableMenuItems() override;
+    bool _FileSave_Action();
+    bool _FileClose_Action();
+    void AddMenuHandlers();
+
+signals:
+    // A dropped sample was read and taken, or found unreadable.
+    void sampleSettled();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Window3a();
+    ~Window3a() override;
+    void Layout();
+    void CreateControls();
+    const QImage* backdrop() const;
+    void reportSize();
+    void takeSample(quint64 drop, const QImage& picture);
+    void closeSteps();
+
+    QImage m_sample;
+    QImage m_stamped;          // the canvas's picture with the stamp over it
+    Stamp::Settings m_stampedWith;
+    quint64 m_reading = 0;     // the drop being read, 0 for none
+    bool m_closed = false;
+};

@@ -1,0 +1,434 @@
+// The stamp tool's Graphic Viewer: the toolbar's "Stamp" opening it with the palette in
+// the main window's place, sample pictures and their size rules, the live preview in
+// each corner, resizing, menus and every way of closing it.
+#include "support/StampSetup.h"
+#include "support/StartupFixture.h"
+#include "support/TestMain.h"
+
+#include "app/AuxiliaryWindows.h"
+#include "app/FileTypes.h"
+#include "app/MenuBar1.h"
+#include "app/Resources.h"
+#include "app/Window2.h"
+#include "preferences/WindowP.h"
+
+#include <QFile>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QThreadPool>
+#include <QWindow>
+#include <QtEndian>
+
+using namespace testsupport;
+using namespace stamptest;
+
+namespace {
+
+Window3a& viewer()
+{
+    return Window3a::instance();
+}
+
+Window3b& palette()
+{
+    return Window3b::instance();
+}
+
+QSize viewerSize()
+{
+    return {viewer().Width(), viewer().Height()};
+}
+
+QStringList sizeFields()
+{
+    const Window3b& p = palette();
+    return {p.WidthField1->text(), p.HeightField1->text(), p.WidthField0->text(), p.HeightField0->text()};
+}
+
+// Where the stamp's black ink lies, whatever the picture under it.
+QRect darkBounds(const QImage& picture)
+{
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) < 64)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+quint32 crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG whose header asks for a picture of this size, and nothing more.
+QString writePngHeader(const QString& name, quint32 width, quint32 height)
+{
+    QByteArray ihdr("IHDR");
+    quint32 be[2] = {qToBigEndian(width), qToBigEndian(height)};
+    ihdr.append(reinterpret_cast<const char*>(be), 8);
+    ihdr.append("\x08\x02\x00\x00\x00", 5);
+    QByteArray file("\x89PNG\r\n\x1a\n", 8);
+    const quint32 length = qToBigEndian(quint32(13)), crc = qToBigEndian(crc32(ihdr));
+    file.append(reinterpret_cast<const char*>(&length), 4).append(ihdr).append(reinterpret_cast<const char*>(&crc), 4);
+    const QString path = home() + "/samples/" + name;
+    writeAll(path, file);
+    return path;
+}
+
+} // namespace
+
+class TestStampViewer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        startApplicationWithTimersHeld();
+        placeWindow(&Window1::instance(), 120, 210);
+        writePicture("white.png", {400, 300});
+    }
+    void cleanupTestCase() { stopApplication(); }
+    void init()
+    {
+        dialogs().clear();
+        openStampTool();
+    }
+    void cleanup()
+    {
+        MenuBar1::instance().setFrontmostForTesting(nullptr);
+        closeStampTool();
+        Window2::closeWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!Window3a::exists() && !Window3b::exists());
+        Window1& main = Window1::instance();
+        QCOMPARE(main.WinField3a->text(), QString("0"));
+        QCOMPARE(main.WinField3b->text(), QString("0"));
+        if (!main.isVisible())
+            main.show();
+    }
+
+    // ---- Opening.
+
+    void stampPutsThePaletteAndTheViewerInTheMainWindowsPlace()
+    {
+        Window1& main = Window1::instance();
+        QVERIFY(!main.isVisible());
+        Window3b& p = palette();
+        Window3a& v = viewer();
+        QVERIFY(p.isVisible() && v.isVisible());
+        QCOMPARE(QPoint(p.Left(), p.Top()), QPoint(120, main.Top() - 62));
+        // Under the palette, 26 pixels below its bottom edge.
+        QCOMPARE(QPoint(v.Left(), v.Top()), QPoint(120, p.Top() + p.Height() + 26));
+        QCOMPARE(v.Top() - p.Top() - p.menuBar()->height(), 125 + 26);
+        QCOMPARE(main.WinField3a->text(), QString("1"));
+        QCOMPARE(main.WinField3b->text(), QString("1"));
+        QCOMPARE(v.windowTitle(), QString("Graphic Viewer"));
+        QCOMPARE(viewerSize(), QSize(640, 480));
+        QCOMPARE(v.Canvas1->geometry(), QRect(0, 0, 640, 480));
+        QCOMPARE(v.Canvas1->backdrop(), Resources::Background3a());
+        QCOMPARE(v.Canvas1->toolTip(), QString("Drag and drop a sample picture"));
+        QCOMPARE(v.Canvas1->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(v.Canvas1->acceptedFileTypes(), imageDropTypes());
+        QVERIFY(v.Canvas1->acceptsPictures());
+        QCOMPARE(sizeFields(), QStringList({"640", "480", "640", "480"}));
+        const Qt::WindowFlags flags = v.windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(v.minimumSize() - QSize(128, 128), v.size() - QSize(640, 480));
+        // The palette's check finds the viewer's sizes for "Normal".
+        p.Timer1_Action();
+        QVERIFY(p.NormalButton1->isEnabled());
+        QCOMPARE(dialogs().beeps, 0);
+    }
+
+    // ---- Samples.
+
+    void aSampleMustBeLargeEnough_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("128 x 128") << QSize(128, 128) << QString();
+        QTest::newRow("127 x 500") << QSize(127, 500)
+                                   << QString("A sample image must have at least 128 pixels in width.");
+        QTest::newRow("500 x 127") << QSize(500, 127)
+                                   << QString("A sample image must have at least 128 pixels in height.");
+        QTest::newRow("100 x 100") << QSize(100, 100)
+                                   << QString("A sample image must have at least 128 pixels in width.");
+        QTest::newRow("800 x 600") << QSize(800, 600) << QString();
+        QTest::newRow("300 x 129") << QSize(300, 129) << QString();
+    }
+    void aSampleMustBeLargeEnough()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, message);
+        const QString path = writePicture(QStringLiteral("sample-%1x%2.png").arg(size.width()).arg(size.height()),
+                                          size, Qt::yellow);
+        // Samples are taken before the preferences were read too.
+        Window1::instance().MasterField1->setText("0");
+        QVERIFY(dropSample({path}));
+        Window3a& v = viewer();
+        if (message.isEmpty()) {
+            QCOMPARE(dialogs().messages, QStringList());
+            QCOMPARE(v.sample().size(), size);
+            QCOMPARE(v.Canvas1->backdrop(), &v.sample());
+            QCOMPARE(viewerSize(), size);
+            const QString w = QString::number(size.width()), h = QString::number(size.height());
+            QCOMPARE(sizeFields(), QStringList({w, h, w, h}));
+            QCOMPARE(v.shownPicture().pixelColor(5, 5), QColor(Qt::yellow));
+        } else {
+            QCOMPARE(dialogs().messages, QStringList{message});
+            QVERIFY(v.sample().isNull());
+            QCOMPARE(v.Canvas1->backdrop(), Resources::Background3a());
+            QCOMPARE(viewerSize(), QSize(640, 480));
+            QCOMPARE(sizeFields(), QStringList({"640", "480", "640", "480"}));
+        }
+        dialogs().clear();
+    }
+
+    void whatIsNoPictureChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("text under a picture's name") << QStringList{"text.png"};
+        QTest::newRow("empty file") << QStringList{"empty.gif"};
+        QTest::newRow("the first of several") << QStringList{"text.png", "good.png"};
+        QTest::newRow("missing file") << QStringList{"gone.png"};
+    }
+    void whatIsNoPictureChangesNothing()
+    {
+        QFETCH(QStringList, names);
+        writeAll(home() + "/samples/text.png", "This is plain text, not a picture.\n");
+        writeAll(home() + "/samples/empty.gif", QByteArray());
+        writePicture("good.png", {300, 200});
+        QStringList paths;
+        for (const QString& name : names)
+            paths << home() + "/samples/" + name;
+        QVERIFY(dropSample(paths));
+        QVERIFY(viewer().sample().isNull());
+        QCOMPARE(viewer().Canvas1->backdrop(), Resources::Background3a());
+        QCOMPARE(viewerSize(), QSize(640, 480));
+        QCOMPARE(dialogs().messages, QStringList());
+        QCOMPARE(dialogs().beeps, 0);
+    }
+
+    void onlyTheFirstFileIsTaken()
+    {
+        const QString first = writePicture("first.png", {200, 150}, Qt::red);
+        const QString second = writePicture("second.png", {300, 300}, Qt::blue);
+        QVERIFY(dropSample({first, second}));
+        QCOMPARE(viewer().sample().size(), QSize(200, 150));
+        QCOMPARE(viewer().sample().pixelColor(0, 0), QColor(Qt::red));
+    }
+
+    void aPictureWithoutAFileChangesNothing()
+    {
+        auto data = fileDrag({});
+        QImage picture(300, 300, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        data->setImageData(picture);
+        QVERIFY(dropAndRun(viewer().Canvas1, *data));
+        QVERIFY(!viewer().isReading());
+        QVERIFY(viewer().sample().isNull());
+        // A file of another type is not taken at all.
+        QFile::copy(home() + "/samples/white.png", home() + "/samples/picture.txt");
+        QVERIFY(!offerDrag(viewer().Canvas1, *fileDrag({home() + "/samples/picture.txt"})));
+    }
+
+    void aPictureTooLargeToOpenIsTold()
+    {
+        const QString path = writePngHeader("huge.png", 20000, 20000);
+        QVERIFY(dropSample({path}));
+        QCOMPARE(dialogs().messages, QStringList{"'huge.png' is too large to open."});
+        QVERIFY(viewer().sample().isNull());
+        dialogs().clear();
+    }
+
+    void withThePaletteClosedASampleKeepsTheViewersSize()
+    {
+        Window3b::closeWindow();
+        QVERIFY(dropSample({writePicture("alone.png", {300, 200})}));
+        QCOMPARE(viewer().sample().size(), QSize(300, 200));
+        QCOMPARE(viewerSize(), QSize(640, 480));
+        QVERIFY(!Window3b::exists());
+    }
+
+    // ---- The preview.
+
+    // A white sample, the stamp in each corner: its ink lies in that corner, at the margins.
+    void thePreviewStandsInTheChosenCorner_data()
+    {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<QRect>("quadrant");
+        QTest::newRow("Top-left") << 1 << QRect(0, 0, 200, 150);
+        QTest::newRow("Top-right") << 2 << QRect(200, 0, 200, 150);
+        QTest::newRow("Bottom-left") << 3 << QRect(0, 150, 200, 150);
+        QTest::newRow("Bottom-right") << 4 << QRect(200, 150, 200, 150);
+    }
+    void thePreviewStandsInTheChosenCorner()
+    {
+        QFETCH(int, corner);
+        QFETCH(QRect, quadrant);
+        fill(palette(), {.corner = corner});
+        QVERIFY(dropSample({home() + "/samples/white.png"}));
+        const QImage shown = viewer().shownPicture();
+        QCOMPARE(shown.size(), QSize(400, 300));
+        const QRect ink = inkBounds(shown);
+        QVERIFY(!ink.isEmpty());
+        QVERIFY(quadrant.contains(ink));
+        const bool right = corner % 2 == 0, bottom = corner >= 3;
+        QCOMPARE(right ? 400 - 1 - ink.right() : ink.left(), 10);
+        QCOMPARE(bottom ? 300 - 1 - ink.bottom() : ink.top(), 20);
+        // What the viewer shows is the stamp's one drawing on the sample.
+        QImage expected = viewer().sample().convertToFormat(QImage::Format_RGB32);
+        Stamp::draw(expected, palette().stampSettings());
+        QCOMPARE(shown, expected);
+        // And what the canvas paints.
+        QCOMPARE(viewer().Canvas1->grab().toImage().convertToFormat(QImage::Format_RGB32), shown);
+    }
+
+    void anIncompleteStampLeavesTheCanvasAsItWas()
+    {
+        fill(palette(), {.text = "HIMH", .size = "48"});
+        QVERIFY(dropSample({home() + "/samples/white.png"}));
+        const QImage stamped = viewer().shownPicture();
+        QVERIFY(!inkBounds(stamped).isEmpty());
+        for (const char* size : {"4", "0", ""}) {
+            palette().SizeField1->setText(size);
+            palette().GoButton1->push();
+            QCOMPARE(viewer().shownPicture(), stamped);
+        }
+        palette().SizeField1->setText("48");
+        // No text: the old stamp stays; one blank: the canvas is cleared, nothing drawn.
+        palette().LabelField1->setText(QString());
+        palette().GoButton1->push();
+        QCOMPARE(viewer().shownPicture(), stamped);
+        palette().LabelField1->setText(" ");
+        palette().GoButton1->push();
+        QVERIFY(inkBounds(viewer().shownPicture()).isEmpty());
+        // Without a corner, a font or a colour nothing is drawn either.
+        fill(palette(), {.size = "48"});
+        palette().ColorMenu1->setCurrentIndex(0);
+        QCOMPARE(viewer().shownPicture(), stamped);
+    }
+
+    void thePreviewFollowsTheViewersSize()
+    {
+        fill(palette(), {.corner = 4});
+        QVERIFY(dropSample({home() + "/samples/white.png"}));
+        Window3a& v = viewer();
+        palette().Timer1_Action();
+        QCOMPARE(palette().ValidField1->text(), QString("1"));
+        // Larger than the sample: the corner is the canvas's, on the bare canvas.
+        v.resize(v.size() + QSize(100, 50));
+        QCOMPARE(viewerSize(), QSize(500, 350));
+        QCOMPARE(sizeFields(), QStringList({"500", "350", "400", "300"}));
+        const QImage shown = v.shownPicture();
+        QCOMPARE(shown.size(), QSize(500, 350));
+        const QRect ink = darkBounds(shown);
+        QCOMPARE(ink.right(), 500 - 10 - 1);
+        QCOMPARE(ink.bottom(), 350 - 20 - 1);
+        QVERIFY(!QRect(0, 0, 400, 300).intersects(ink));
+
+        // An incomplete stamp: the sizes are told, nothing is drawn.
+        palette().PositionMenu1->setCurrentIndex(0);
+        palette().Timer1_Action();
+        v.resize(v.size() - QSize(50, 0));
+        QCOMPARE(sizeFields(), QStringList({"450", "350", "400", "300"}));
+        QVERIFY(darkBounds(v.shownPicture()).isEmpty());
+    }
+
+    // ---- Menus.
+
+    void menusWhileTheViewerIsFrontmost()
+    {
+        MenuBar1& bar = MenuBar1::instance();
+        bar.setFrontmostForTesting(&viewer());
+        bar.updateEnabledStates();
+        for (const char* name : {"HelpMenu", "HelpPrefs", "FileNew", "FileQuit", "FileInfo"})
+            QVERIFY2(!bar.item(name)->Enabled, name);
+        for (const char* name : {"FileMenu", "FileSave", "FileClose"})
+            QVERIFY2(bar.item(name)->Enabled, name);
+        QSignalSpy saves(palette().SaveButton3b, &QAbstractButton::clicked);
+        QVERIFY(bar.choose("FileSave"));
+        QCOMPARE(saves.count(), 1);
+        QVERIFY(Window3a::exists());
+    }
+
+    // ---- Closing.
+
+    void closingTheViewerEndsTheStampTool_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("close box") << "close box";
+        QTest::newRow("File > Close") << "menu";
+        QTest::newRow("Preferences") << "preferences";
+        QTest::newRow("Get Info") << "get info";
+    }
+    void closingTheViewerEndsTheStampTool()
+    {
+        QFETCH(QString, how);
+        Window1& main = Window1::instance();
+        QVERIFY(dropSample({writePicture("kept.png", {300, 200})}));
+        QPointer<Window3a> v = &viewer();
+        QPointer<Window3b> p = &palette();
+        if (how == "close box") {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(v->windowHandle(), &close);
+            QVERIFY(close.isAccepted());
+        } else if (how == "menu") {
+            MenuBar1::instance().setFrontmostForTesting(v);
+            QVERIFY(MenuBar1::instance().choose("FileClose"));
+            MenuBar1::instance().setFrontmostForTesting(nullptr);
+        } else if (how == "preferences") {
+            main.PrefButton1->push();
+        } else {
+            main.Toolbar1_Action(main.Toolbar1->ToolItemInfo);
+        }
+        QVERIFY(!Window3a::exists() && !Window3b::exists());
+        QCOMPARE(main.WinField3a->text(), QString("0"));
+        QCOMPARE(main.WinField3b->text(), QString("0"));
+        if (how == "preferences") {
+            QVERIFY(!main.isVisible());
+            QVERIFY(WindowP::instance().isVisible());
+            WindowP::instance().hide();
+        } else {
+            QVERIFY(main.isVisible());
+        }
+        if (how == "get info")
+            QVERIFY(Window2::exists());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(v.isNull() && p.isNull());
+
+        // Opened again: the empty viewer and its sizes, whatever the last sample was.
+        Window2::closeWindow();
+        main.show();
+        openStampTool();
+        QCOMPARE(viewer().Canvas1->backdrop(), Resources::Background3a());
+        QVERIFY(viewer().sample().isNull());
+        QCOMPARE(viewerSize(), QSize(640, 480));
+        QCOMPARE(sizeFields(), QStringList({"640", "480", "640", "480"}));
+    }
+
+    void aSampleReadWhileTheViewerClosesIsDropped()
+    {
+        const QString path = writePicture("late.png", {900, 700});
+        Window3a& v = viewer();
+        dropFiles(v.Canvas1, {path});
+        closeStampTool();
+        // The reading ends with no viewer to take it; a new viewer is not made by it.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(patienceMs));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!Window3a::exists() && !Window3b::exists());
+        QVERIFY(Window1::instance().isVisible());
+    }
+};
+
+TESSARIN_TEST_MAIN(TestStampViewer)
+#include "test_stamp_viewer.moc"
