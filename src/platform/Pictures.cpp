@@ -1,6 +1,7 @@
 #include "platform/Pictures.h"
 
 #include "platform/ImageFormats.h"
+#include "platform/PdfPages.h"
 #include "platform/SameFile.h"
 
 #include <Magick++.h>
@@ -30,8 +31,6 @@ namespace {
 // holds the pixel budget at up to 8 bytes a pixel, so a forged header cannot ask for an
 // absurd allocation.
 constexpr int QtAllocationLimitMb = int(PixelBudget * 8 / (1024 * 1024)) + 1;
-// A PDF page is rendered at PostScript resolution: one pixel per point.
-constexpr double PdfDpi = 72.0;
 
 void ignorePopplerMessage(const QString&, const QVariant&) {}
 
@@ -166,42 +165,6 @@ QImage toQImage(Magick::Image& image)
     } catch (const std::exception&) {
         return {};
     }
-}
-
-// Pixel size poppler gives a page rendered at `dpi`: each side rounded, halves up.
-QSize pdfPixelSize(const QSizeF& points, double dpi)
-{
-    const auto side = [dpi](double pt) { return int(std::floor(pt * dpi / 72.0 + 0.5)); };
-    return {side(points.width()), side(points.height())};
-}
-
-std::unique_ptr<Poppler::Page> firstPdfPage(const QString& path, std::unique_ptr<Poppler::Document>& doc)
-{
-    doc = Poppler::Document::load(path);
-    if (!doc || doc->isLocked() || doc->numPages() < 1)
-        return nullptr;
-    return doc->page(0);
-}
-
-QImage readPdf(const QString& path)
-{
-    std::unique_ptr<Poppler::Document> doc;
-    auto page = firstPdfPage(path, doc);
-    if (!page)
-        return {};
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
-    return page->renderToImage(PdfDpi, PdfDpi);
-}
-
-QSize readPdfSize(const QString& path)
-{
-    std::unique_ptr<Poppler::Document> doc;
-    auto page = firstPdfPage(path, doc);
-    if (!page)
-        return {};
-    const QSize size = pdfPixelSize(page->pageSizeF(), PdfDpi);
-    return size.isEmpty() ? QSize() : size;
 }
 
 QString oneLine(const QString& text)
@@ -400,7 +363,7 @@ QImage decodePicture(const QString& path)
     if (!kind)
         return {};
     if (kind->pdf)
-        return readPdf(path);
+        return renderFirstPdfPage(path);
     if (!kind->qtCannotRead) {
         const QuietQtDecoders quiet;
         QImageReader reader(path);
@@ -423,7 +386,7 @@ QSize readPictureSize(const QString& path)
     if (!kind)
         return {};
     if (kind->pdf)
-        return readPdfSize(path);
+        return firstPdfPageSize(path);
     bool qtCanRead = false;
     if (!kind->qtCannotRead) {
         const QuietQtDecoders quiet;
