@@ -300,25 +300,25 @@ inline bool writeFileAtomically(const std::string& target, const void* data, siz
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return giveUp("cannot write " + printable(target) + ": " + errnoText(n < 0 ? errno : EIO));
+            return giveUp(fileTag(target) + "cannot write it: " + errnoText(n < 0 ? errno : EIO));
         done += size_t(n);
     }
     if (::fchmod(fd, mode) != 0)
-        return giveUp("cannot set the permissions of " + printable(target) + ": " + errnoText(errno));
+        return giveUp(fileTag(target) + "cannot set its permissions: " + errnoText(errno));
     if (::fsync(fd) != 0)
-        return giveUp("cannot write " + printable(target) + ": " + errnoText(errno));
+        return giveUp(fileTag(target) + "cannot write it: " + errnoText(errno));
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         detail::clearPendingTemp();
-        why = "cannot write " + printable(target) + ": " + errnoText(error);
+        why = fileTag(target) + "cannot write it: " + errnoText(error);
         return false;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         detail::clearPendingTemp();
-        why = "cannot put " + printable(target) + " in place: " + errnoText(error);
+        why = fileTag(target) + "cannot put it in place: " + errnoText(error);
         return false;
     }
     detail::clearPendingTemp();

@@ -213,11 +213,12 @@ void checkSize(size_t width, size_t height, const std::string& source)
         fail(ExitFailure, fileTag(source) + memoryReason(width, height));
 }
 
-// A failure of ImageMagick's as the user should read it: its resource limits stand for
-// the memory the picture would need.
+// A failure of ImageMagick's as the user should read it: its resource limits and a pixel
+// cache it could not get stand for the memory the picture would need.
 std::string magickFailure(const std::exception& e, size_t width, size_t height)
 {
-    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e)
+        || dynamic_cast<const std::bad_alloc*>(&e))
         return memoryReason(width, height);
     return magickReason(e);
 }
