@@ -151,13 +151,14 @@ std::string decoderFor(const std::string& data, const std::string& path)
 }
 
 // ImageMagick's "<client>: reason (detail) @ error/file.c/Function/123" as a short reason
-// (the client is "Magick", or this program's name: our own lines already start with it).
+// (the client is this program's name, which our own lines already start with).
 std::string magickReason(const std::exception& e)
 {
     std::string text = e.what();
-    for (const std::string& client : {std::string("Magick"), toolName()})
-        if (text.rfind(client + ": ", 0) == 0)
-            text.erase(0, client.size() + 2);
+    const char* client = MagickCore::GetClientName();
+    const std::string prefix = std::string(client ? client : "Magick") + ": ";
+    if (text.rfind(prefix, 0) == 0)
+        text.erase(0, prefix.size());
     const auto at = text.find(" @ ");
     if (at != std::string::npos)
         text.erase(at);
@@ -422,8 +423,15 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
     } catch (const std::exception& e) {
         fail(ExitFailure, fileTag(path) + "unreadable picture: " + magickFailure(e, width, height));
     }
-    if (image.columns() == 0 || image.rows() == 0)
-        fail(ExitFailure, fileTag(path) + "unreadable picture: no picture in it");
+    if (image.columns() == 0 || image.rows() == 0) {
+        // Without our own limits (see useOwnPolicy) the system's refuse large pictures
+        // without a word.
+        const size_t side = Magick::ResourceLimits::width();
+        fail(ExitFailure, fileTag(path) + "unreadable picture: no picture in it"
+                              + (side < MaxSide ? ", or more than the " + std::to_string(side)
+                                         + " pixels a side this system's ImageMagick takes"
+                                                : std::string()));
+    }
     checkSize(image.columns(), image.rows(), path);
     return image;
 }
