@@ -937,12 +937,12 @@ private slots:
         QProcess process;
         process.setProgram(unshare);
         process.setArguments({"--user", "--map-root-user", "--mount", "sh", "-c",
-                              "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit 99; exec \"$2\" \"$3\" \"$4\" \"$5\" "
-                              "\"$6\" --out \"$1/wide.bmp\"",
+                              "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit; echo mounted; "
+                              "exec \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" --out \"$1/wide.bmp\"",
                               "sh", disk, sipsPath(), "-s", "format", "bmp", real["panorama.png"]});
         process.start();
         QVERIFY(process.waitForFinished(120000));
-        if (process.exitCode() == 99 || process.exitStatus() != QProcess::NormalExit)
+        if (process.exitStatus() != QProcess::NormalExit || !process.readAllStandardOutput().startsWith("mounted"))
             QSKIP("no file system of our own here");
         QCOMPARE(process.exitCode(), 1);
         const QString line = QString::fromLocal8Bit(process.readAllStandardError());

@@ -80,7 +80,8 @@ const char* const usageText =
     "formats; they are flattened and turned in a colour space that keeps their\n"
     "colours.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
-    "(a colour profile PICT readers refuse, say) is left out.\n"
+    "(a colour profile PICT readers refuse, say) is left out, and a tiff that does not\n"
+    "read back compressed is written uncompressed.\n"
     "\n"
     "Limits: at most 65535 pixels a side, and only as many pixels as half of this\n"
     "computer's memory holds; a larger picture fails with a line saying it is too\n"
@@ -724,6 +725,8 @@ int convertOne(int argc, char** argv)
         blob = encode(image, format, output);
     } catch (const std::bad_alloc&) {
         fail(ExitFailure, fileTag(source) + "not enough memory to convert it");
+    } catch (const std::exception& e) {
+        fail(ExitFailure, fileTag(source) + "cannot convert it: " + magickFailure(e, 0, 0));
     }
 
     // The source may have been swapped for the output's name while we worked.
