@@ -2,6 +2,8 @@
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
 #include "support/TestMain.h"
 #include "platform/CommandRunner.h"
+#include "platform/PdfPages.h"
+#include "platform/cli/CliSupport.h"
 #include "platform/Pictures.h"
 
 #include <Magick++.h>
@@ -10,9 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QBuffer>
+#include <QColorSpace>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <cmath>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,24 +139,20 @@ bool hasFormat(const QByteArray& b, const QString& word, const QSize& size)
     return false;
 }
 
-// Reads a written file back: through Qt's own readers where Qt has one, otherwise
-// through Magick++ with the one decoder named.
-QImage readBack(const QString& path, const QString& word)
+// A picture read through Magick++ with the one decoder named, as a viewer shows it:
+// turned as its orientation says, CMYK as RGB. Null when it cannot be read.
+QImage magickRead(const QByteArray& bytes, const QString& coder)
 {
-    static const QStringList qtReads = {"bmp", "gif", "ico", "jpeg", "png", "tiff"};
-    if (qtReads.contains(word)) {
-        QImageReader reader(path, word.toLatin1());
-        reader.setDecideFormatFromContent(false);
-        return reader.read().convertToFormat(QImage::Format_ARGB32);
-    }
     platform::ensureMagickReady();
-    const QByteArray bytes = fileBytes(path);
     try {
         Magick::Image image;
         image.quiet(true);
         image.subRange(1);
-        image.magick(word.toUpper().toStdString());
+        image.magick(coder.toStdString());
         image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        image.autoOrient();
+        if (image.colorSpace() == Magick::CMYKColorspace)
+            image.colorSpace(Magick::sRGBColorspace);
         // Readers of pictures without alpha (TGA's, for one) leave the opacity unset, so an
         // RGBA export would hand on whatever the memory held: make such a picture opaque.
         if (!image.matte())
@@ -159,6 +163,36 @@ QImage readBack(const QString& path, const QString& word)
     } catch (const std::exception&) {
         return {};
     }
+}
+
+bool isCmyk(const QString& path)
+{
+    platform::ensureMagickReady();
+    const QByteArray bytes = fileBytes(path);
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.subRange(1);
+        image.ping(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+        return image.colorSpace() == Magick::CMYKColorspace;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Reads a written file back as a viewer shows it: through Qt's own readers where Qt has
+// one (turned as the file's orientation says), otherwise through Magick++ with the one
+// decoder named. Qt drops the alpha of CMYK TIFF files: those go through Magick++ too.
+QImage readBack(const QString& path, const QString& word)
+{
+    static const QStringList qtReads = {"bmp", "gif", "ico", "jpeg", "png", "tga", "tiff"};
+    if (qtReads.contains(word) && !(word == "tiff" && isCmyk(path))) {
+        QImageReader reader(path, word.toLatin1());
+        reader.setDecideFormatFromContent(false);
+        reader.setAutoTransform(true);
+        return reader.read().convertToFormat(QImage::Format_ARGB32);
+    }
+    return magickRead(fileBytes(path), word.toUpper());
 }
 
 bool near(QRgb pixel, const QColor& want, int tolerance, int alpha = 255)
@@ -182,6 +216,233 @@ QPoint redPixel(const QImage& image)
 }
 
 const QStringList formatWords = {"bmp", "gif", "ico", "jp2", "jpeg", "pict", "png", "psd", "sgi", "tga", "tiff"};
+const QStringList alphaWords = {"gif", "ico", "jp2", "png", "psd", "sgi", "tga", "tiff"};
+
+// ---- Real pictures ------------------------------------------------------------------------
+
+// Four flat quarters in colours that take all four inks in CMYK (the dark grey is black
+// ink only); with alpha, each quarter is transparent to its own degree.
+QImage quarters(int width, int height, bool withAlpha)
+{
+    const QColor colours[4] = {QColor(255, 0, 0), QColor(30, 60, 200), QColor(60, 60, 60), QColor(230, 180, 140)};
+    const int alphas[4] = {255, 160, 200, 64};
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int q = (x >= width / 2 ? 1 : 0) + (y >= height / 2 ? 2 : 0);
+            image.setPixel(x, y, qRgba(colours[q].red(), colours[q].green(), colours[q].blue(),
+                                       withAlpha ? alphas[q] : 255));
+        }
+    return withAlpha ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+// A panorama: a grey ramp from left to right with a coloured block every 1000 pixels.
+QImage panorama(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int x = 0; x < width; ++x) {
+        const int grey = 40 + 180 * x / width;
+        for (int y = 0; y < height; ++y)
+            image.setPixel(x, y, qRgb(grey, grey, grey));
+    }
+    QPainter p(&image);
+    for (int x = 0; x < width; x += 1000)
+        p.fillRect(x + 100, 8, 400, height - 16, (x / 1000) % 2 ? Blue : Red);
+    return image;
+}
+
+bool writeMagick(Magick::Image image, const QString& coder, const QString& path)
+{
+    Magick::Blob blob;
+    image.magick(coder.toStdString());
+    image.write(&blob);
+    return writeBytes(path, QByteArray(static_cast<const char*>(blob.data()), int(blob.length())));
+}
+
+// The picture as ImageMagick's pixels, in the colour space named.
+Magick::Image magickFrom(const QImage& picture, Magick::ColorspaceType space = Magick::sRGBColorspace)
+{
+    platform::ensureMagickReady();
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    Magick::Image image;
+    image.read(Magick::Blob(rgba.constBits(), size_t(rgba.sizeInBytes())),
+               Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())), 8, "RGBA");
+    if (!picture.hasAlphaChannel())
+        image.matte(false);
+    if (space != Magick::sRGBColorspace)
+        image.colorSpace(space);
+    return image;
+}
+
+// A JPEG as a phone writes it: the pixels as the sensor lay, and an EXIF orientation
+// (6: turn clockwise by 90 to view) in an APP1 segment after the JFIF one.
+QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
+{
+    QByteArray tiff("MM\0\x2a\0\0\0\x08", 8);               // big-endian, first IFD at 8
+    tiff += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10);   // one entry: Orientation, SHORT, 1
+    tiff += char(0);
+    tiff += char(orientation);
+    tiff += QByteArray(6, '\0');                               // padding; no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xff\xe1", 2);
+    segment += char((payload.size() + 2) >> 8);
+    segment += char((payload.size() + 2) & 0xff);
+    segment += payload;
+    int at = 2;
+    if (jpeg.mid(2, 2) == "\xff\xe0")
+        at = 4 + int(be16(jpeg, 4));
+    return jpeg.left(at) + segment + jpeg.mid(at);
+}
+
+// A one-page PDF of `size` points drawn with Qt: coloured fields and a line of text.
+bool writePdf(const QString& path, const QSizeF& size)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(size, QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    QPainter p;
+    if (!p.begin(&writer))
+        return false;
+    p.fillRect(QRectF(0, 0, size.width() / 2, size.height() / 2), Red);
+    p.fillRect(QRectF(size.width() / 2, size.height() / 2, size.width() / 2, size.height() / 2), Blue);
+    p.setFont(QFont(QStringLiteral("DejaVu Sans"), 18));
+    p.drawText(QPointF(12, size.height() - 12), QStringLiteral("Tessarin 42"));
+    return p.end();
+}
+
+// A PNG whose header declares `width` x `height` and whose data is a few bytes: enough
+// for a reader to learn the size, and nothing to decode.
+QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 crc = 0xffffffffu;
+        for (char c : bytes) {
+            crc ^= uchar(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x02\0\0\0", 5))
+        + chunk("IDAT", QByteArray("\x78\x9c\x63\0\0\0\x01\0\x01", 9)) + chunk("IEND", QByteArray());
+}
+
+// Runs `jobs` one after another through one `sips --serve`; its answer lines.
+QStringList served(const QList<QStringList>& jobs)
+{
+    QByteArray input;
+    for (const QStringList& job : jobs) {
+        input += QByteArray::number(job.size()) + '\0';
+        for (const QString& argument : job)
+            input += QFile::encodeName(argument) + '\0';
+    }
+    QProcess process;
+    process.start(sipsPath(), {"--serve"});
+    if (!process.waitForStarted(60000))
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(300000);
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The picture on white, as a format without transparency shows it.
+QRgb onWhite(QRgb c)
+{
+    const int a = qAlpha(c);
+    const auto mix = [a](int v) { return (v * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(mix(qRed(c)), mix(qGreen(c)), mix(qBlue(c)));
+}
+
+// The same, blended as a CMYK picture is: each ink (the black too) thinned by the
+// transparency, in ImageMagick's plain CMYK.
+QRgb inksOnWhite(QRgb c)
+{
+    const double r = qRed(c) / 255.0, g = qGreen(c) / 255.0, b = qBlue(c) / 255.0, a = qAlpha(c) / 255.0;
+    const double k = 1.0 - std::max({r, g, b});
+    const auto ink = [k](double v) { return k >= 1.0 ? 0.0 : (1.0 - v - k) / (1.0 - k); };
+    const auto light = [&](double v) { return qRound(255.0 * (1.0 - a * ink(v)) * (1.0 - a * k)); };
+    return qRgb(light(r), light(g), light(b));
+}
+
+// `picture` turned clockwise by `degrees` about its centre onto a canvas of `canvas`
+// (as ImageMagick turns), by following each pixel back into the picture; transparent
+// where the turned picture does not reach.
+QImage turned(const QImage& picture, double degrees, const QSize& canvas)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    QImage out(canvas, QImage::Format_ARGB32);
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x) {
+            const double dx = x + 0.5 - canvas.width() / 2.0, dy = y + 0.5 - canvas.height() / 2.0;
+            const double sx = dx * c + dy * s + picture.width() / 2.0, sy = -dx * s + dy * c + picture.height() / 2.0;
+            const bool inside = sx >= 0 && sy >= 0 && sx < picture.width() && sy < picture.height();
+            out.setPixel(x, y, inside ? picture.pixel(int(sx), int(sy)) : qRgba(0, 0, 0, 0));
+        }
+    return out;
+}
+
+// What the output of sips `options` on a picture that looks like `viewed` should look
+// like; `canvas` is the output's size, which a turn by another angle than a right one
+// leaves to ImageMagick.
+QImage expectedOutput(QImage viewed, const QStringList& options, const QSize& canvas)
+{
+    viewed = viewed.convertToFormat(QImage::Format_ARGB32);
+    const qsizetype z = options.indexOf("-z");
+    if (z >= 0)
+        viewed = viewed.scaled(options[z + 2].toInt(), options[z + 1].toInt(), Qt::IgnoreAspectRatio,
+                               Qt::SmoothTransformation);
+    const qsizetype r = options.indexOf("-r");
+    if (r >= 0 && options[r + 1].toInt() != 0)
+        viewed = turned(viewed, options[r + 1].toDouble(), canvas);
+    return viewed;
+}
+
+// Where `back` differs from `want` by more than `tolerance` in a channel, comparing both on
+// white (`want` blended as CMYK when `inks`) and, when `alpha`, their transparency too;
+// empty when it does not. Only pixels inside flat areas of `want` count: the edges between
+// them are where resamplers and lossy encoders rightly differ.
+QString mismatch(const QImage& back, const QImage& want, int tolerance, bool alpha, bool inks = false)
+{
+    if (back.size() != want.size())
+        return QStringLiteral("size %1x%2, want %3x%4")
+            .arg(back.width()).arg(back.height()).arg(want.width()).arg(want.height());
+    const auto close = [](QRgb a, QRgb b, int t) {
+        return qAbs(qRed(a) - qRed(b)) <= t && qAbs(qGreen(a) - qGreen(b)) <= t && qAbs(qBlue(a) - qBlue(b)) <= t;
+    };
+    const int radius = 3;
+    qint64 flat = 0;
+    for (int y = radius; y < want.height() - radius; ++y)
+        for (int x = radius; x < want.width() - radius; ++x) {
+            const QRgb w = want.pixel(x, y);
+            bool isFlat = true;
+            for (int j = -radius; j <= radius && isFlat; ++j)
+                for (int i = -radius; i <= radius && isFlat; ++i) {
+                    const QRgb n = want.pixel(x + i, y + j);
+                    isFlat = close(onWhite(n), onWhite(w), 2) && qAbs(qAlpha(n) - qAlpha(w)) <= 2;
+                }
+            if (!isFlat)
+                continue;
+            ++flat;
+            const QRgb b = back.pixel(x, y);
+            if (!close(onWhite(b), inks ? inksOnWhite(w) : onWhite(w), tolerance)
+                || (alpha && qAbs(qAlpha(b) - qAlpha(w)) > tolerance))
+                return QStringLiteral("at (%1,%2): got %3 want %4").arg(x).arg(y)
+                    .arg(QColor::fromRgba(b).name(QColor::HexArgb), QColor::fromRgba(w).name(QColor::HexArgb));
+        }
+    if (flat * 4 < qint64(want.width()) * want.height())
+        return QStringLiteral("too few flat pixels to compare (%1)").arg(flat);
+    return {};
+}
 
 } // namespace
 
@@ -192,6 +453,8 @@ class TestSips : public QObject {
     QString markerPng;     // 40x20, red 10x10 block top-left
     QString dotPng;        // 4x2, one red pixel top-left
     QString clearPng;      // 16x16 with a transparent quarter
+    QMap<QString, QString> real;    // real pictures by name: their paths
+    QMap<QString, QImage> viewed;   // and how they look in a viewer
     int serial = 0;
 
     // A new empty folder for one case's outputs.
@@ -200,6 +463,55 @@ class TestSips : public QObject {
         const QString path = testsupport::home() + QStringLiteral("/out%1").arg(++serial);
         QDir().mkpath(path);
         return path;
+    }
+
+    // The kinds of pictures people drop, each made here as its source program makes it.
+    void makeRealPictures()
+    {
+        const auto add = [this](const QString& name, const QImage& look) {
+            real[name] = work + "/" + name;
+            viewed[name] = look.convertToFormat(QImage::Format_ARGB32);
+            return real[name];
+        };
+        // Print files: CMYK, with and without transparency, as TIFF and PSD.
+        for (bool alpha : {false, true})
+            for (const QString& coder : {QStringLiteral("TIFF"), QStringLiteral("PSD")}) {
+                const QImage look = quarters(96, 64, alpha);
+                const QString name = QStringLiteral("cmyk%1.%2").arg(alpha ? "a" : "", coder.toLower());
+                QVERIFY(writeMagick(magickFrom(look, Magick::CMYKColorspace), coder, add(name, look)));
+                QVERIFY(isCmyk(real[name]));
+            }
+        // A phone photo: stored on its side, EXIF orientation 6.
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && quarters(64, 32, false).save(&buffer, "JPEG", 95));
+        const QString phone = work + "/phone.jpg";
+        QVERIFY(writeBytes(phone, withExifOrientation(jpeg, 6)));
+        QImageReader viewer(phone);
+        viewer.setAutoTransform(true);
+        add("phone.jpg", viewer.read());
+        QCOMPARE(viewed["phone.jpg"].size(), QSize(32, 64));
+        // A PNG saved by Qt: its sRGB profile is of odd length.
+        QImage tagged = quarters(48, 32, false);
+        tagged.setColorSpace(QColorSpace::SRgb);
+        QVERIFY(tagged.save(add("qt.png", tagged), "PNG"));
+        QCOMPARE(QImage(real["qt.png"]).colorSpace().iccProfile().size() % 2, 1);
+        // A PDF; a viewer shows it as the app renders it.
+        const QString pdf = work + "/doc.pdf";
+        QVERIFY(writePdf(pdf, QSizeF(200, 100)));
+        add("doc.pdf", platform::renderFirstPdfPage(pdf));
+        QCOMPARE(viewed["doc.pdf"].size(), QSize(200, 100));
+        // Panoramas, one of them all sky.
+        QVERIFY(panorama(20000, 40).save(add("panorama.png", panorama(20000, 40)), "PNG"));
+        QImage sky(20000, 40, QImage::Format_RGB32);
+        sky.fill(QColor(110, 170, 230));
+        QVERIFY(sky.save(add("sky.png", sky), "PNG"));
+        // A TGA as most programs write it: rows stored from the bottom up.
+        QVERIFY(writeMagick(magickFrom(quarters(48, 32, false)), "TGA", add("bottom-up.tga", quarters(48, 32, false))));
+        QCOMPARE(uchar(fileBytes(real["bottom-up.tga"])[17]) & 0x20, 0);
+        // A grey scan.
+        const QImage grey = quarters(48, 32, false).convertToFormat(QImage::Format_Grayscale8);
+        QVERIFY(grey.save(add("grey.png", grey), "PNG"));
     }
 
 private slots:
@@ -214,6 +526,7 @@ private slots:
         QVERIFY(marker(40, 20, 10, 10).save(markerPng, "PNG"));
         QVERIFY(marker(4, 2, 1, 1).save(dotPng, "PNG"));
         QVERIFY(withClearQuarter().save(clearPng, "PNG"));
+        makeRealPictures();
     }
 
     void help()
@@ -225,7 +538,8 @@ private slots:
             QVERIFY(run.err.isEmpty());
             QVERIFY(run.out.startsWith("Usage: sips"));
             for (const char* word : {"-s format WORD", "-z HEIGHT WIDTH", "-r DEGREES", "--flip horizontal",
-                                     "--out OUTPUT", "resample, rotate, flip, write", "Exit status"})
+                                     "--out OUTPUT", "orient, resample, rotate, flip, write", "EXIF orientation",
+                                     "A PDF's first page", "65535 pixels a side", "Exit status"})
                 QVERIFY2(run.out.contains(word), word);
         }
     }
@@ -405,6 +719,278 @@ private slots:
         QCOMPARE(back.size(), size);
         QVERIFY(near(back.pixel(redAt), Red, 30));
         QVERIFY(near(back.pixel(blueAt), Blue, 30));
+    }
+
+    // Real pictures through every kind of conversion: the output, read back as a viewer
+    // shows it, looks as the source looks in a viewer (turned, resampled or flattened
+    // where asked), colour by colour.
+    void realPictures_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("word");
+        const auto row = [](const QString& source, const QStringList& options, const QString& word) {
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(source, options.join(' '), word)))
+                << source << options << word;
+        };
+        const QStringList cmykWords{"jpeg", "tiff", "psd", "png"};
+        for (const QString& source : QStringList{"cmyk.tiff", "cmyka.tiff", "cmyk.psd", "cmyka.psd"})
+            for (const QString& word : cmykWords)
+                row(source, {}, word);
+        for (const QString& word : cmykWords)
+            row("cmyk.tiff", {"-r", "45"}, word);
+        row("cmyka.tiff", {"-r", "45"}, "jpeg");
+        row("cmyka.psd", {"-r", "45"}, "png");
+        row("cmyka.tiff", {}, "tga");
+        row("phone.jpg", {}, "png");
+        row("phone.jpg", {}, "jpeg");
+        row("phone.jpg", {}, "bmp");
+        row("phone.jpg", {"-z", "96", "48"}, "png");
+        row("phone.jpg", {"-r", "90"}, "png");
+        row("phone.jpg", {"-r", "90"}, "jpeg");
+        row("qt.png", {}, "pict");
+        row("qt.png", {"-r", "180"}, "pict");
+        row("qt.png", {}, "tga");
+        row("doc.pdf", {}, "png");
+        row("doc.pdf", {}, "jpeg");
+        row("doc.pdf", {}, "tiff");
+        row("panorama.png", {}, "jpeg");
+        row("panorama.png", {}, "tiff");
+        row("panorama.png", {}, "png");
+        row("sky.png", {}, "tiff");
+        row("bottom-up.tga", {}, "tiff");
+        row("bottom-up.tga", {}, "png");
+        row("bottom-up.tga", {"-r", "90"}, "tga");
+        row("grey.png", {}, "tga");
+    }
+    void realPictures()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, options);
+        QFETCH(QString, word);
+        const QString out = freshFolder() + "/out." + word;
+        const auto r = sips(QStringList{"-s", "format", word} + options + QStringList{real[source], "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        const QImage back = readBack(out, word);
+        QVERIFY2(!back.isNull(), "the output does not read back");
+
+        // The canvas: exact for right angles, ImageMagick's own (within a few pixels of the
+        // turned picture's bounds) for others.
+        QSize size = viewed[source].size();
+        const qsizetype z = options.indexOf("-z");
+        if (z >= 0)
+            size = QSize(options[z + 2].toInt(), options[z + 1].toInt());
+        const qsizetype rotate = options.indexOf("-r");
+        const int degrees = rotate >= 0 ? options[rotate + 1].toInt() : 0;
+        if (degrees % 90 == 0) {
+            QCOMPARE(back.size(), degrees % 180 ? size.transposed() : size);
+        } else {
+            const double a = degrees * M_PI / 180.0;
+            const double w = size.width() * std::abs(std::cos(a)) + size.height() * std::abs(std::sin(a));
+            const double h = size.width() * std::abs(std::sin(a)) + size.height() * std::abs(std::cos(a));
+            QVERIFY2(std::abs(back.width() - w) <= 3 && std::abs(back.height() - h) <= 3,
+                     qPrintable(QStringLiteral("%1x%2").arg(back.width()).arg(back.height())));
+        }
+        const QImage want = expectedOutput(viewed[source], options, back.size());
+        const bool lossy = word == "jpeg" || source.endsWith(".jpg");
+        // CMYK stays CMYK where the format holds it, and is flattened there as CMYK.
+        const bool cmyk = isCmyk(out);
+        if (source.startsWith("cmyk"))
+            QCOMPARE(cmyk, QStringList({"jpeg", "tiff", "psd"}).contains(word));
+        const bool alpha = alphaWords.contains(word);
+        const QString why = mismatch(back, want, lossy ? 20 : 6, alpha, cmyk && !alpha);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // Qt reads our TGA files (they end with the TGA 2.0 footer), the right way up.
+    void tgaReadByQt()
+    {
+        const QString out = freshFolder() + "/qt.tga";
+        const auto r = sips({"-s", "format", "tga", markerPng, "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QVERIFY(fileBytes(out).endsWith(QByteArray("TRUEVISION-XFILE.\0", 18)));
+        QImageReader reader(out, "tga");
+        const QImage back = reader.read();
+        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        QCOMPARE(back.size(), QSize(40, 20));
+        QVERIFY(near(back.pixel(4, 4), Red, 2));
+        QVERIFY(near(back.pixel(30, 14), Blue, 2));
+    }
+
+    // Outputs carry the orientation top-left, so no reader turns them again.
+    void writesTopLeft_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("phone photo to jpeg") << "phone.jpg" << "jpeg";
+        QTest::newRow("phone photo to tiff") << "phone.jpg" << "tiff";
+        QTest::newRow("bottom-up tga to tiff") << "bottom-up.tga" << "tiff";
+    }
+    void writesTopLeft()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, word);
+        const QString out = freshFolder() + "/top." + word;
+        const auto r = sips({"-s", "format", word, real[source], "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QImageReader reader(out);
+        QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
+    }
+
+    // A written file must read back: a PICT keeps no colour profile of odd length, with
+    // which no reader can read it.
+    void pictWithoutOddProfile()
+    {
+        const QString out = freshFolder() + "/profile.pict";
+        const auto r = sips({"-s", "format", "pict", real["qt.png"], "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        const QByteArray bytes = fileBytes(out);
+        QVERIFY(hasFormat(bytes, "pict", QSize(48, 32)));
+        const QImage back = magickRead(bytes, "PICT");
+        QCOMPARE(back.size(), QSize(48, 32));
+        QVERIFY(near(back.pixel(4, 4), Red, 2));
+    }
+
+    // A failure is one line with its real cause, naming the file once; served, the line
+    // leaves the job's file out, since the app puts its name in front.
+    void failureLines_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("too wide") << "wide" << "too large: 70000 x 10 pixels, sips takes at most 65535 pixels a side";
+        QTest::newRow("too large for the memory") << "huge" << "too large for the memory sips may use";
+        QTest::newRow("damaged") << "damaged" << "unreadable picture: ";
+        QTest::newRow("empty") << "empty" << "empty, not a picture";
+        QTest::newRow("not a picture") << "text" << "not a picture sips can read";
+        QTest::newRow("missing") << "missing" << "cannot open it: no such file or folder";
+        QTest::newRow("damaged PDF") << "pdf" << "a PDF document without a page sips can read";
+    }
+    void failureLines()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        const QString folder = freshFolder();
+        const QString source = folder + "/photo " + kind + ".png";
+        if (kind == "wide") {
+            QImage wide(70000, 10, QImage::Format_RGB32);
+            wide.fill(Blue);
+            QVERIFY(wide.save(source, "PNG"));
+        } else if (kind == "huge") {
+            // 65535 x 65535 take 32 GiB in ImageMagick: more than half of most machines.
+            if (quint64(::sysconf(_SC_PHYS_PAGES)) / 2 * quint64(::sysconf(_SC_PAGESIZE)) >= 65535ull * 65535 * 8)
+                QSKIP("this machine holds a 65535 x 65535 picture");
+            QVERIFY(writeBytes(source, pngHeaderOnly(65535, 65535)));
+        } else if (kind == "damaged") {
+            QVERIFY(writeBytes(source, fileBytes(markerPng).left(60)));
+        } else if (kind == "empty") {
+            QVERIFY(writeBytes(source, QByteArray()));
+        } else if (kind == "text") {
+            QVERIFY(writeBytes(source, "a shopping list\n"));
+        } else if (kind == "pdf") {
+            QVERIFY(writeBytes(source, "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n"));
+        }
+        const QStringList job{"-s", "format", "jpeg", source, "--out", folder + "/out.jpg"};
+
+        const FullRun run = sipsFull(job);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        const QString line = QString::fromLocal8Bit(run.err);
+        QVERIFY2(line.endsWith('\n') && line.count('\n') == 1, qPrintable(line));
+        QVERIFY2(line.startsWith("sips: ") && line.count("sips:") == 1, qPrintable(line));
+        QVERIFY2(line.count(source) == 1 && line.contains(cause), qPrintable(line));
+
+        const QStringList answers = served({job});
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first(), "1 " + line.trimmed().remove("'" + source + "': "));
+        QVERIFY(!answers.first().contains(QFileInfo(source).fileName()));
+        QCOMPARE(entries(folder), kind == "missing" ? QStringList() : QStringList{QFileInfo(source).fileName()});
+    }
+
+    // System errors read as what happened to the disk, never "Unknown error".
+    void errorTexts_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("ENOSPC") << ENOSPC << "no space left on the disk";
+        QTest::newRow("EDQUOT") << EDQUOT << "the disk quota is used up";
+        QTest::newRow("EROFS") << EROFS << "the disk is read-only";
+        QTest::newRow("EACCES") << EACCES << "permission denied";
+        QTest::newRow("ENOENT") << ENOENT << "no such file or folder";
+        QTest::newRow("EIO") << EIO << "the disk could not be read or written (input/output error)";
+        QTest::newRow("unknown number") << 9999 << "system error 9999";
+    }
+    void errorTexts()
+    {
+        QFETCH(int, error);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(platform::cli::errnoText(error)), text);
+    }
+
+    // A full disk, for real: a tiny file system of our own, where this system lets an
+    // unprivileged user mount one.
+    void fullDisk()
+    {
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        if (unshare.isEmpty())
+            QSKIP("no unshare here");
+        const QString disk = freshFolder();
+        QProcess process;
+        process.setProgram(unshare);
+        process.setArguments({"--user", "--map-root-user", "--mount", "sh", "-c",
+                              "mount -t tmpfs -o size=16k tmpfs \"$1\" || exit; echo mounted; "
+                              "exec \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" --out \"$1/wide.bmp\"",
+                              "sh", disk, sipsPath(), "-s", "format", "bmp", real["panorama.png"]});
+        process.start();
+        QVERIFY(process.waitForFinished(120000));
+        if (process.exitStatus() != QProcess::NormalExit || !process.readAllStandardOutput().startsWith("mounted"))
+            QSKIP("no file system of our own here");
+        QCOMPARE(process.exitCode(), 1);
+        const QString line = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(line, QStringLiteral("sips: '%1/wide.bmp': cannot write it: no space left on the disk\n").arg(disk));
+    }
+
+    // A server's jobs leave nothing behind for the next: the same jobs served one after
+    // another give what each gives alone, failures among them.
+    void servedJobsAreIndependent()
+    {
+        const QString alone = freshFolder(), together = freshFolder();
+        const QString tooWide = freshFolder() + "/too wide.png";
+        QImage wide(70000, 10, QImage::Format_RGB32);
+        wide.fill(Red);
+        QVERIFY(wide.save(tooWide, "PNG"));
+        const QList<QStringList> jobs = {
+            {"-s", "format", "png", real["phone.jpg"]},
+            {"-s", "format", "png", markerPng},
+            {"-s", "format", "jpeg", real["cmyka.tiff"]},
+            {"-s", "format", "jpeg", clearPng},
+            {"-s", "format", "png", "-r", "45", real["cmyk.tiff"]},
+            {"-s", "format", "png", tooWide},
+            {"-s", "format", "tiff", real["panorama.png"]},
+            {"-s", "format", "png", real["doc.pdf"]},
+            {"-s", "format", "tiff", real["bottom-up.tga"]},
+            {"-s", "format", "png", alone + "/missing.png"},
+            {"-s", "format", "pict", real["qt.png"]},
+            {"-s", "format", "tga", real["grey.png"]},
+        };
+        QList<QStringList> servedJobs;
+        QStringList expected;
+        for (int i = 0; i < jobs.size(); ++i) {
+            const QString word = jobs[i][2];
+            const QString name = QStringLiteral("/%1.%2").arg(i).arg(word);
+            const FullRun run = sipsFull(jobs[i] + QStringList{"--out", alone + name});
+            QVERIFY(run.finished);
+            const QString source = jobs[i].last();
+            expected << QString::number(run.exitCode) + " "
+                    + QString::fromLocal8Bit(run.err).trimmed().remove("'" + source + "': ");
+            servedJobs << jobs[i] + QStringList{"--out", together + name};
+        }
+        QCOMPARE(served(servedJobs), expected);
+        QCOMPARE(entries(together), entries(alone));
+        for (const QString& name : entries(alone)) {
+            const QString word = QFileInfo(name).suffix();
+            const QImage a = readBack(alone + "/" + name, word), b = readBack(together + "/" + name, word);
+            QVERIFY2(!a.isNull() && a == b, qPrintable(name));
+        }
     }
 
     // Other angles turn about the centre on a larger canvas; the corners it adds are

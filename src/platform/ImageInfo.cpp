@@ -1,9 +1,8 @@
 #include "platform/ImageInfo.h"
 
 #include "platform/ImageFormats.h"
-#include "platform/Pictures.h"
+#include "platform/PdfPages.h"
 
-#include <poppler-qt6.h>
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -13,8 +12,6 @@
 
 #include <climits>
 #include <cmath>
-#include <memory>
-#include <mutex>
 
 namespace platform {
 
@@ -505,7 +502,7 @@ std::optional<ImageFacts> tgaFacts(const QByteArray& h)
     return f;
 }
 
-// ---- JPEG 2000, PICT and poppler ---------------------------------------------------
+// ---- JPEG 2000, PICT and PDF ---------------------------------------------------
 
 std::optional<ImageFacts> jpeg2000Facts(QIODevice& file)
 {
@@ -538,25 +535,17 @@ std::optional<ImageFacts> pictFacts(const QByteArray& head)
     return f;
 }
 
-void ignorePopplerMessage(const QString&, const QVariant&) {}
-
+// The page as the app pictures it: rendered at 72 dpi into 32-bit pixels.
 std::optional<ImageFacts> pdfFacts(const QString& path)
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant()); });
-    const std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
-    if (!doc || doc->isLocked() || doc->numPages() < 1)
+    const QSize size = firstPdfPageSize(path);
+    if (!size.isValid())
         return std::nullopt;
-    const std::unique_ptr<Poppler::Page> page = doc->page(0);
-    if (!page)
-        return std::nullopt;
-    // The page as the app pictures it: rendered at 72 dpi into 32-bit pixels.
-    const QSizeF points = page->pageSizeF();
     ImageFacts f;
     f.fileType = QStringLiteral("PDF");
     f.colorSpace = QStringLiteral("RGB");
-    f.width = int(std::floor(points.width() + 0.5));
-    f.height = int(std::floor(points.height() + 0.5));
+    f.width = size.width();
+    f.height = size.height();
     f.depth = 32;
     return f;
 }

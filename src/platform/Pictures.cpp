@@ -4,10 +4,10 @@
 #include "platform/ImageFormats.h"
 #include "platform/ImageInfo.h"
 #include "platform/Paths.h"
+#include "platform/PdfPages.h"
 #include "platform/SameFile.h"
 
 #include <Magick++.h>
-#include <poppler-qt6.h>
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -24,8 +24,6 @@
 #include <cstdio>
 #include <jpeglib.h>
 
-#include <cmath>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -39,10 +37,6 @@ namespace {
 // holds the pixel budget at up to 8 bytes a pixel, so a forged header cannot ask for an
 // absurd allocation.
 constexpr int QtAllocationLimitMb = int(PixelBudget * 8 / (1024 * 1024)) + 1;
-// A PDF page is rendered at PostScript resolution: one pixel per point.
-constexpr double PdfDpi = 72.0;
-
-void ignorePopplerMessage(const QString&, const QVariant&) {}
 
 // Qt's decoders report damaged files (libpng errors, unsupported TGA types) as warnings
 // on stderr; a batch tool reports failures its own way, so they are dropped while Qt
@@ -86,8 +80,6 @@ void preparePlatformReaders()
     static std::once_flag once;
     std::call_once(once, [] {
         QImageReader::setAllocationLimit(QtAllocationLimitMb);
-        // poppler reports damaged PDFs on stderr otherwise.
-        Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant());
     });
 }
 
@@ -148,42 +140,6 @@ QImage decodeByTool(const QString& path)
     const QuietQtDecoders quiet;
     QImageReader reader(png);
     return reader.read();
-}
-
-// Pixel size poppler gives a page rendered at `dpi`: each side rounded, halves up.
-QSize pdfPixelSize(const QSizeF& points, double dpi)
-{
-    const auto side = [dpi](double pt) { return int(std::floor(pt * dpi / 72.0 + 0.5)); };
-    return {side(points.width()), side(points.height())};
-}
-
-std::unique_ptr<Poppler::Page> firstPdfPage(const QString& path, std::unique_ptr<Poppler::Document>& doc)
-{
-    doc = Poppler::Document::load(path);
-    if (!doc || doc->isLocked() || doc->numPages() < 1)
-        return nullptr;
-    return doc->page(0);
-}
-
-QImage readPdf(const QString& path)
-{
-    std::unique_ptr<Poppler::Document> doc;
-    auto page = firstPdfPage(path, doc);
-    if (!page)
-        return {};
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
-    return page->renderToImage(PdfDpi, PdfDpi);
-}
-
-QSize readPdfSize(const QString& path)
-{
-    std::unique_ptr<Poppler::Document> doc;
-    auto page = firstPdfPage(path, doc);
-    if (!page)
-        return {};
-    const QSize size = pdfPixelSize(page->pageSizeF(), PdfDpi);
-    return size.isEmpty() ? QSize() : size;
 }
 
 QString oneLine(const QString& text)
@@ -426,7 +382,7 @@ QImage decodePicture(const QString& path)
     if (!kind)
         return {};
     if (kind->pdf)
-        return readPdf(path);
+        return renderFirstPdfPage(path);
     if (kind->byTool)
         return decodeByTool(path);
     {
@@ -492,7 +448,7 @@ QSize readPictureSize(const QString& path)
     if (!kind)
         return {};
     if (kind->pdf)
-        return readPdfSize(path);
+        return firstPdfPageSize(path);
     const std::string_view head(kind->head.constData(), size_t(kind->head.size()));
     if (const auto size = formats::fixedHeaderSize(head, kind->format))
         return size->valid ? QSize(int(size->width), int(size->height)) : QSize();

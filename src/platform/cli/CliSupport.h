@@ -45,9 +45,32 @@ inline std::string printable(std::string_view text)
     return out;
 }
 
+// A system error as the user should read it: what happened to their disk or file, in
+// words (the C library's texts are terse, and unknown numbers read "Unknown error").
 inline std::string errnoText(int error)
 {
-    return std::strerror(error);
+    switch (error) {
+    case ENOSPC: return "no space left on the disk";
+    case EDQUOT: return "the disk quota is used up";
+    case EFBIG: return "the file is too large for the disk";
+    case EROFS: return "the disk is read-only";
+    case EIO: return "the disk could not be read or written (input/output error)";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case ENOENT: return "no such file or folder";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case ENAMETOOLONG: return "the name is too long";
+    case ENOMEM: return "not enough memory";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    default: break;
+    }
+    std::string text = std::strerror(error);
+    if (text.empty() || text.rfind("Unknown error", 0) == 0)
+        return "system error " + std::to_string(error);
+    if (text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = char(text[0] - 'A' + 'a');
+    return text;
 }
 
 // Thrown in place of ending the process while a server runs a job (see Serve.h).
@@ -59,6 +82,23 @@ inline bool& servingJobs()
 {
     static bool serving = false;
     return serving;
+}
+
+// The file a served job is about (its source). Whoever serves the job names that file
+// in front of the job's line, so the line leaves its name out.
+inline std::string& jobFile()
+{
+    static std::string path;
+    return path;
+}
+
+// What goes in front of a reason about the file `path`: its name and ": ", or nothing in
+// a served job's line about the job's own file, so that the name appears once.
+inline std::string fileTag(const std::string& path)
+{
+    if (servingJobs() && path == jobFile())
+        return std::string();
+    return printable(path) + ": ";
 }
 
 // Prints "<tool>: <message>" as one line on stderr and ends the process (or, in a
@@ -138,19 +178,19 @@ inline bool readWholeFile(const std::string& path, std::string& data, std::strin
     // O_NONBLOCK: a FIFO given as source must not hang us before we see what it is.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        why = "cannot open " + printable(path) + ": " + errnoText(errno);
+        why = fileTag(path) + "cannot open it: " + errnoText(errno);
         return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = printable(path) + (S_ISDIR(st.st_mode) ? " is a folder, not a file" : " is not a regular file");
+        why = fileTag(path) + (S_ISDIR(st.st_mode) ? "a folder, not a file" : "not a regular file");
         ::close(fd);
         return false;
     }
     try {
         data.resize(size_t(st.st_size));
     } catch (const std::exception&) {
-        why = printable(path) + " is too large to read";
+        why = fileTag(path) + "too large to read into memory";
         ::close(fd);
         return false;
     }
@@ -160,7 +200,7 @@ inline bool readWholeFile(const std::string& path, std::string& data, std::strin
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            why = "cannot read " + printable(path) + ": " + errnoText(errno);
+            why = fileTag(path) + "cannot read it: " + errnoText(errno);
             ::close(fd);
             return false;
         }
@@ -260,25 +300,25 @@ inline bool writeFileAtomically(const std::string& target, const void* data, siz
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return giveUp("cannot write " + printable(target) + ": " + errnoText(n < 0 ? errno : EIO));
+            return giveUp(fileTag(target) + "cannot write it: " + errnoText(n < 0 ? errno : EIO));
         done += size_t(n);
     }
     if (::fchmod(fd, mode) != 0)
-        return giveUp("cannot set the permissions of " + printable(target) + ": " + errnoText(errno));
+        return giveUp(fileTag(target) + "cannot set its permissions: " + errnoText(errno));
     if (::fsync(fd) != 0)
-        return giveUp("cannot write " + printable(target) + ": " + errnoText(errno));
+        return giveUp(fileTag(target) + "cannot write it: " + errnoText(errno));
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         detail::clearPendingTemp();
-        why = "cannot write " + printable(target) + ": " + errnoText(error);
+        why = fileTag(target) + "cannot write it: " + errnoText(error);
         return false;
     }
     if (::rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
         detail::clearPendingTemp();
-        why = "cannot put " + printable(target) + " in place: " + errnoText(error);
+        why = fileTag(target) + "cannot put it in place: " + errnoText(error);
         return false;
     }
     detail::clearPendingTemp();

@@ -3,21 +3,29 @@
 // It answers the command lines Tessarin's exports form, and is a usable tool on its own
 // (see usageText below). The source is read whole into memory and handed to Magick++ as a
 // blob with the decoder chosen here from the file's first bytes, so no part of a file
-// name is ever read as ImageMagick syntax ("png:x", "x[0]", "@list", "-x", ...).
+// name is ever read as ImageMagick syntax ("png:x", "x[0]", "@list", "-x", ...). A PDF's
+// first page is rendered by poppler, as the app renders it, and handed over as pixels.
 
 #include "platform/ImageFormats.h"
+#include "platform/PdfPages.h"
 #include "platform/cli/CliSupport.h"
 #include "platform/cli/Serve.h"
 
 #include <Magick++.h>
 
+#include <QByteArray>
+#include <QImage>
+
 #include <algorithm>
+#include <climits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,13 +38,13 @@ const char* const usageText =
     "       sips --serve\n"
     "       sips --help\n"
     "\n"
-    "Reads the first picture of the file SOURCE, changes it as asked and writes the\n"
-    "result to the file OUTPUT.\n"
+    "Reads the first picture of the file SOURCE (of a PDF document: its first page),\n"
+    "changes it as asked and writes the result to the file OUTPUT.\n"
     "\n"
     "  -s format WORD     write OUTPUT in this format; WORD is one of\n"
     "                     bmp gif ico jp2 jpeg pict png psd sgi tga tiff.\n"
     "                     Without it OUTPUT gets the format of SOURCE's content\n"
-    "                     (whatever SOURCE's name says).\n"
+    "                     (whatever SOURCE's name says); a PDF source needs it.\n"
     "  -z HEIGHT WIDTH    resample to exactly WIDTH x HEIGHT pixels; the height comes\n"
     "                     first. Each is 1 to 4 digits and not 0.\n"
     "  -r DEGREES         rotate clockwise by 0 to 359 degrees (digits only). Other\n"
@@ -51,18 +59,33 @@ const char* const usageText =
     "  --serve            run many conversions from one process: read each one's\n"
     "                     arguments on standard input (their count, then each\n"
     "                     argument, every one ended by a NUL byte) and answer each\n"
-    "                     with one line: its exit status and its message.\n"
+    "                     with one line: its exit status and its message. A message\n"
+    "                     about the job's SOURCE leaves its name out.\n"
     "\n"
     "Options and SOURCE may come in any order; each option once, except --flip.\n"
-    "The work is done in this order: resample, rotate, flip, write.\n"
+    "The work is done in this order: orient, resample, rotate, flip, write.\n"
+    "\n"
+    "Orientation: the picture is first turned as its EXIF orientation (or TIFF\n"
+    "orientation tag) says, so that -z, -r and --flip work on the picture as viewers\n"
+    "show it, and OUTPUT is written top-left: it looks as SOURCE looks in a viewer.\n"
     "\n"
     "Formats: transparency is kept in gif (on or off only), ico, jp2, png, psd, sgi,\n"
     "tga and tiff; bmp, jpeg and pict are flattened onto white. jpeg is written at\n"
     "quality 90, jp2 lossless, tiff with LZW compression, bmp as 24-bit Windows\n"
-    "bitmap, ico as one image of at most 256 x 256 pixels. Multi-image sources (GIF,\n"
-    "TIFF, ICO, ...) give their first image. PDF documents are not read.\n"
-    "Pixels are taken as stored: an EXIF orientation is not applied, and after -r or\n"
-    "--flip the output's orientation tag is reset to top-left.\n"
+    "bitmap, tga as true colour with the TGA 2.0 footer, ico as one image of at most\n"
+    "256 x 256 pixels. Multi-image sources (GIF, TIFF, ICO, ...) give their first\n"
+    "image. A PDF's first page is rendered at 72 dpi (one pixel per point) with\n"
+    "antialiased shapes and text.\n"
+    "CMYK pictures stay CMYK in jpeg, psd and tiff and become RGB in the other\n"
+    "formats; they are flattened and turned in a colour space that keeps their\n"
+    "colours.\n"
+    "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
+    "(a colour profile PICT readers refuse, say) is left out, and a tiff that does not\n"
+    "read back compressed is written uncompressed.\n"
+    "\n"
+    "Limits: at most 65535 pixels a side, and only as many pixels as half of this\n"
+    "computer's memory holds; a larger picture fails with a line saying it is too\n"
+    "large.\n"
     "\n"
     "OUTPUT is written to a temporary file in its folder and renamed into place, so an\n"
     "existing OUTPUT is replaced only by a complete new file. OUTPUT is never written\n"
@@ -128,12 +151,15 @@ std::string decoderFor(const std::string& data, const std::string& path)
     return std::string(format);
 }
 
-// ImageMagick's "Magick: reason (detail) @ error/file.c/Function/123" as a short reason.
+// ImageMagick's "<client>: reason (detail) @ error/file.c/Function/123" as a short reason
+// (the client is this program's name, which our own lines already start with).
 std::string magickReason(const std::exception& e)
 {
     std::string text = e.what();
-    if (text.rfind("Magick: ", 0) == 0)
-        text.erase(0, 8);
+    const char* client = MagickCore::GetClientName();
+    const std::string prefix = std::string(client ? client : "Magick") + ": ";
+    if (text.rfind(prefix, 0) == 0)
+        text.erase(0, prefix.size());
     const auto at = text.find(" @ ");
     if (at != std::string::npos)
         text.erase(at);
@@ -141,6 +167,62 @@ std::string magickReason(const std::exception& e)
         text.pop_back();
     std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
     return text.empty() ? std::string("unknown ImageMagick error") : text;
+}
+
+// ---- Limits -------------------------------------------------------------------------------
+
+// Our own limits, in place of the system's generic policy: panoramas and large scans are
+// fine as long as the memory holds them.
+constexpr size_t MaxSide = 65535;
+constexpr size_t BytesPerPixel = 8;   // ImageMagick Q16: four 16-bit samples
+
+// Half of this computer's memory: the most a picture's pixels may take.
+size_t memoryLimit()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return size_t(1) << 30;
+    return size_t(pages) / 2 * size_t(pageSize);
+}
+
+std::string megabytes(unsigned long long bytes)
+{
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+std::string pixelSize(size_t width, size_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// Why a picture of this size (0 x 0: unknown) cannot be converted in the memory we may use.
+std::string memoryReason(size_t width, size_t height)
+{
+    std::string reason = "too large for the memory sips may use (" + megabytes(memoryLimit()) + ")";
+    if (width != 0 && height != 0)
+        reason += ": " + pixelSize(width, height) + " need "
+            + megabytes((unsigned long long)width * height * BytesPerPixel);
+    return reason;
+}
+
+// Ends the job when a picture of this size is beyond the limits.
+void checkSize(size_t width, size_t height, const std::string& source)
+{
+    if (width > MaxSide || height > MaxSide)
+        fail(ExitFailure, fileTag(source) + "too large: " + pixelSize(width, height) + ", sips takes at most "
+                              + std::to_string(MaxSide) + " pixels a side");
+    if ((unsigned long long)width * height * BytesPerPixel > memoryLimit())
+        fail(ExitFailure, fileTag(source) + memoryReason(width, height));
+}
+
+// A failure of ImageMagick's as the user should read it: its resource limits and a pixel
+// cache it could not get stand for the memory the picture would need.
+std::string magickFailure(const std::exception& e, size_t width, size_t height)
+{
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e)
+        || dynamic_cast<const std::bad_alloc*>(&e))
+        return memoryReason(width, height);
+    return magickReason(e);
 }
 
 // ---- Command line -------------------------------------------------------------------------
@@ -277,33 +359,116 @@ Request parseArguments(int argc, char** argv)
 
 // ---- The work -----------------------------------------------------------------------------
 
+// The first page of a PDF document, rendered as the app renders it.
+Magick::Image readPdfPage(const std::string& data, const std::string& path)
+{
+    const QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
+    const QSize size = platform::firstPdfPageSize(bytes);
+    if (!size.isValid())
+        fail(ExitFailure, fileTag(path) + "a PDF document without a page sips can read (damaged or locked)");
+    checkSize(size_t(size.width()), size_t(size.height()), path);
+    const QImage page = platform::renderFirstPdfPage(bytes);
+    // Byte order R, G, B, A on every platform, and rows of exactly width * 4 bytes.
+    const QImage rgba = page.convertToFormat(QImage::Format_RGBA8888);
+    if (rgba.isNull())
+        fail(ExitFailure, fileTag(path) + "the PDF document's first page could not be rendered");
+    Magick::Image image;
+    image.quiet(true);
+    image.read(Magick::Blob(rgba.constBits(), size_t(rgba.sizeInBytes())),
+               Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())), 8, "RGBA");
+    if (!page.hasAlphaChannel())
+        image.matte(false);
+    image.resolutionUnits(Magick::PixelsPerInchResolution);
+    image.density(Magick::Geometry(72, 72));
+    return image;
+}
+
+// Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
+// "PDF". A picture beyond our limits fails by its header's size before it is decoded.
 Magick::Image readFirstImage(const std::string& path, std::string& decoder)
 {
     std::string data, why;
     if (!readWholeFile(path, data, why))
         fail(ExitFailure, why);
     if (data.empty())
-        fail(ExitFailure, printable(path) + " is empty, not a picture");
-    if (formats::isPdf(data))
-        fail(ExitFailure, printable(path) + " is a PDF document; sips reads pictures only");
+        fail(ExitFailure, fileTag(path) + "empty, not a picture");
+    if (formats::isPdf(data)) {
+        decoder = "PDF";
+        return readPdfPage(data, path);
+    }
     decoder = decoderFor(data, path);
     if (decoder.empty())
-        fail(ExitFailure, printable(path) + " is not a picture sips can read");
+        fail(ExitFailure, fileTag(path) + "not a picture sips can read");
 
+    Magick::Blob blob(data.data(), data.size());
+    std::string().swap(data);
+    size_t width = 0, height = 0;
+    try {
+        Magick::Image header;
+        header.quiet(true);
+        header.subRange(1);
+        header.magick(decoder);
+        header.ping(blob);
+        width = header.columns();
+        height = header.rows();
+        checkSize(width, height, path);
+    } catch (const std::exception&) {
+        // The reading below tells what is wrong with the file.
+    }
     Magick::Image image;
     try {
-        Magick::Blob blob(data.data(), data.size());
-        std::string().swap(data);
         image.quiet(true);        // warnings (unknown tags, ...) don't stop a read
         image.subRange(1);        // first image only; PSD: the merged picture
         image.magick(decoder);    // this decoder and no other
         image.read(blob);
     } catch (const std::exception& e) {
-        fail(ExitFailure, "cannot read " + printable(path) + ": " + magickReason(e));
+        fail(ExitFailure, fileTag(path) + "unreadable picture: " + magickFailure(e, width, height));
     }
-    if (image.columns() == 0 || image.rows() == 0)
-        fail(ExitFailure, "cannot read " + printable(path) + ": no picture in it");
+    if (image.columns() == 0 || image.rows() == 0) {
+        // Without our own limits (see useOwnPolicy) the system's refuse large pictures
+        // without a word.
+        const size_t side = Magick::ResourceLimits::width();
+        fail(ExitFailure, fileTag(path) + "unreadable picture: no picture in it"
+                              + (side < MaxSide ? ", or more than the " + std::to_string(side)
+                                         + " pixels a side this system's ImageMagick takes"
+                                                : std::string()));
+    }
+    checkSize(image.columns(), image.rows(), path);
     return image;
+}
+
+// Whether the output keeps a CMYK picture CMYK.
+bool keepsCmyk(const OutputFormat& format)
+{
+    const std::string word = format.word ? format.word : "";
+    return word == "jpeg" || word == "tiff" || word == "psd";
+}
+
+// Turns the pixels as the picture's orientation says, so that everything after works on
+// the picture as a viewer shows it, and brings it into the colour space it is worked in.
+void prepare(Magick::Image& image, const std::string& decoder, const OutputFormat& format)
+{
+    // The TGA reader puts the rows in place itself; the orientation it reports is only how
+    // they were stored.
+    if (decoder == "TGA")
+        image.orientation(Magick::TopLeftOrientation);
+    const auto orientation = image.orientation();
+    if (orientation != Magick::UndefinedOrientation && orientation != Magick::TopLeftOrientation)
+        image.autoOrient();
+    image.orientation(Magick::TopLeftOrientation);
+
+    // CMYK stays CMYK only where the output can hold it; otherwise the picture is turned
+    // and flattened in RGB, where a transparent corner is not black ink.
+    const auto space = image.colorSpace();
+    const bool cmykKept = space == Magick::CMYKColorspace && keepsCmyk(format);
+    if (!cmykKept && space != Magick::sRGBColorspace && space != Magick::RGBColorspace
+        && space != Magick::GRAYColorspace && space != Magick::TransparentColorspace
+        && space != Magick::UndefinedColorspace) {
+        image.colorSpace(Magick::sRGBColorspace);
+        // A CMYK profile would now describe pixels that are no longer CMYK.
+        if (space == Magick::CMYKColorspace)
+            image.profile("ICC", Magick::Blob());
+    }
 }
 
 void transform(Magick::Image& image, const Request& r)
@@ -315,8 +480,8 @@ void transform(Magick::Image& image, const Request& r)
     }
     if (r.degrees != 0) {
         if (r.degrees % 90 != 0) {
-            // The corners the turned picture leaves are transparent; formats without
-            // transparency flatten them onto white later.
+            // The corners the turned picture leaves are transparent (in CMYK too: no ink
+            // and no cover); formats without transparency flatten them onto white later.
             image.matte(true);
             image.backgroundColor(Magick::Color("none"));
         }
@@ -328,11 +493,76 @@ void transform(Magick::Image& image, const Request& r)
         else
             image.flip();
     }
-    // The stored pixels were turned: a camera's orientation tag would turn them again.
-    if ((r.degrees != 0 || !r.flips.empty()) && image.orientation() != Magick::UndefinedOrientation
-        && image.orientation() != Magick::TopLeftOrientation)
-        image.orientation(Magick::TopLeftOrientation);
     image.repage();   // no GIF frame offsets or rotation offsets in the output
+}
+
+// Puts the picture on white and drops its transparency. ImageMagick's flattening turns
+// the white into the picture's own colour space (no ink, in CMYK) and blends every
+// channel, CMYK's black included.
+void flattenOnWhite(Magick::Image& image)
+{
+    image.backgroundColor(Magick::Color("white"));
+    std::vector<Magick::Image> layers{image};
+    Magick::flattenImages(&image, layers.begin(), layers.end());
+    image.matte(false);
+}
+
+// Qt and other readers take a TGA file only with the TGA 2.0 footer: no extension or
+// developer area, then the signature.
+Magick::Blob withTgaFooter(const Magick::Blob& blob)
+{
+    static const char footer[26] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
+                                    'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
+    std::string bytes(static_cast<const char*>(blob.data()), blob.length());
+    bytes.append(footer, sizeof footer);
+    return Magick::Blob(bytes.data(), bytes.size());
+}
+
+// Encodes the picture as it stands.
+Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
+{
+    const std::string coder = format.coder;
+    const std::string word = format.word ? format.word : "";
+    Magick::Blob blob;
+    if (word == "psd" && image.matte()) {
+        // Photoshop keeps the true colours in a layer, and an RGB merged picture matted
+        // onto white (readers take the white out again). Readers take nothing out of a
+        // CMYK one: it keeps its true colours.
+        Magick::Image merged = image;
+        if (image.colorSpace() != Magick::CMYKColorspace) {
+            flattenOnWhite(merged);
+            merged.composite(image, 0, 0, Magick::CopyOpacityCompositeOp);
+        }
+        std::vector<Magick::Image> images{merged, image};
+        for (auto& i : images)
+            i.magick(coder);
+        Magick::writeImages(images.begin(), images.end(), &blob, true);
+    } else {
+        image.magick(coder);
+        image.write(&blob);
+    }
+    if (word == "tga")
+        blob = withTgaFooter(blob);
+    return blob;
+}
+
+// Whether `blob` decodes again, with the same coder, to a picture of this size; `why`
+// gets ImageMagick's reason when it does not.
+bool readsBack(const Magick::Blob& blob, const std::string& coder, size_t width, size_t height, std::string& why)
+{
+    try {
+        Magick::Image back;
+        back.quiet(true);
+        back.subRange(1);
+        back.magick(coder);
+        back.read(blob);
+        if (back.columns() == width && back.rows() == height)
+            return true;
+        why = "it reads back as " + pixelSize(back.columns(), back.rows());
+    } catch (const std::exception& e) {
+        why = magickReason(e);
+    }
+    return false;
 }
 
 Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std::string& output)
@@ -340,31 +570,19 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
     const std::string coder = format.coder;
     const std::string word = format.word ? format.word : "";
 
-    const auto space = image.colorSpace();
-    const bool cmykKept = space == Magick::CMYKColorspace && (word == "jpeg" || word == "tiff" || word == "psd");
-    if (!cmykKept && space != Magick::sRGBColorspace && space != Magick::RGBColorspace
-        && space != Magick::GRAYColorspace && space != Magick::TransparentColorspace
-        && space != Magick::UndefinedColorspace) {
-        image.colorSpace(Magick::sRGBColorspace);
-        // A CMYK profile would now describe pixels that are no longer CMYK.
-        if (space == Magick::CMYKColorspace)
-            image.profile("ICC", Magick::Blob());
-    }
-
-    if (!format.keepsAlpha && image.matte()) {
-        image.backgroundColor(Magick::Color("white"));
-        image.alphaChannel(Magick::RemoveAlphaChannel);
-        image.matte(false);
-    }
+    if (!format.keepsAlpha && image.matte())
+        flattenOnWhite(image);
     if (word == "ico" && (image.columns() > 256 || image.rows() > 256))
         fail(ExitFailure, "an ico picture is at most 256 x 256 pixels, this one is "
                               + std::to_string(image.columns()) + " x " + std::to_string(image.rows())
                               + "; resample it with -z");
 
-    // ImageMagick's indexed PSD cannot even be read back, and colour-mapped TGA is the
-    // variant other readers know least: both get true colour.
+    // ImageMagick's indexed PSD cannot even be read back; colour-mapped and grey TGA are
+    // variants other readers (Qt's among them) refuse: both get true colour.
     if ((word == "psd" || word == "tga") && image.classType() != Magick::DirectClass)
         image.classType(Magick::DirectClass);
+    if (word == "tga")
+        image.type(image.matte() ? Magick::TrueColorMatteType : Magick::TrueColorType);
 
     // Settings of the source's coder (a JPEG's compression, say) must not leak into the
     // output's.
@@ -376,43 +594,76 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
     else if (word == "jp2")
         image.quality(0);    // lossless
 
-    Magick::Blob blob;
-    try {
-        if (word == "psd" && image.matte()) {
-            // Photoshop keeps the merged picture matted onto white (readers take the white
-            // out again) and the true colours in a layer.
-            Magick::Image merged = image;
-            merged.backgroundColor(Magick::Color("white"));
-            merged.alphaChannel(Magick::RemoveAlphaChannel);
-            merged.composite(image, 0, 0, Magick::CopyOpacityCompositeOp);
-            std::vector<Magick::Image> images{merged, image};
-            for (auto& i : images)
-                i.magick(coder);
-            Magick::writeImages(images.begin(), images.end(), &blob, true);
-        } else {
-            image.magick(coder);
-            image.write(&blob);
+    const std::string formatName = word.empty() ? coder : word;
+    const auto cannotWrite = [&](const std::string& reason) {
+        fail(ExitFailure, fileTag(output) + "cannot write it as " + formatName + ": " + reason);
+    };
+    // What the file goes without, step by step, until it reads back: first metadata the
+    // format cannot carry (a colour profile of odd length in PICT, say), then the
+    // compression of a TIFF whose strips ImageMagick's reader finds too small for their
+    // rows (one colour, far wider than high).
+    Magick::Image attempt = image;
+    std::string firstWhy;
+    for (int step = 0; step < 3; ++step) {
+        if (step == 1)
+            attempt.strip();
+        if (step == 2) {
+            if (word != "tiff")
+                break;
+            attempt.compressType(Magick::NoCompression);
         }
-    } catch (const std::exception& e) {
-        fail(ExitFailure, "cannot write " + printable(output) + " as "
-                              + (word.empty() ? coder : word) + ": " + magickReason(e));
+        Magick::Blob blob;
+        try {
+            blob = encodeOnce(attempt, format);
+        } catch (const std::exception& e) {
+            cannotWrite(magickFailure(e, image.columns(), image.rows()));
+        }
+        if (blob.length() == 0)
+            cannotWrite("the " + coder + " encoder wrote nothing");
+        std::string why;
+        if (readsBack(blob, coder, image.columns(), image.rows(), why))
+            return blob;
+        if (firstWhy.empty())
+            firstWhy = why;
     }
-    if (blob.length() == 0)
-        fail(ExitFailure, "cannot write " + printable(output) + ": the " + coder + " encoder wrote nothing");
-    return blob;
+    fail(ExitFailure, fileTag(output) + "cannot write it as " + formatName
+                          + ": the written file does not read back (" + firstWhy + ")");
 }
 
-// The same ceilings as Debian's policy, also where no policy is installed; a picture
-// beyond them fails with a message instead of swapping the machine to a halt.
+// The tools' own resource ceilings (magick/policy.xml beside the executable) come before
+// the system's policy. Without them the system's limits hold, and a picture beyond them
+// fails as too large.
+void useOwnPolicy()
+{
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return;
+    const std::string folder = folderOf(std::string(self, size_t(n))) + "/magick";
+    struct stat st {};
+    if (::stat((folder + "/policy.xml").c_str(), &st) != 0)
+        return;
+    const char* others = std::getenv("MAGICK_CONFIGURE_PATH");
+    const std::string path = others && *others ? folder + ":" + others : folder;
+    ::setenv("MAGICK_CONFIGURE_PATH", path.c_str(), 1);
+}
+
+// Our limits: sides are checked by checkSize; the pixels may take half of the memory,
+// and never go to a disk cache, where a too large picture would crawl instead of fail.
+// Set once per process, so that no job changes them for the next.
 void setUpMagick(const char* self)
 {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    useOwnPolicy();
     Magick::InitializeMagick(self);
-    Magick::ResourceLimits::memory(256ull << 20);
-    Magick::ResourceLimits::map(512ull << 20);
-    Magick::ResourceLimits::disk(1ull << 30);
-    Magick::ResourceLimits::area(128ull * 1000 * 1000);
-    Magick::ResourceLimits::width(16384);
-    Magick::ResourceLimits::height(16384);
+    const size_t memory = memoryLimit();
+    Magick::ResourceLimits::memory(memory);
+    Magick::ResourceLimits::map(memory);
+    Magick::ResourceLimits::area(memory);
+    Magick::ResourceLimits::disk(0);
 }
 
 // A server loads ImageMagick and the coders of every format it reads or writes once, so
@@ -431,44 +682,51 @@ void warmUp(const char* self)
 
 int convertOne(int argc, char** argv)
 {
+    jobFile().clear();
     const Request request = parseArguments(argc, argv);
     const std::string& source = *request.source;
     const std::string& output = *request.output;
+    jobFile() = source;
 
     // Everything that can be refused is refused before the picture is decoded.
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0)
-        fail(ExitFailure, "cannot open " + printable(source) + ": " + errnoText(errno));
+        fail(ExitFailure, fileTag(source) + "cannot open it: " + errnoText(errno));
     if (S_ISDIR(st.st_mode))
-        fail(ExitFailure, printable(source) + " is a folder, not a picture file");
+        fail(ExitFailure, fileTag(source) + "a folder, not a picture file");
     std::string target, why;
     if (!checkOutputPath(output, source, target, why))
         fail(ExitFailure, why);
 
     setUpMagick(argv[0]);
 
-    std::string decoder;
-    Magick::Image image = readFirstImage(source, decoder);
-
-    OutputFormat format;
-    if (request.format) {
-        format = *request.format;
-    } else {
-        format = formatForSource(decoder);
-        if (!format.coder)
-            format.coder = decoder.c_str();
-    }
-
-    try {
-        transform(image, request);
-    } catch (const std::exception& e) {
-        fail(ExitFailure, "cannot change " + printable(source) + ": " + magickReason(e));
-    }
     Magick::Blob blob;
     try {
+        std::string decoder;
+        Magick::Image image = readFirstImage(source, decoder);
+
+        OutputFormat format;
+        if (request.format) {
+            format = *request.format;
+        } else if (decoder == "PDF") {
+            fail(ExitFailure, fileTag(source) + "a PDF document; give the output's format with -s format WORD");
+        } else {
+            format = formatForSource(decoder);
+            if (!format.coder)
+                format.coder = decoder.c_str();
+        }
+
+        try {
+            prepare(image, decoder, format);
+            transform(image, request);
+        } catch (const std::exception& e) {
+            fail(ExitFailure, fileTag(source) + "cannot change it: " + magickFailure(e, image.columns(), image.rows()));
+        }
         blob = encode(image, format, output);
+    } catch (const std::bad_alloc&) {
+        fail(ExitFailure, fileTag(source) + "not enough memory to convert it");
     } catch (const std::exception& e) {
-        fail(ExitFailure, "cannot write " + printable(output) + ": " + magickReason(e));
+        fail(ExitFailure, fileTag(source) + "cannot convert it: " + magickFailure(e, 0, 0));
     }
 
     // The source may have been swapped for the output's name while we worked.

@@ -1,0 +1,23 @@
+#pragma once
+// A PDF document's first page as a picture: the one rendering shared by the app and our
+// sips tool, so that both make the same pixels of the same document. Plain Qt Gui and
+// poppler: no QGuiApplication is needed.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace platform {
+
+// The first page rendered at 72 dpi (one pixel per point: an A4 page is 595 x 842) with
+// antialiased shapes and text. Null when the document cannot be read, is locked or has
+// no page. The data overload reads a document already in memory.
+QImage renderFirstPdfPage(const QString& path);
+QImage renderFirstPdfPage(const QByteArray& data);
+
+// The pixel size renderFirstPdfPage gives, without rendering; invalid when it would give
+// nothing.
+QSize firstPdfPageSize(const QString& path);
+QSize firstPdfPageSize(const QByteArray& data);
+
+} // namespace platform
