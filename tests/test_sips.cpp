@@ -860,6 +860,7 @@ private slots:
         QTest::newRow("too wide") << "wide" << "too large: 70000 x 10 pixels, sips takes at most 65535 pixels a side";
         QTest::newRow("too large for the memory") << "huge" << "too large for the memory sips may use";
         QTest::newRow("damaged") << "damaged" << "unreadable picture: ";
+        QTest::newRow("cut off") << "cut" << "unreadable picture: the file ends before the picture does";
         QTest::newRow("empty") << "empty" << "empty, not a picture";
         QTest::newRow("not a picture") << "text" << "not a picture sips can read";
         QTest::newRow("missing") << "missing" << "cannot open it: no such file or folder";
@@ -882,6 +883,15 @@ private slots:
             QVERIFY(writeBytes(source, pngHeaderOnly(65535, 65535)));
         } else if (kind == "damaged") {
             QVERIFY(writeBytes(source, fileBytes(markerPng).left(60)));
+        } else if (kind == "cut") {
+            QImage noisy(200, 150, QImage::Format_RGB32);
+            for (int y = 0; y < noisy.height(); ++y)
+                for (int x = 0; x < noisy.width(); ++x)
+                    noisy.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x * y) % 256));
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && noisy.save(&buffer, "JPEG", 90));
+            QVERIFY(writeBytes(source, jpeg.left(jpeg.size() / 2)));
         } else if (kind == "empty") {
             QVERIFY(writeBytes(source, QByteArray()));
         } else if (kind == "text") {

@@ -17,6 +17,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <new>
 #include <optional>
@@ -417,13 +418,20 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
     }
     Magick::Image image;
     try {
-        image.quiet(true);        // warnings (unknown tags, ...) don't stop a read
         image.subRange(1);        // first image only; PSD: the merged picture
         image.magick(decoder);    // this decoder and no other
         image.read(blob);
+    } catch (const Magick::Warning& w) {
+        // Warnings (unknown tags, ...) don't stop a read, but a file that ends inside its
+        // picture decodes only in part (libjpeg fills the rest grey).
+        std::string text = w.what();
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (text.find("premature end") != std::string::npos)
+            fail(ExitFailure, fileTag(path) + "unreadable picture: the file ends before the picture does");
     } catch (const std::exception& e) {
         fail(ExitFailure, fileTag(path) + "unreadable picture: " + magickFailure(e, width, height));
     }
+    image.quiet(true);   // from here on, warnings don't stop the work
     if (image.columns() == 0 || image.rows() == 0) {
         // Without our own limits (see useOwnPolicy) the system's refuse large pictures
         // without a word.
