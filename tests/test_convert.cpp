@@ -9,6 +9,7 @@
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
+#include "mainwindow/Tools.h"
 #include "platform/Paths.h"
 #include "preferences/WindowP.h"
 #include "platform/Pictures.h"
@@ -24,6 +25,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRadioButton>
 
@@ -58,6 +61,19 @@ QImage drawing(int width, int height)
     painter.setBrush(QColor(180, 30, 40));
     painter.drawEllipse(QRect(width / 5, height / 5, width / 2, height / 2));
     return image;
+}
+
+// The mean difference of two pictures of one size, per colour channel (0..255).
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32), y = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+            sum += qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * x.width() * x.height());
 }
 
 QImage turnedClockwise(const QImage& in, int degrees)
@@ -956,6 +972,70 @@ private slots:
         QVERIFY(hasFormat(dir + QStringLiteral("/other.png"), QStringLiteral("png")));
         QVERIFY(main->CompleteA);
         QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"photo.png: would overwrite the original"})});
+    }
+
+    // Real pictures dropped on the three tools come out as a viewer shows them: a phone
+    // photo (stored 40 x 30, EXIF orientation 6: upright 30 x 40) and a PDF's first page,
+    // rendered as the app renders it. Resize judges the upright shape: 20 x 35 fits only it.
+    void realPicturesLookAsInAViewer_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QChar>("tool");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("turn");
+        QTest::newRow("photo, Format PNG") << "phone.jpg" << QChar('A') << 6 << "phone_s.png" << QSize(30, 40) << 0;
+        QTest::newRow("photo, Format JPEG") << "phone.jpg" << QChar('A') << 3 << "phone_s.jpg" << QSize(30, 40) << 0;
+        QTest::newRow("photo, Resize") << "phone.jpg" << QChar('B') << 6 << "phone_s.png" << QSize(20, 35) << 0;
+        QTest::newRow("photo, Flip/Rotate 90") << "phone.jpg" << QChar('C') << 6 << "phone_s.png" << QSize(40, 30) << 90;
+        QTest::newRow("PDF, Format TIFF") << "page.pdf" << QChar('A') << 10 << "page_s.tif" << QSize(60, 80) << 0;
+        QTest::newRow("PDF, Resize") << "page.pdf" << QChar('B') << 6 << "page_s.png" << QSize(20, 35) << 0;
+        QTest::newRow("PDF, Flip/Rotate 90") << "page.pdf" << QChar('C') << 3 << "page_s.jpg" << QSize(80, 60) << 90;
+    }
+    void realPicturesLookAsInAViewer()
+    {
+        QFETCH(QString, source);
+        QFETCH(QChar, tool);
+        QFETCH(int, format);
+        QFETCH(QString, output);
+        QFETCH(QSize, size);
+        QFETCH(int, turn);
+        const QString file = dir + QLatin1Char('/') + source;
+        if (source.endsWith(QLatin1String(".jpg"))) {
+            QVERIFY(platform::exportPicture(drawing(40, 30), platform::ExportFormat::Jpeg, file, 1024, {}, nullptr,
+                                            testsupport::exifBlock(6)));
+        } else {
+            QPdfWriter pdf(file);
+            pdf.setResolution(72);
+            pdf.setPageSize(QPageSize(QSizeF(60, 80), QPageSize::Point));
+            pdf.setPageMargins(QMarginsF());
+            QPainter painter(&pdf);
+            painter.drawImage(QRect(0, 0, 60, 80), drawing(60, 80));
+        }
+        const QImage viewer = platform::readPicture(file);
+        QVERIFY(!viewer.isNull());
+
+        const ToolRow& row = Tools::byLetter(tool.toLatin1());
+        panelstest::showTool(main->*row.canvas);
+        QComboBox* menu = tool == 'A' ? main->PopupMenuA1 : tool == 'B' ? main->PopupMenuB1 : main->PopupMenuC1;
+        QLineEdit* suffix = tool == 'A' ? main->SurfixFieldA1 : tool == 'B' ? main->SurfixFieldB1 : main->SurfixFieldC1;
+        setTool(menu, format, suffix, QStringLiteral("_s"), main->*row.radios, 1);
+        main->PopupMenuA2->setCurrentIndex(1);
+        main->SizeFieldB1->setText(QStringLiteral("20"));
+        main->SizeFieldB2->setText(QStringLiteral("35"));
+        main->RotateFieldC1->setText(QString::number(turn));
+        main->PopupMenuC2->setCurrentIndex(1);
+        readyForDrops(row.onTimer, main->*row.readyField, main->*row.canvas);
+        QVERIFY(dropFiles(main->*row.canvas, {file}));
+        QVERIFY(dialogs().messages.isEmpty());
+
+        const QImage written = platform::readPicture(dir + QLatin1Char('/') + output);
+        QCOMPARE(written.size(), size);
+        const QImage expected = turn ? turnedClockwise(viewer, turn)
+                                     : viewer.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double difference = meanDifference(written, expected);
+        QVERIFY2(difference < 12, qPrintable(QString::number(difference)));
     }
 
     void dropOnResize()
