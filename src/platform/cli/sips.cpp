@@ -247,20 +247,6 @@ struct Request {
     fail(ExitUsage, message + " (see sips --help)");
 }
 
-// 1 to `maxDigits` ASCII digits; the value, or nullopt.
-std::optional<unsigned long> digitsValue(const std::string& text, size_t maxDigits)
-{
-    if (text.empty() || text.size() > maxDigits)
-        return std::nullopt;
-    unsigned long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + unsigned(c - '0');
-    }
-    return value;
-}
-
 Request parseArguments(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);

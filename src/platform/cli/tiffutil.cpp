@@ -61,19 +61,6 @@ struct Request {
     fail(ExitUsage, message + " (see tiffutil --help)");
 }
 
-std::optional<uint32_t> pageNumber(const std::string& text)
-{
-    if (text.empty() || text.size() > 9)
-        return std::nullopt;
-    uint32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + uint32_t(c - '0');
-    }
-    return value;
-}
-
 Request parseArguments(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -101,8 +88,9 @@ Request parseArguments(int argc, char** argv)
             need(i, "-extract needs a page number and a file");
             if (r.join || r.page)
                 usageError("give one of -cat and -extract, once");
-            r.page = pageNumber(args[i + 1]);
-            if (!r.page)
+            if (const auto page = digitsValue(args[i + 1], 9))
+                r.page = uint32_t(*page);
+            else
                 usageError("-extract takes a page number of digits only; got " + printable(args[i + 1]));
             ++i;
         } else if (a == "-out") {
