@@ -8,6 +8,7 @@
 #include "app/Toolbar1.h"
 #include "stamp/Window3a.h"
 #include "stamp/Window3b.h"
+#include "stamp/Window3c.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,9 +47,23 @@ inline void openStampTool()
 // Closes what is open of the stamp tool and lets the closed windows go.
 inline void closeStampTool()
 {
+    Window3c::closeWindow();
     Window3a::closeWindow();
     Window3b::closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Opens the batch stamp window as the palette's "Export" does, once the palette's check
+// has found its stamp complete. Both of the window's 500 ms timers are held.
+inline Window3c& openBatchWindow()
+{
+    Window3b& palette = Window3b::instance();
+    palette.Timer1_Action();
+    palette.ExportButton1->click();
+    Window3c& batch = Window3c::instance();
+    for (QTimer* timer : {batch.TimerZ1, batch.DropTimerZ1})
+        timer->installEventFilter(new HeldTicks(timer));
+    return batch;
 }
 
 // A stamp as the user types it into the palette; complete as it stands.
