@@ -46,20 +46,6 @@ QImage pattern(int width, int height)
     return image;
 }
 
-// The text a control shows, whatever its kind.
-QString textOf(QWidget* w)
-{
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->text();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* f = qobject_cast<QLineEdit*>(w))
-        return f->text();
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return g->title();
-    return {};
-}
-
 // The warning marks that stand shown, by their number ("3 1").
 QString shownMarks()
 {

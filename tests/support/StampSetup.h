@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
@@ -114,6 +116,20 @@ inline bool dropSample(const QStringList& paths)
     if (settled.isEmpty() && viewer.isReading())
         settled.wait(testsupport::patienceMs);
     return !viewer.isReading();
+}
+
+// The text a control shows, whatever its kind.
+inline QString textOf(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* f = qobject_cast<QLineEdit*>(w))
+        return f->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    return {};
 }
 
 // The smallest rectangle holding every pixel that is not `background`; empty for none.
