@@ -15,27 +15,6 @@ using namespace panelstest;
 
 namespace {
 
-// The row of `name` as stored: dSet01 .. dSet20.
-QStringList storedRow(const QString& name)
-{
-    const auto rows = settingsRows();
-    if (!rows)
-        return {};
-    for (const QStringList& row : *rows)
-        if (row.value(0) == name)
-            return row.mid(1);
-    return {};
-}
-
-// One statement on the settings file, beside the app's own connection.
-bool onDatabase(const QString& sql, const QVariantList& values = {})
-{
-    platform::Database db;
-    db.setEncryptionKey(platform::Config::databaseKey());
-    db.setDatabaseFile(databaseFile());
-    return db.connect() && db.execute(sql, values);
-}
-
 // Sets a tool's controls from "Name=value" words: "radio=2" picks a destination,
 // menus take an index, fields a text.
 void apply(QChar letter, const QStringList& settings)

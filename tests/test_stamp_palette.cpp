@@ -32,18 +32,6 @@ QWidget* control(const QString& name)
     return palette().centralWidget()->findChild<QWidget*>(name);
 }
 
-// The text a control shows, whatever its kind.
-QString textOf(QWidget* w)
-{
-    if (auto* b = qobject_cast<QAbstractButton*>(w))
-        return b->text();
-    if (auto* l = qobject_cast<QLabel*>(w))
-        return l->text();
-    if (auto* f = qobject_cast<QLineEdit*>(w))
-        return f->text();
-    return {};
-}
-
 } // namespace
 
 class TestStampPalette : public QObject {

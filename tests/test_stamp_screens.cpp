@@ -1,6 +1,7 @@
 // The stamp tool as a user sees it: the Properties palette over the Graphic Viewer with a
-// sample picture and its stamp. Checks that every control of the palette is whole, apart
-// from its neighbours and wide enough for its text. With TESSARIN_SCREENSHOT_DIR set it
+// sample picture and its stamp, and the batch stamp window. Checks that every control of
+// the palette and of the batch window is whole, apart from its neighbours and wide enough
+// for its text. With TESSARIN_SCREENSHOT_DIR set it
 // also writes the screen and each window as PNG files there (scripts/screenshot runs it
 // that way under a real X server).
 #include "support/ScreenChecks.h"
@@ -9,6 +10,7 @@
 #include "support/TestMain.h"
 
 #include <QDir>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
@@ -134,6 +136,34 @@ private slots:
             painter.drawPixmap(viewer.geometry().topLeft() - both.topLeft(), viewer.grab());
         }
         save(screen, QStringLiteral("stamp-0-tool"));
+    }
+
+    // Ready to stamp PNG files beside their sources.
+    void theBatchWindowShowsItsControlsWholeAndApart()
+    {
+        Window3c& batch = openBatchWindow();
+        batch.SurfixFieldZ1->setText(QStringLiteral("_stamped"));
+        batch.PopupMenuZ1->setCurrentIndex(3);
+        batch.TimerZ1_Action();
+        QCOMPARE(batch.ReadyFieldZ1->text(), QString("1"));
+        QVERIFY(QTest::qWaitForWindowExposed(&batch, patienceMs));
+        QStringList problems;
+        int count = 0;
+        for (QWidget* parent : {batch.centralWidget(), static_cast<QWidget*>(batch.GroupBox1)}) {
+            QList<QWidget*> shown;
+            for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (w->isVisibleTo(&batch) && parent->rect().intersects(w->geometry()))
+                    shown << w;
+            count += int(shown.size());
+            problems << overlapsAmong(shown);
+            for (QWidget* w : shown)
+                problems << problemsOf(w);
+        }
+        QCOMPARE(count, 17);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        QCoreApplication::processEvents();
+        save(windowShot(&batch), QStringLiteral("stamp-3-batch-stamp"));
+        Window3c::closeWindow();
     }
 };
 

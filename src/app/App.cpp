@@ -8,6 +8,7 @@
 #include "preferences/WindowP.h"
 #include "stamp/Window3a.h"
 #include "stamp/Window3b.h"
+#include "stamp/Window3c.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -162,6 +163,7 @@ void shutdownForTesting()
     Window2::destroyForTesting();
     Window3a::destroyForTesting();
     Window3b::destroyForTesting();
+    Window3c::destroyForTesting();
     Window1::destroyForTesting();
     WindowP::destroyForTesting();
     delete App::instance();

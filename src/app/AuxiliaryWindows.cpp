@@ -5,6 +5,7 @@
 #include "mainwindow/Window1.h"
 #include "stamp/Window3a.h"
 #include "stamp/Window3b.h"
+#include "stamp/Window3c.h"
 
 namespace AuxiliaryWindows {
 
@@ -20,7 +21,7 @@ void closeWindow(const char* name, void (*close)())
 {
     if (standIn())
         standIn()(QString::fromLatin1(name));
-    else if (close)
+    else
         close();
 }
 } // namespace
@@ -29,8 +30,7 @@ void closeAboutWindow() { closeWindow("AboutWindow", &AboutWindow::closeWindow);
 void closeGetInfoWindow() { closeWindow("Window2", &Window2::closeWindow); }
 void closeGraphicViewer() { closeWindow("Window3a", &Window3a::closeWindow); }
 void closePropertiesPalette() { closeWindow("Window3b", &Window3b::closeWindow); }
-// The batch stamp window is not built yet.
-void closeBatchStampWindow() { closeWindow("Window3c", nullptr); }
+void closeBatchStampWindow() { closeWindow("Window3c", &Window3c::closeWindow); }
 
 void closeOpenWindows(bool getInfoToo)
 {

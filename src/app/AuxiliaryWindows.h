@@ -6,8 +6,6 @@
 // Closing the auxiliary windows (About, Get Info, the three stamp windows) from the main
 // window's commands. Each call closes its window, running the window's Close event (which
 // sets its open-window flag to "0") before it returns; callers test the flags first.
-//
-// The batch stamp window doesn't exist yet: its call only tells a test's stand-in.
 namespace AuxiliaryWindows {
 
 void closeAboutWindow();         // AboutWindow, flag Window1.WinFieldA

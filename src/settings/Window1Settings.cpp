@@ -4,22 +4,14 @@
 
 #include "app/App.h"
 #include "platform/Database.h"
-#include "platform/Dialogs.h"
-#include "platform/Paths.h"
 #include "settings/SettingsTable.h"
-#include "tools/panels/OptionRules.h"
 
 #include <QComboBox>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include <optional>
-
 namespace {
-
-const QString kNotFound = QStringLiteral("An error has occured: The selected record cannot be found.");
 
 // Pushes the tool's Load button unless its settings were applied already in this run.
 void loadOnce(PushButton* load, HiddenField* loaded)
@@ -31,15 +23,6 @@ void loadOnce(PushButton* load, HiddenField* loaded)
 }
 
 constexpr int kOptionColumns = 8;   // dSet03 .. dSet10
-
-// The destination choice as stored: the first radio that is on, none when none is.
-std::optional<int> destinationChoice(const std::array<QRadioButton*, 3>& radios)
-{
-    for (int i = 0; i < 3; ++i)
-        if (radios[size_t(i)]->isChecked())
-            return i;
-    return std::nullopt;
-}
 
 QString storedValue(const Window1& w, const SettingColumn& column)
 {
@@ -60,42 +43,11 @@ QString storedValue(const Window1& w, const SettingColumn& column)
 // found by its name. dSet01 keeps its value when no destination is chosen.
 void saveSettings(Window1& w, const ToolRow& t)
 {
-    App* app = App::instance();
-    if (!app || !app->myDB2 || !app->myDB2->isOpen()) {
-        platform::Dialogs::instance().messageBox(kNotFound);
-        return;
-    }
-    QStringList assignments;
-    QVariantList values;
-    const QStringList& columns = SettingsTable::valueColumns();
-    if (const auto choice = destinationChoice(w.*t.radios)) {
-        assignments << columns.at(0) + QStringLiteral("=?");
-        values << QString::number(*choice);
-    }
-    assignments << columns.at(1) + QStringLiteral("=?");
-    values << (w.*t.destField)->text();
-    for (int i = 0; i < kOptionColumns; ++i) {
-        assignments << columns.at(2 + i) + QStringLiteral("=?");
-        values << (size_t(i) < t.settings.size() ? storedValue(w, t.settings[size_t(i)]) : QString());
-    }
-    values << SettingsTable::rowName(t.letter - 'A');
-    platform::Database& db = *app->myDB2;
-    if (!db.execute(QStringLiteral("UPDATE Settingz SET %1 WHERE dName=?").arg(assignments.join(u',')), values)) {
-        app->DisplayDatabaseError2(false);
-        return;
-    }
-    if (db.changes() == 0)
-        platform::Dialogs::instance().messageBox(kNotFound);
-}
-
-// A stored menu index: the whole number the text begins with, item 0 for anything
-// that is no item of the menu.
-int menuItem(const QString& cell, const QComboBox* menu)
-{
-    const double number = OptionRules::leadingNumber(cell);
-    if (!(number >= 0 && number < menu->count()))
-        return 0;
-    return int(number);
+    std::vector<SettingsTable::Value> values;
+    SettingsTable::appendDestination(values, w.*t.radios, w.*t.destField);
+    for (int i = 0; i < kOptionColumns; ++i)
+        values.emplace_back(3 + i, size_t(i) < t.settings.size() ? storedValue(w, t.settings[size_t(i)]) : QString());
+    SettingsTable::save(SettingsTable::rowName(t.letter - 'A'), values);
 }
 
 // Load: applies the tool's row of the settings cache to its controls; a tool without a
@@ -108,26 +60,13 @@ void loadSettings(Window1& w, const ToolRow& t)
         return;
     const auto cell = [&w, row](int column) { return w.Listbox1->Cell(row, column); };
 
-    const QString choice = cell(1);
-    if (choice == QLatin1String("0") || choice == QLatin1String("1") || choice == QLatin1String("2"))
-        (w.*t.radios)[size_t(choice.toInt())]->setChecked(true);
-
-    QLineEdit* field = w.*t.destField;
-    const QString path = cell(2);
-    field->setText(path);
-    if (!path.isEmpty())
-        field->setToolTip(path);
-    // The "Else" folder is the shown folder when it exists; otherwise the Desktop, and
-    // the readiness check refuses "Else" until a folder is chosen.
-    const QFileInfo folder(path);
-    w.*t.saveItem = !path.isEmpty() && folder.isAbsolute() && folder.isDir() ? folder.absoluteFilePath()
-                                                                            : platform::Paths::desktop();
+    SettingsTable::loadDestination(cell(1), cell(2), w.*t.radios, w.*t.destField, w.*t.saveItem);
 
     for (size_t i = 0; i < t.settings.size(); ++i) {
         const SettingColumn& column = t.settings[i];
         const QString value = cell(3 + int(i));
         if (column.kind == SettingColumn::Menu)
-            (w.*column.menu)->setCurrentIndex(menuItem(value, w.*column.menu));
+            (w.*column.menu)->setCurrentIndex(SettingsTable::menuItem(value, (w.*column.menu)->count()));
         else if (column.kind != SettingColumn::Empty)
             (w.*column.field)->setText(value);
     }

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTimer>
 
 void bindStampEvent(QObject* window, QObject* target, const QString& name, StampEvent event,
@@ -18,6 +19,12 @@ void bindStampEvent(QObject* window, QObject* target, const QString& name, Stamp
             QObject::connect(button, &QAbstractButton::clicked, window, handler);
         else if (auto* box = qobject_cast<QCheckBox*>(target))
             QObject::connect(box, &QAbstractButton::toggled, window, handler);
+        else if (auto* radio = qobject_cast<QRadioButton*>(target))
+            // A radio's Action is its becoming selected.
+            QObject::connect(radio, &QAbstractButton::toggled, window, [handler](bool on) {
+                if (on)
+                    handler();
+            });
         else if (auto* timer = qobject_cast<QTimer*>(target))
             QObject::connect(timer, &QTimer::timeout, window, handler);
         else

@@ -7,7 +7,8 @@ class QObject;
 
 // The control events the stamp windows' layouts bind to handlers by name.
 enum class StampEvent {
-    Action,      // a push button pushed, a check box ticked or cleared (by code too), a timer's tick
+    Action,      // a push button pushed, a check box ticked or cleared, a radio button selected (by
+                 // code too), a timer's tick
     Change,      // a pop-up menu's item changed, by the user or by code
     SelChange,   // a text field's insertion point or selection moved (every edit)
 };

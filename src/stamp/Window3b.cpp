@@ -8,6 +8,7 @@
 #include "stamp/StampColors.h"
 #include "stamp/StampEvents.h"
 #include "stamp/Window3a.h"
+#include "stamp/Window3c.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -444,17 +445,7 @@ void Window3b::ColorMenu1_Change()
 
 void Window3b::ExportButton1_Action()
 {
-    // The batch stamp window is not built yet.
-}
-
-void Window3b::LoadButton3b_Action()
-{
-    // The stamp's settings row is not read yet.
-}
-
-void Window3b::SaveButton3b_Action()
-{
-    // The stamp's settings row is not written yet.
+    Window3c::showWindow();
 }
 
 // ---- Window events.

@@ -8,12 +8,15 @@
 #include "app/Toolbar1.h"
 #include "stamp/Window3a.h"
 #include "stamp/Window3b.h"
+#include "stamp/Window3c.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTimer>
@@ -46,9 +49,23 @@ inline void openStampTool()
 // Closes what is open of the stamp tool and lets the closed windows go.
 inline void closeStampTool()
 {
+    Window3c::closeWindow();
     Window3a::closeWindow();
     Window3b::closeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Opens the batch stamp window as the palette's "Export" does, once the palette's check
+// has found its stamp complete. Both of the window's 500 ms timers are held.
+inline Window3c& openBatchWindow()
+{
+    Window3b& palette = Window3b::instance();
+    palette.Timer1_Action();
+    palette.ExportButton1->click();
+    Window3c& batch = Window3c::instance();
+    for (QTimer* timer : {batch.TimerZ1, batch.DropTimerZ1})
+        timer->installEventFilter(new HeldTicks(timer));
+    return batch;
 }
 
 // A stamp as the user types it into the palette; complete as it stands.
@@ -99,6 +116,20 @@ inline bool dropSample(const QStringList& paths)
     if (settled.isEmpty() && viewer.isReading())
         settled.wait(testsupport::patienceMs);
     return !viewer.isReading();
+}
+
+// The text a control shows, whatever its kind.
+inline QString textOf(QWidget* w)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* f = qobject_cast<QLineEdit*>(w))
+        return f->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w))
+        return g->title();
+    return {};
 }
 
 // The smallest rectangle holding every pixel that is not `background`; empty for none.

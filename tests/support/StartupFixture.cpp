@@ -100,4 +100,23 @@ std::optional<std::vector<QStringList>> settingsRows()
         "dSet11,dSet12,dSet13,dSet14,dSet15,dSet16,dSet17,dSet18,dSet19,dSet20 FROM Settingz"));
 }
 
+QStringList storedRow(const QString& name)
+{
+    const auto rows = settingsRows();
+    if (!rows)
+        return {};
+    for (const QStringList& row : *rows)
+        if (row.value(0) == name)
+            return row.mid(1);
+    return {};
+}
+
+bool onDatabase(const QString& sql, const QVariantList& values)
+{
+    platform::Database db;
+    db.setEncryptionKey(platform::Config::databaseKey());
+    db.setDatabaseFile(databaseFile());
+    return db.connect() && db.execute(sql, values);
+}
+
 } // namespace testsupport

@@ -33,5 +33,9 @@ bool shownOnceNamingFile(const QString& first, const QString& file);
 
 // Rows of the settings table read with the configured key, or nullopt when it won't open.
 std::optional<std::vector<QStringList>> settingsRows();
+// The row of `name` as stored: dSet01 .. dSet20; empty when there is none.
+QStringList storedRow(const QString& name);
+// One statement on the settings file, beside the app's own connection.
+bool onDatabase(const QString& sql, const QVariantList& values = {});
 
 } // namespace testsupport

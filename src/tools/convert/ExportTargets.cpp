@@ -19,11 +19,17 @@ QString claim(const Window1& w, const ToolRow& tool, const QLineEdit* suffixFiel
         return {};
     const QString source = QFileInfo(file).absoluteFilePath();
     const QString folder = OutputNames::destinationFolder(w.*tool.radios, w.*tool.saveItem, source);
+    return claimIn(source, folder, suffixField->text(), newExtension);
+}
+
+QString claimIn(const QString& source, const QString& folder, const QString& suffixText,
+                const QString& newExtension)
+{
     if (folder.isEmpty()) {
         Batch::fail(source, QStringLiteral("no destination folder is chosen"));
         return {};
     }
-    const QString name = OutputNames::outputName(source, OutputNames::tail(suffixField->text()), newExtension);
+    const QString name = OutputNames::outputName(source, OutputNames::tail(suffixText), newExtension);
     if (!OutputNames::isPlainName(name)) {
         Batch::fail(source, QStringLiteral("the name suffix would place the output outside its folder"));
         return {};
@@ -32,6 +38,19 @@ QString claim(const Window1& w, const ToolRow& tool, const QLineEdit* suffixFiel
     if (!Batch::claimOutput(source, output))
         return {};
     return output;
+}
+
+std::optional<DrawnFormat> drawnFormat(int index)
+{
+    using F = platform::ExportFormat;
+    static const DrawnFormat rows[] = {
+        {QStringLiteral("BMP"), F::Bmp, QStringLiteral(".bmp")},  {QStringLiteral("JPEG"), F::Jpeg, QStringLiteral(".jpeg")},
+        {QStringLiteral("PNG"), F::Png, QStringLiteral(".png")},  {QStringLiteral("PSD"), F::Psd, QStringLiteral(".psd")},
+        {QStringLiteral("SGI"), F::Sgi, QStringLiteral(".sgi")},  {QStringLiteral("TGA"), F::Tga, QStringLiteral(".tga")},
+    };
+    if (index < 1 || index > int(std::size(rows)))
+        return std::nullopt;
+    return rows[index - 1];
 }
 
 qint64 memoryFor(const Window1& w, const QString& source)

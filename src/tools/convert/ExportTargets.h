@@ -1,7 +1,10 @@
 #pragma once
+#include "platform/Pictures.h"
+
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 class Window1;
@@ -17,6 +20,19 @@ namespace ExportTargets {
 // failure list with the reason (no destination folder, a suffix that leaves the folder,
 // an output that would replace the source, another dropped file or an earlier output).
 QString claim(const Window1& w, const ToolRow& tool, const QLineEdit* suffixField, const QString& newExtension);
+// The same for `source` (absolute) and a destination folder settled by the caller.
+QString claimIn(const QString& source, const QString& folder, const QString& suffixText,
+                const QString& newExtension);
+
+// A row of the format menus of the exports that draw their pictures (Crop, the batch
+// stamp): 1 "BMP", 2 "JPEG", 3 "PNG", 4 "PSD", 5 "SGI", 6 "TGA".
+struct DrawnFormat {
+    QString item;
+    platform::ExportFormat format;
+    QString extension;               // with its "."; JPEG is ".jpeg"
+};
+// The row of menu index 1 .. 6; none for "- Choose one -" or another index.
+std::optional<DrawnFormat> drawnFormat(int index);
 
 // The memory the picture in hand will take in the job for `source` (none known for
 // another file).

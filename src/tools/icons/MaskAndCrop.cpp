@@ -103,19 +103,6 @@ QImage maskOf(const QImage& picture, QImage* blackened)
     return mask;
 }
 
-std::optional<CropFormat> cropFormat(int index)
-{
-    using F = platform::ExportFormat;
-    static const CropFormat rows[] = {
-        {QStringLiteral("BMP"), F::Bmp, QStringLiteral(".bmp")},  {QStringLiteral("JPEG"), F::Jpeg, QStringLiteral(".jpeg")},
-        {QStringLiteral("PNG"), F::Png, QStringLiteral(".png")},  {QStringLiteral("PSD"), F::Psd, QStringLiteral(".psd")},
-        {QStringLiteral("SGI"), F::Sgi, QStringLiteral(".sgi")},  {QStringLiteral("TGA"), F::Tga, QStringLiteral(".tga")},
-    };
-    if (index < 1 || index > int(std::size(rows)))
-        return std::nullopt;
-    return rows[index - 1];
-}
-
 std::optional<int> depthBits(int index)
 {
     static const int bits[] = {4, 8, 16, 32};

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Pictures.h"
+#include "tools/convert/ExportTargets.h"
 
 #include <QImage>
 #include <QRect>
@@ -24,14 +25,13 @@ QImage applyColourMap(const QImage& picture, const ColourMap& map);
 // receives the blackened picture with its alpha. Null when there is no memory for it.
 QImage maskOf(const QImage& picture, QImage* blackened = nullptr);
 
-// A row of the Crop tool's format menu.
-struct CropFormat {
-    QString item;                    // "BMP" .. "TGA"
-    platform::ExportFormat format;
-    QString extension;               // with its "."; JPEG is ".jpeg"
-};
-// The row of format menu index 1 "BMP" .. 6 "TGA"; none for "- Choose one -" or another.
-std::optional<CropFormat> cropFormat(int index);
+// A row of the Crop tool's format menu, and the row of its index 1 "BMP" .. 6 "TGA"; none
+// for "- Choose one -" or another.
+using CropFormat = ExportTargets::DrawnFormat;
+inline std::optional<CropFormat> cropFormat(int index)
+{
+    return ExportTargets::drawnFormat(index);
+}
 // Bits per pixel of colour depth menu index 1 "4 bits" .. 4 "32 bits"; none otherwise.
 std::optional<int> depthBits(int index);
 // The part of a picture of size `source` that a crop of size `crop` takes at crop

@@ -1,5 +1,7 @@
 // The tools' destination choice: "Desktop", "Same as file" or a chosen folder ("Else"),
 // shown in the tool's path field with "Set", "Open" and "Drop" beside it.
+#include "tools/panels/Destinations.h"
+
 #include "mainwindow/Tools.h"
 
 #include "platform/Dialogs.h"
@@ -11,15 +13,11 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+namespace Destinations {
+
 namespace {
 
 constexpr int kElse = 2;
-
-// "Set" is usable only while "Else" is chosen; the chosen folder stays either way.
-void followChoice(Window1& w, const ToolRow& t)
-{
-    (w.*t.setButton)->setEnabled((w.*t.radios)[kElse]->isChecked());
-}
 
 // The folder dialog starts in the field's folder; with an empty field in the default
 // export folder; and on the Desktop when the one it would use is missing.
@@ -31,9 +29,15 @@ QString startFolder(const QLineEdit* field)
     return folder.isEmpty() ? platform::Paths::desktop() : folder;
 }
 
-void chooseFolder(Window1& w, const ToolRow& t)
+} // namespace
+
+void followChoice(const std::array<QRadioButton*, 3>& radios, PushButton* setButton)
 {
-    QLineEdit* field = w.*t.destField;
+    setButton->setEnabled(radios[kElse]->isChecked());
+}
+
+void chooseFolder(QLineEdit* field, QString& elseFolder)
+{
     platform::FolderRequest request;
     request.title = QStringLiteral("Seleting a destination folder...");
     request.prompt = QString();
@@ -43,16 +47,15 @@ void chooseFolder(Window1& w, const ToolRow& t)
     if (!chosen || chosen->isEmpty())
         return;
     const QString path = QFileInfo(*chosen).absoluteFilePath();
-    w.*t.saveItem = path;
+    elseFolder = path;
     field->setText(path);
     field->setToolTip(path);
 }
 
 // "Open" tests the field again itself: the folder may have gone since the last tick. A
 // field that names a file shows the folder holding it, never opens the file.
-void openDestination(Window1& w, const ToolRow& t)
+void openDestination(const QLineEdit* field)
 {
-    const QLineEdit* field = w.*t.destField;
     platform::Dialogs& dialogs = platform::Dialogs::instance();
     const QString text = field->text();
     if (!OptionRules::isPathText(text)) {
@@ -67,18 +70,45 @@ void openDestination(Window1& w, const ToolRow& t)
     dialogs.revealFolder(folder);
 }
 
-// "Open" and "Drop" are usable while the field names something that exists.
-void watchField(Window1& w, const ToolRow& t)
+void watchField(const QLineEdit* field, PushButton* openButton, PushButton* dropButton)
 {
-    const bool exists = !OptionRules::existingDestination((w.*t.destField)->text()).isEmpty();
-    (w.*t.openButton)->setEnabled(exists);
-    (w.*t.dropButton)->setEnabled(exists);
+    const bool exists = !OptionRules::existingDestination(field->text()).isEmpty();
+    openButton->setEnabled(exists);
+    dropButton->setEnabled(exists);
 }
 
-// "Drop" forgets the path shown; the folder itself and the help tag stay.
+void forgetPath(QLineEdit* field)
+{
+    field->setText(QString());
+}
+
+} // namespace Destinations
+
+namespace {
+
+void followChoice(Window1& w, const ToolRow& t)
+{
+    Destinations::followChoice(w.*t.radios, w.*t.setButton);
+}
+
+void chooseFolder(Window1& w, const ToolRow& t)
+{
+    Destinations::chooseFolder(w.*t.destField, w.*t.saveItem);
+}
+
+void openDestination(Window1& w, const ToolRow& t)
+{
+    Destinations::openDestination(w.*t.destField);
+}
+
+void watchField(Window1& w, const ToolRow& t)
+{
+    Destinations::watchField(w.*t.destField, w.*t.openButton, w.*t.dropButton);
+}
+
 void forgetPath(Window1& w, const ToolRow& t)
 {
-    (w.*t.destField)->setText(QString());
+    Destinations::forgetPath(w.*t.destField);
 }
 
 } // namespace

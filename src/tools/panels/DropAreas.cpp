@@ -93,24 +93,6 @@ Verdict noRule(const Window1&)
 
 namespace {
 
-// Why a dropped file gives no picture to work on; empty when it does (or when the tool
-// reads the file itself).
-QString whyUnreadable(const Window1& window, const ToolRow& tool, const QString& path)
-{
-    const QFileInfo file(path);
-    if (!file.exists())
-        return QStringLiteral("the file is gone");
-    if (!file.isFile())
-        return QStringLiteral("not a file");
-    if (file.size() == 0)
-        return QStringLiteral("the file is empty");
-    if (!file.isReadable())
-        return QStringLiteral("the file cannot be read");
-    if (window.p.isNull() && tool.sizeRule != &ToolRules::noRule)
-        return QStringLiteral("no picture that can be read in it");
-    return QString();
-}
-
 // The drop handler every tool with a plain export shares.
 //
 // The preferences must have been read and the tool must be ready, judged on the options
@@ -158,7 +140,7 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         const QString path = paths.at(i);
         window.*tool.fileInHand = path;
         window.p.open(path);
-        const QString unreadable = whyUnreadable(window, tool, path);
+        const QString unreadable = whyUnusable(window.p, tool.sizeRule != &ToolRules::noRule);
         const Verdict verdict = unreadable.isEmpty() ? tool.sizeRule(window) : Verdict::Skip;
         if (!unreadable.isEmpty())
             Batch::fail(path, unreadable);

@@ -2,6 +2,8 @@
 
 #include "platform/Pictures.h"
 
+#include <QFileInfo>
+
 void PictureInHand::open(const QString& path)
 {
     m_path = path;
@@ -22,4 +24,20 @@ const QImage& PictureInHand::image() const
         m_decoded = true;
     }
     return m_image;
+}
+
+QString whyUnusable(const PictureInHand& picture, bool needsPicture)
+{
+    const QFileInfo file(picture.path());
+    if (!file.exists())
+        return QStringLiteral("the file is gone");
+    if (!file.isFile())
+        return QStringLiteral("not a file");
+    if (file.size() == 0)
+        return QStringLiteral("the file is empty");
+    if (!file.isReadable())
+        return QStringLiteral("the file cannot be read");
+    if (needsPicture && picture.isNull())
+        return QStringLiteral("no picture that can be read in it");
+    return QString();
 }

@@ -28,3 +28,7 @@ private:
     mutable QImage m_image;
     mutable bool m_decoded = false;
 };
+
+// Why the file of `picture` gives nothing to work on (gone, not a file, empty, unreadable,
+// or no picture in it when `needsPicture`); empty when it does.
+QString whyUnusable(const PictureInHand& picture, bool needsPicture = true);

@@ -1,6 +1,8 @@
 // The tools' readiness checks, every 500 ms: warning marks, ready light and ready flag.
 // Each tick judges every option afresh and rewrites every control it governs, so what
 // other code sets on them lasts only until the next tick.
+#include "tools/panels/Readiness.h"
+
 #include "mainwindow/Tools.h"
 
 #include "app/Resources.h"
@@ -11,13 +13,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-namespace {
+namespace Readiness {
 
-using Radios = std::array<QRadioButton*, 3>;
+namespace {
 constexpr int kSameAsFile = 1;
 constexpr int kElse = 2;
+} // namespace
 
-// Shows the warning mark when the check fails; returns whether it passed.
 bool marked(BackdropWidget* mark, bool passes)
 {
     mark->setVisible(!passes);
@@ -29,9 +31,7 @@ bool menuChosen(const QComboBox* menu)
     return menu->currentIndex() != 0;
 }
 
-// With "Same as file" the suffix is all that tells the output from its source, so it
-// must hold more than blanks; whatever the destination, it must not lead out of it.
-bool suffixPasses(const Radios& radios, const QLineEdit* suffix)
+bool suffixPasses(const std::array<QRadioButton*, 3>& radios, const QLineEdit* suffix)
 {
     const QString text = suffix->text();
     if (radios[kSameAsFile]->isChecked() && OptionRules::isEmptySuffix(text))
@@ -39,30 +39,39 @@ bool suffixPasses(const Radios& radios, const QLineEdit* suffix)
     return OptionRules::suffixStaysInFolder(text);
 }
 
-bool destinationPasses(const Radios& radios, const QLineEdit* field)
+bool destinationPasses(const std::array<QRadioButton*, 3>& radios, const QLineEdit* field)
 {
     if (!radios[kElse]->isChecked())
         return true;
     return !OptionRules::existingDestination(field->text()).isEmpty();
 }
 
+void showVerdict(bool ready, QWidget* dropArea, QLabel* readyText, QLineEdit* readyField, BackdropWidget* readyLight)
+{
+    dropArea->setEnabled(ready);
+    readyText->setVisible(ready);
+    readyField->setText(ready ? QStringLiteral("1") : QStringLiteral("0"));
+    readyLight->setBackdrop(ready ? Resources::LGreen() : Resources::LRed());
+    readyLight->setToolTip(ready ? QStringLiteral("Ready") : QStringLiteral("Not ready"));
+}
+
+} // namespace Readiness
+
+using namespace Readiness;
+
+namespace {
+
 bool sizesPass(const QLineEdit* width, const QLineEdit* height)
 {
     return OptionRules::isSizeText(width->text()) && OptionRules::isSizeText(height->text());
 }
 
-// Every check runs on every tick, so all of a tool's marks are up to date at once. The
-// ready state is written in the order drop area, label, flag, light.
+// Every check runs on every tick, so all of a tool's marks are up to date at once.
 void checkReadiness(Window1& w, const ToolRow& t)
 {
     bool ready = t.optionsReady(w);
     ready &= marked(w.*t.destMark, destinationPasses(w.*t.radios, w.*t.destField));
-    (w.*t.canvas)->setEnabled(ready);
-    (w.*t.readyText)->setVisible(ready);
-    (w.*t.readyField)->setText(ready ? QStringLiteral("1") : QStringLiteral("0"));
-    BackdropWidget* light = w.*t.readyLight;
-    light->setBackdrop(ready ? Resources::LGreen() : Resources::LRed());
-    light->setToolTip(ready ? QStringLiteral("Ready") : QStringLiteral("Not ready"));
+    showVerdict(ready, w.*t.canvas, w.*t.readyText, w.*t.readyField, w.*t.readyLight);
 }
 
 } // namespace
