@@ -388,20 +388,32 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
     if (decoder.empty())
         fail(ExitFailure, fileTag(path) + "not a picture sips can read");
 
+    size_t width = 0, height = 0;
+    // A PNG states its size in its first chunk: no need to have ImageMagick parse it twice.
+    if (decoder == "PNG" && data.size() >= 24 && formats::hasAt(data, 12, "IHDR")) {
+        const auto be32 = [&data](size_t i) {
+            return size_t(static_cast<unsigned char>(data[i])) << 24 | size_t(static_cast<unsigned char>(data[i + 1])) << 16
+                | size_t(static_cast<unsigned char>(data[i + 2])) << 8 | size_t(static_cast<unsigned char>(data[i + 3]));
+        };
+        width = be32(16);
+        height = be32(20);
+        checkSize(width, height, path);
+    }
     Magick::Blob blob(data.data(), data.size());
     std::string().swap(data);
-    size_t width = 0, height = 0;
-    try {
-        Magick::Image header;
-        header.quiet(true);
-        header.subRange(1);
-        header.magick(decoder);
-        header.ping(blob);
-        width = header.columns();
-        height = header.rows();
-        checkSize(width, height, path);
-    } catch (const std::exception&) {
-        // The reading below tells what is wrong with the file.
+    if (width == 0) {
+        try {
+            Magick::Image header;
+            header.quiet(true);
+            header.subRange(1);
+            header.magick(decoder);
+            header.ping(blob);
+            width = header.columns();
+            height = header.rows();
+            checkSize(width, height, path);
+        } catch (const std::exception&) {
+            // The reading below tells what is wrong with the file.
+        }
     }
     Magick::Image image;
     try {
