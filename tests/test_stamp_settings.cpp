@@ -31,7 +31,7 @@ bool saveFrom(MenuHandlerHost* window)
     return chosen;
 }
 
-// The spec's example stamp: " Sample " with a blank at each end, bold only.
+// A typical stamp: " Sample " with a blank at each end, bold only.
 const Form kSample{.text = " Sample ", .margin1 = "10", .margin2 = "20", .size = "24",
                    .font = "DejaVu Sans", .corner = 4, .color = 1, .bold = true};
 const QStringList kSampleStored{"DejaVu Sans", "4", "1", "Sample", "10", "20", "24", "1", "0", "0"};
