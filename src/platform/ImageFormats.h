@@ -237,4 +237,19 @@ inline std::optional<HeaderSize> fixedHeaderSize(std::string_view head, std::str
     return std::nullopt;
 }
 
+// The size a PNG file's first chunk (IHDR, right after the signature) states.
+inline HeaderSize pngHeaderSize(std::string_view head)
+{
+    if (head.size() < 24 || !hasAt(head, 12, "IHDR"))
+        return HeaderSize{};
+    const auto be32 = [head](std::size_t i) {
+        std::uint32_t value = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            value = value << 8 | static_cast<unsigned char>(head[i + k]);
+        return value;
+    };
+    const std::uint32_t columns = be32(16), rows = be32(20);
+    return columns >= 1 && rows >= 1 ? HeaderSize{true, columns, rows} : HeaderSize{};
+}
+
 } // namespace platform::formats

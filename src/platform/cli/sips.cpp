@@ -389,14 +389,11 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
         fail(ExitFailure, fileTag(path) + "not a picture sips can read");
 
     size_t width = 0, height = 0;
-    // A PNG states its size in its first chunk: no need to have ImageMagick parse it twice.
-    if (decoder == "PNG" && data.size() >= 24 && formats::hasAt(data, 12, "IHDR")) {
-        const auto be32 = [&data](size_t i) {
-            return size_t(static_cast<unsigned char>(data[i])) << 24 | size_t(static_cast<unsigned char>(data[i + 1])) << 16
-                | size_t(static_cast<unsigned char>(data[i + 2])) << 8 | size_t(static_cast<unsigned char>(data[i + 3]));
-        };
-        width = be32(16);
-        height = be32(20);
+    // Where the header is ours to read, ImageMagick need not parse the file twice.
+    const auto size = decoder == "PNG" ? formats::pngHeaderSize(data) : formats::fixedHeaderSize(data, decoder);
+    if (size && size->valid) {
+        width = size->width;
+        height = size->height;
         checkSize(width, height, path);
     }
     Magick::Blob blob(data.data(), data.size());
