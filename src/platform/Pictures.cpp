@@ -375,15 +375,11 @@ QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
     return image;
 }
 
-QImage decodePicture(const QString& path)
+QImage decodePicture(const QString& path, const Kind& kind)
 {
-    preparePlatformReaders();
-    const auto kind = classify(path);
-    if (!kind)
-        return {};
-    if (kind->pdf)
+    if (kind.pdf)
         return renderFirstPdfPage(path);
-    if (kind->byTool)
+    if (kind.byTool)
         return decodeByTool(path);
     {
         const QuietQtDecoders quiet;
@@ -392,7 +388,37 @@ QImage decodePicture(const QString& path)
         if (reader.read(&image) && !image.isNull())
             return quiet.cutOffSeen() ? QImage() : upright(image, reader.transformation());
     }
-    return toolReadsToo(kind->format) ? decodeByTool(path) : QImage();
+    return toolReadsToo(kind.format) ? decodeByTool(path) : QImage();
+}
+
+// The size of the picture decodePicture gives, from the header where the format allows.
+QSize pictureSize(const QString& path, const Kind& kind)
+{
+    if (kind.pdf)
+        return firstPdfPageSize(path);
+    const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
+    if (const auto size = formats::fixedHeaderSize(head, kind.format))
+        return size->valid ? QSize(int(size->width), int(size->height)) : QSize();
+    if (kind.byTool)
+        return {};
+    const QuietQtDecoders quiet;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize size = reader.size();   // from the header, where the reader supports it
+    if (!size.isValid() || size.isEmpty()) {
+        // A variant Qt's reader does not take (our tool may), or a reader that cannot tell
+        // its size without decoding (within Qt's own allocation limit).
+        if (const auto facts = readImageFacts(path); facts && toolReadsToo(kind.format))
+            return QSize(facts->width, facts->height);
+        if (!reader.canRead())
+            return {};
+        const QImage image = reader.read();
+        return image.isNull() ? QSize() : image.size();
+    }
+    // The size as a viewer shows the picture: an EXIF turn by 90 degrees swaps the sides.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+        size.transpose();
+    return size;
 }
 
 } // namespace
@@ -434,10 +460,14 @@ QImage readPicture(const QString& path, QString* why)
             *why = reason;
         return QImage();
     };
+    preparePlatformReaders();
+    const auto kind = classify(path);
+    if (!kind)
+        return refuse(QStringLiteral("the picture could not be read"));
     // Nothing is allocated for a picture whose header asks for more than the budget.
-    if (overPixelBudget(readPictureSize(path)))
+    if (overPixelBudget(pictureSize(path, *kind)))
         return refuse(QStringLiteral("too large to open"));
-    const QImage image = decodePicture(path);
+    const QImage image = decodePicture(path, *kind);
     return image.isNull() ? refuse(QStringLiteral("the picture could not be read")) : image;
 }
 
@@ -445,33 +475,7 @@ QSize readPictureSize(const QString& path)
 {
     preparePlatformReaders();
     const auto kind = classify(path);
-    if (!kind)
-        return {};
-    if (kind->pdf)
-        return firstPdfPageSize(path);
-    const std::string_view head(kind->head.constData(), size_t(kind->head.size()));
-    if (const auto size = formats::fixedHeaderSize(head, kind->format))
-        return size->valid ? QSize(int(size->width), int(size->height)) : QSize();
-    if (kind->byTool)
-        return {};
-    const QuietQtDecoders quiet;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();   // from the header, where the reader supports it
-    if (!size.isValid() || size.isEmpty()) {
-        // A variant Qt's reader does not take (our tool may), or a reader that cannot tell
-        // its size without decoding (within Qt's own allocation limit).
-        if (const auto facts = readImageFacts(path); facts && toolReadsToo(kind->format))
-            return QSize(facts->width, facts->height);
-        if (!reader.canRead())
-            return {};
-        const QImage image = reader.read();
-        return image.isNull() ? QSize() : image.size();
-    }
-    // The size as a viewer shows the picture: an EXIF turn by 90 degrees swaps the sides.
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    return size;
+    return kind ? pictureSize(path, *kind) : QSize();
 }
 
 QByteArray readExif(const QString& path)
@@ -526,9 +530,10 @@ QByteArray readExif(const QString& path)
 bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
                    int quality, const QString& sourceToProtect, QString* error, const QByteArray& exif)
 {
+    // Every failure has a reason, whatever a library left us.
     const auto fail = [error](const QString& why) {
         if (error)
-            *error = why;
+            *error = why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
         return false;
     };
     if (picture.isNull())

@@ -11,7 +11,8 @@ namespace platform {
 // give their first image. The EXIF orientation is applied: pixels come as a viewer shows
 // them. A JPEG that ends before its picture does is not read.
 // Returns a null QImage when the file is missing, holds no picture, or its header asks
-// for more pixels than the budget (nothing is decoded then); `why` tells which.
+// for more pixels than the budget (nothing is decoded then); `why` tells which (it is
+// never left empty).
 QImage readPicture(const QString& path, QString* why = nullptr);
 
 // The most pixels a picture decoded in the app may have, as many as our tools take.
@@ -35,7 +36,7 @@ enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 // The file goes through a temporary file in the same folder and a rename, so a failed
 // write leaves an existing file whole. Refuses when `path` is the same file as a
 // non-empty `sourceToProtect`. Returns true only when the complete file is in place;
-// `error`, when given, receives a one-line reason on failure.
+// `error`, when given, receives a one-line reason on failure (never an empty one).
 bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
                    int quality = 1024, const QString& sourceToProtect = {},
                    QString* error = nullptr, const QByteArray& exif = {});

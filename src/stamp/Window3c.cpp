@@ -394,10 +394,10 @@ void Window3c::ExportButtonZ1_Action()
         QString why;
         QImage picture = platform::readPicture(source, &why);
         if (picture.isNull())
-            return why.isEmpty() ? QStringLiteral("no picture that can be read in it") : why;
+            return why;
         Stamp::draw(picture, stamp);
         if (!platform::exportPicture(picture, encoder, output, 1024, source, &why))
-            return why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
+            return why;
         *stamped = std::move(picture);
         return {};
     };

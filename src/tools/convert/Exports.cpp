@@ -76,7 +76,7 @@ QString drawJpeg(const QString& source, const QString& output, int quality)
     copy.setDotsPerMeterY(qRound(dpiY / 0.0254));
     if (!platform::exportPicture(copy, platform::ExportFormat::Jpeg, output, quality, source, &why,
                                  platform::readExif(source)))
-        return why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
+        return why;
     return QString();
 }
 

@@ -179,13 +179,6 @@ void queue(Window1& w, const ToolRow& tool, const QString& source, std::function
     Jobs::push(std::move(job));
 }
 
-QString written(bool ok, const QString& why)
-{
-    if (ok)
-        return {};
-    return why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
-}
-
 // Mask: the source blackened, on white, saved as JPEG at the top quality.
 QString drawMask(const QString& source, const QString& output, QImage* blackened)
 {
@@ -196,7 +189,7 @@ QString drawMask(const QString& source, const QString& output, QImage* blackened
     const QImage mask = maskOf(picture, blackened);
     if (mask.isNull())
         return noMemory();
-    return written(platform::exportPicture(mask, platform::ExportFormat::Jpeg, output, 1024, source, &why), why);
+    return platform::exportPicture(mask, platform::ExportFormat::Jpeg, output, 1024, source, &why) ? QString() : why;
 }
 
 // Crop: the corner of the source at the crop size and depth, in the chosen format.
@@ -213,7 +206,7 @@ QString drawCrop(const QString& source, const QString& output, const QSize& size
     *cropped = cropOf(picture, cropRectangle(picture.size(), size, position), bits);
     if (cropped->isNull())
         return noMemory();
-    return written(platform::exportPicture(*cropped, format, output, 1024, source, &why), why);
+    return platform::exportPicture(*cropped, format, output, 1024, source, &why) ? QString() : why;
 }
 
 } // namespace
