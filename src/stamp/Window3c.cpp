@@ -387,7 +387,7 @@ void Window3c::ExportButtonZ1_Action()
         return;
 
     auto stamped = std::make_shared<QImage>();
-    const quint64 turn = ++m_pushed;
+    const quint64 turn = m_stamped.queue();
     Jobs::Job job;
     job.source = source;
     job.draw = [source, output, stamp, encoder = format->format, stamped]() -> QString {
@@ -415,11 +415,8 @@ void Window3c::ExportButtonZ1_Action()
 // end in another order).
 void Window3c::showStamped(quint64 turn, const QImage& picture)
 {
-    if (turn < m_shown)
-        return;
-    m_shown = turn;
-    m_stamped = picture;
-    CanvasZ2->setBackdrop(&m_stamped);
+    if (m_stamped.offer(turn, picture))
+        CanvasZ2->setBackdrop(m_stamped.picture());
 }
 
 // ---- The destination.

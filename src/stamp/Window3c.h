@@ -2,6 +2,7 @@
 #include "app/MenuBar1.h"
 #include "mainwindow/Controls.h"
 #include "mainwindow/Layout.h"
+#include "tools/panels/LatestPicture.h"
 #include "tools/panels/PictureInHand.h"
 
 #include <QImage>
@@ -114,9 +115,7 @@ private:
     std::optional<QString> destinationFolder(const QString& source);
     void showStamped(quint64 turn, const QImage& picture);
 
-    QImage m_stamped;          // CanvasZ2's backdrop
-    quint64 m_pushed = 0;      // exports queued
-    quint64 m_shown = 0;       // the export whose picture shows
+    LatestPicture m_stamped;   // CanvasZ2's backdrop
     bool m_dropping = false;   // a drop's batch runs in this window
     bool m_closed = false;
 };

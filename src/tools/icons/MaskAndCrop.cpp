@@ -9,6 +9,7 @@
 #include "tools/convert/ExportTargets.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
+#include "tools/panels/LatestPicture.h"
 #include "tools/panels/OptionRules.h"
 
 #include <QComboBox>
@@ -142,24 +143,17 @@ namespace {
 
 using namespace MaskAndCrop;
 
-// What a tool shows of its last picture: the picture drawn by the job pushed last of
-// those that have written their output (jobs may end in another order).
-struct Shown {
-    QImage picture;
-    quint64 pushed = 0;
-    quint64 shown = 0;
-};
-Shown maskShown, cropShown;
+LatestPicture maskShown, cropShown;
 
 // Queues the job that draws and writes the picture of `source`; `draw` also leaves the
 // picture to show in it. Once the job has written its output, the tool's completion flag
 // is set and `canvas` shows that picture (taking its size when `fit`), unless the picture
 // of a job pushed later shows already.
 void queue(Window1& w, const ToolRow& tool, const QString& source, std::function<QString(QImage*)> draw,
-           BackdropWidget* Window1::*canvas, Shown& shown, bool fit)
+           BackdropWidget* Window1::*canvas, LatestPicture& shown, bool fit)
 {
     auto drawn = std::make_shared<QImage>();
-    const quint64 turn = ++shown.pushed;
+    const quint64 turn = shown.queue();
     Jobs::Job job;
     job.source = source;
     job.draw = [draw = std::move(draw), drawn] { return draw(drawn.get()); };
@@ -167,14 +161,12 @@ void queue(Window1& w, const ToolRow& tool, const QString& source, std::function
     job.done = [complete = ExportTargets::completes(w, tool), window = QPointer<Window1>(&w), canvas, &shown,
                 drawn, turn, fit] {
         complete();
-        if (!window || turn < shown.shown)
+        if (!window || !shown.offer(turn, *drawn))
             return;
-        shown.shown = turn;
-        shown.picture = *drawn;
         BackdropWidget* area = window->*canvas;
         if (fit)
-            area->resize(shown.picture.size());
-        area->setBackdrop(&shown.picture);
+            area->resize(drawn->size());
+        area->setBackdrop(shown.picture());
     };
     Jobs::push(std::move(job));
 }
