@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include <climits>
+#include <functional>
 #include <cmath>
 
 namespace platform {
@@ -292,14 +293,12 @@ std::optional<std::pair<double, double>> exifResolution(const QByteArray& exif)
     return tiffResolution(TiffDirectory(buffer, 0));
 }
 
-std::optional<ImageFacts> jpegFacts(QIODevice& file)
+// Walks a JPEG file's segments before its picture data, handing each one's marker code
+// and data to `visit` until it returns false.
+void forEachJpegSegment(QIODevice& file, const std::function<bool(quint32, const QByteArray&)>& visit)
 {
-    ImageFacts f;
-    f.fileType = QStringLiteral("JPEG");
-    std::optional<std::pair<double, double>> jfif, exif;
-    bool frame = false;
     qint64 at = 2;
-    for (int segments = 0; segments < 1000 && !frame; ++segments) {
+    for (int segments = 0; segments < 1000; ++segments) {
         QByteArray marker = readAt(file, at, 2);
         if (marker.size() < 2 || u8(marker, 0) != 0xFF)
             break;
@@ -319,31 +318,41 @@ std::optional<ImageFacts> jpegFacts(QIODevice& file)
         if (lengthBytes.size() < 2 || be16(lengthBytes, 0) < 2)
             break;
         const quint32 length = be16(lengthBytes, 0);
-        const bool sof = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
-        if (code == 0xE0 || code == 0xE1 || sof) {
-            const QByteArray data = readAt(file, at + 4, length - 2);
-            if (code == 0xE0 && has(data, 0, "JFIF\0", 5) && data.size() >= 12) {
-                const quint32 units = u8(data, 7), x = be16(data, 8), y = be16(data, 10);
-                if ((units == 1 || units == 2) && x > 0 && y > 0)
-                    jfif = std::make_pair(x * (units == 2 ? 2.54 : 1.0), y * (units == 2 ? 2.54 : 1.0));
-            } else if (code == 0xE1 && has(data, 0, "Exif\0\0", 6) && !exif) {
-                exif = exifResolution(data.mid(6));
-            } else if (sof && data.size() >= 6) {
-                const int precision = int(u8(data, 0)), components = int(u8(data, 5));
-                f.height = int(be16(data, 1));
-                f.width = int(be16(data, 3));
-                f.depth = precision * components;
-                if (components == 1)
-                    f.colorSpace = QStringLiteral("Gray");
-                else if (components == 3)
-                    f.colorSpace = QStringLiteral("RGB");
-                else if (components == 4)
-                    f.colorSpace = QStringLiteral("CMYK");
-                frame = true;
-            }
-        }
+        if (!visit(code, readAt(file, at + 4, length - 2)))
+            break;
         at += 2 + qint64(length);
     }
+}
+
+std::optional<ImageFacts> jpegFacts(QIODevice& file)
+{
+    ImageFacts f;
+    f.fileType = QStringLiteral("JPEG");
+    std::optional<std::pair<double, double>> jfif, exif;
+    bool frame = false;
+    forEachJpegSegment(file, [&](quint32 code, const QByteArray& data) {
+        const bool sof = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+        if (code == 0xE0 && has(data, 0, "JFIF\0", 5) && data.size() >= 12) {
+            const quint32 units = u8(data, 7), x = be16(data, 8), y = be16(data, 10);
+            if ((units == 1 || units == 2) && x > 0 && y > 0)
+                jfif = std::make_pair(x * (units == 2 ? 2.54 : 1.0), y * (units == 2 ? 2.54 : 1.0));
+        } else if (code == 0xE1 && has(data, 0, "Exif\0\0", 6) && !exif) {
+            exif = exifResolution(data.mid(6));
+        } else if (sof && data.size() >= 6) {
+            const int precision = int(u8(data, 0)), components = int(u8(data, 5));
+            f.height = int(be16(data, 1));
+            f.width = int(be16(data, 3));
+            f.depth = precision * components;
+            if (components == 1)
+                f.colorSpace = QStringLiteral("Gray");
+            else if (components == 3)
+                f.colorSpace = QStringLiteral("RGB");
+            else if (components == 4)
+                f.colorSpace = QStringLiteral("CMYK");
+            frame = true;
+        }
+        return !frame;
+    });
     if (!frame)
         return std::nullopt;
     if (const auto& r = jfif ? jfif : exif)
@@ -630,6 +639,40 @@ std::optional<ImageFacts> readImageFacts(const QString& path)
     if (!facts || !sane(*facts))
         return std::nullopt;
     return facts;
+}
+
+QByteArray readExif(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || formats::formatFromContent(bytesOf(file.peek(16))) != "JPEG")
+        return {};
+    QByteArray exif;
+    forEachJpegSegment(file, [&exif](quint32 code, const QByteArray& data) {
+        if (code == 0xE1 && has(data, 0, "Exif\0\0", 6))
+            exif = data.mid(6);
+        return exif.isEmpty();
+    });
+    if (exif.size() < 8)
+        return {};
+    // Orientation (0x0112) in the first directory, set to top-left.
+    const bool little = has(exif, 0, "II", 2);
+    if (!little && !has(exif, 0, "MM", 2))
+        return {};
+    const auto word = [&](qsizetype i) { return little ? le16(exif, i) : be16(exif, i); };
+    const qint64 directory = little ? le32(exif, 4) : be32(exif, 4);
+    if (directory < 8 || directory + 2 > exif.size())
+        return exif;
+    const quint32 count = word(directory);
+    for (quint32 i = 0; i < count; ++i) {
+        const qsizetype entry = directory + 2 + qsizetype(i) * 12;
+        if (entry + 12 > exif.size())
+            break;
+        if (word(entry) == 0x0112 && word(entry + 2) == 3) {
+            exif[entry + 8] = char(little ? 1 : 0);
+            exif[entry + 9] = char(little ? 0 : 1);
+        }
+    }
+    return exif;
 }
 
 QString ImageInfoCS(const QVariantList& parameters)

@@ -24,6 +24,10 @@ struct ImageFacts {
 // it or its header does not hold together.
 std::optional<ImageFacts> readImageFacts(const QString& path);
 
+// The EXIF block of a JPEG file, its orientation set to top-left (for pixels that were
+// turned upright when read); empty when the file has none.
+QByteArray readExif(const QString& path);
+
 // The two image-information answers. Each takes one text value, the file's absolute path,
 // yields to the event loop once per value it is given, and returns a text holding the
 // image's colour space (ImageInfoCS) or file type (ImageInfoFT); "" when the file can't

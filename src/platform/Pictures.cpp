@@ -478,55 +478,6 @@ QSize readPictureSize(const QString& path)
     return kind ? pictureSize(path, *kind) : QSize();
 }
 
-QByteArray readExif(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // The segments before the picture data: a marker, a 16-bit length that counts itself.
-    const QByteArray head = file.read(256 * 1024);
-    const auto u8 = [&head](qsizetype i) { return int(uchar(head[i])); };
-    if (!head.startsWith("\xff\xd8"))
-        return {};
-    QByteArray exif;
-    for (qsizetype at = 2; at + 4 <= head.size() && u8(at) == 0xff;) {
-        const int marker = u8(at + 1);
-        const qsizetype length = u8(at + 2) << 8 | u8(at + 3);
-        if (marker == 0xda || length < 2 || at + 2 + length > head.size())
-            break;
-        if (marker == 0xe1 && length >= 8 && head.mid(at + 4, 6) == QByteArray("Exif\0\0", 6)) {
-            exif = head.mid(at + 10, length - 8);
-            break;
-        }
-        at += 2 + length;
-    }
-    if (exif.size() < 8)
-        return {};
-    // Orientation (0x0112) in the first directory, set to top-left.
-    const bool little = exif.startsWith("II");
-    if (!little && !exif.startsWith("MM"))
-        return {};
-    const auto word = [&](qsizetype i) {
-        const int a = uchar(exif[i]), b = uchar(exif[i + 1]);
-        return little ? b << 8 | a : a << 8 | b;
-    };
-    const auto dword = [&](qsizetype i) { return little ? qint64(word(i + 2)) << 16 | word(i) : qint64(word(i)) << 16 | word(i + 2); };
-    const qint64 directory = dword(4);
-    if (directory < 8 || directory + 2 > exif.size())
-        return exif;
-    const int count = word(directory);
-    for (int i = 0; i < count; ++i) {
-        const qsizetype entry = directory + 2 + qsizetype(i) * 12;
-        if (entry + 12 > exif.size())
-            break;
-        if (word(entry) == 0x0112 && word(entry + 2) == 3) {
-            exif[entry + 8] = char(little ? 1 : 0);
-            exif[entry + 9] = char(little ? 0 : 1);
-        }
-    }
-    return exif;
-}
-
 bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
                    int quality, const QString& sourceToProtect, QString* error, const QByteArray& exif)
 {

@@ -31,7 +31,8 @@ enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 // Magick++ (which decodes nothing here). `quality` (0..1024) matters for JPEG only: the
 // compression menu's values 1024, 1023, 768, 512, 256 and 0 write qualities 99, 95, 86,
 // 73, 38 and 32, the top two without chroma subsampling. A JPEG keeps the picture's
-// resolution and colour profile and carries `exif` (an EXIF block, as readExif gives it).
+// resolution and colour profile and carries `exif` (an EXIF block, as ImageInfo.h's
+// readExif gives it).
 // JPEG and BMP carry no alpha: a transparent picture is flattened onto white for them.
 // The file goes through a temporary file in the same folder and a rename, so a failed
 // write leaves an existing file whole. Refuses when `path` is the same file as a
@@ -43,10 +44,6 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
 
 // The JPEG quality written for a value of the compression menu's 0..1024 scale.
 int encoderQuality(int quality);
-
-// The EXIF block of a JPEG file, its orientation set to top-left (for pixels that were
-// turned upright when read); empty when the file has none.
-QByteArray readExif(const QString& path);
 
 // Initialises Magick++ for this process (once; later calls do nothing). The functions
 // above call it themselves; code that uses Magick++ directly calls it first.
