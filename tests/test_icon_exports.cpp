@@ -560,6 +560,47 @@ private slots:
         QCOMPARE(listing(home() + QStringLiteral("/x")), QStringList());
     }
 
+    // A link at the work folder's name is never followed: its target may be any folder
+    // (the source's own among them), and nothing there is written or replaced.
+    void aLinkAtTheWorkFolderNameIsRefused_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("Sqr512") << QChar('F') << "Logo.png" << "Logo";
+        QTest::newRow("Icon128") << QChar('G') << "Logo.png" << "Logo";
+        QTest::newRow("Icon512") << QChar('H') << "Logo.png" << "Logo";
+        QTest::newRow("FavIcon") << QChar('K') << "Logo.png" << "Logo";
+        QTest::newRow("xTiff") << QChar('J') << "scan.tif" << "Pages";
+    }
+    void aLinkAtTheWorkFolderNameIsRefused()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(QString, source);
+        QFETCH(QString, link);
+        const QString file = dir + QLatin1Char('/') + source;
+        if (letter == 'J')
+            QVERIFY(writeTiff(file, {{patterned(5, 5, 1)}, {patterned(6, 6, 2)}}));
+        else
+            picture(source, iconPicture(64, 1));
+        const QString outside = folder(QStringLiteral("outside%1").arg(serial));
+        const QStringList names{"Logo_256.png", "output.tif", "scan_0.tif", "scan_1.tif", "Abc.icns", "favicon.ico"};
+        for (const QString& name : names)
+            writeAll(outside + QLatin1Char('/') + name, "keep");
+        QVERIFY(QFile::link(outside, dir + QLatin1Char('/') + link));
+        makeReady(letter);
+        if (letter == 'J')
+            setText("FolderFieldJ1", link);
+        exportFile(letter, file);
+        QVERIFY(!*tool(letter).complete);
+        QCOMPARE(failures(), QStringList{source + ": a link has the work folder's name \"" + link + "\""});
+        QStringList sorted = names;
+        sorted.sort();
+        QCOMPARE(listing(outside), sorted);
+        for (const QString& name : names)
+            QCOMPARE(readAll(outside + QLatin1Char('/') + name), QByteArray("keep"));
+    }
+
     // ---- Real drops.
 
     // Drops as a file manager makes them, through the gates and the batch's end.

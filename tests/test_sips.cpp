@@ -1260,6 +1260,19 @@ private slots:
             QCOMPARE(fileBytes(target), QByteArray("precious"));
     }
 
+    // An output folder that is a link is not written through, whatever it points to.
+    void neverWritesThroughALinkedFolder()
+    {
+        const QString folder = freshFolder(), elsewhere = freshFolder();
+        QVERIFY(writeBytes(elsewhere + "/out.png", "precious"));
+        QVERIFY(QFile::link(elsewhere, folder + "/Pages"));
+        const auto r = sips({"-s", "format", "png", markerPng, "--out", folder + "/Pages/out.png"});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.errorLine, "sips: the output folder '" + folder + "/Pages' is a link; not writing through it");
+        QCOMPARE(entries(elsewhere), QStringList{"out.png"});
+        QCOMPARE(fileBytes(elsewhere + "/out.png"), QByteArray("precious"));
+    }
+
     // An existing output is replaced only by a complete new file, and keeps its
     // permissions; a new one gets the usual ones.
     void existingOutput()

@@ -141,22 +141,24 @@ inline std::string fileTag(const std::string& path)
 // ---- Temporary output file, removed again if we are interrupted -----------------------
 
 namespace detail {
-inline char pendingTemp[4096];             // path of the temporary file being written
+inline char pendingTemp[256];              // name of the temporary file being written
+inline volatile int pendingFolder = -1;    // the open folder it is in
 inline volatile std::sig_atomic_t havePendingTemp = 0;
 
 inline void removePendingTempAndDie(int signal)
 {
     if (havePendingTemp)
-        ::unlink(pendingTemp);
+        ::unlinkat(pendingFolder, pendingTemp, 0);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 
-inline void setPendingTemp(const std::string& path)
+inline void setPendingTemp(int folder, const std::string& name)
 {
     havePendingTemp = 0;
-    if (path.size() < sizeof(pendingTemp)) {
-        std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
+    if (name.size() < sizeof(pendingTemp)) {
+        std::memcpy(pendingTemp, name.c_str(), name.size() + 1);
+        pendingFolder = folder;
         havePendingTemp = 1;
     }
 }
@@ -263,6 +265,10 @@ inline bool checkOutputPath(const std::string& path, const std::string& source, 
     }
     const std::string folder = folderOf(target);
     struct stat fst {};
+    if (::lstat(folder.c_str(), &fst) == 0 && S_ISLNK(fst.st_mode)) {
+        why = "the output folder " + printable(folder) + " is a link; not writing through it";
+        return false;
+    }
     if (::stat(folder.c_str(), &fst) != 0) {
         why = "the output folder " + printable(folder) + " does not exist";
         return false;
@@ -274,6 +280,48 @@ inline bool checkOutputPath(const std::string& path, const std::string& source, 
     return true;
 }
 
+// The last part of a path ("name" of "folder/name").
+inline std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens a folder to write in, refusing a symbolic link at its name: whatever is put
+// there after our checks, we never write through a link into another folder.
+inline int openOutputFolder(const std::string& folder, std::string& why)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0)
+        return fd;
+    struct stat st {};
+    if (errno == ELOOP || (errno == ENOTDIR && ::lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)))
+        why = "the output folder " + printable(folder) + " is a link; not writing through it";
+    else
+        why = "cannot open the output folder " + printable(folder) + ": " + errnoText(errno);
+    return -1;
+}
+
+// A new, empty file with a name no one else has, "." + tool + "-XXXXXX", in the open
+// folder; its descriptor, or -1 with errno set.
+inline int createTempIn(int folder, std::string& name)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::getentropy(random, sizeof random) != 0)
+            return -1;
+        name = "." + toolName() + "-";
+        for (unsigned char r : random)
+            name += letters[r % (sizeof letters - 1)];
+        const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 // Writes `data` to `target` through a new temporary file in the same folder, flushed to
 // disk and renamed into place. A new file gets the usual permissions (0666 less the
 // umask); a replaced file keeps its own. On any failure the temporary file is removed,
@@ -281,30 +329,34 @@ inline bool checkOutputPath(const std::string& path, const std::string& source, 
 inline bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string& why)
 {
     const std::string folder = folderOf(target);
-    std::string temp = folder + "/." + toolName() + "-XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
+    const std::string name = nameOf(target);
+    const int dir = openOutputFolder(folder, why);
+    if (dir < 0)
+        return false;
 
     const mode_t mask = ::umask(0);
     ::umask(mask);
     mode_t mode = 0666 & ~mask;
     struct stat existing {};
-    if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (::fstatat(dir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 0777;
 
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = createTempIn(dir, temp);
     if (fd < 0) {
         why = "cannot create a file in " + printable(folder) + ": " + errnoText(errno);
+        ::close(dir);
         return false;
     }
-    temp.assign(pattern.data());
-    detail::setPendingTemp(temp);
+    detail::setPendingTemp(dir, temp);
 
-    const auto giveUp = [&](const std::string& reason) {
-        ::close(fd);
-        ::unlink(temp.c_str());
+    const auto giveUp = [&](int file, int error, const std::string& reason) {
+        if (file >= 0)
+            ::close(file);
+        ::unlinkat(dir, temp.c_str(), 0);
         detail::clearPendingTemp();
-        why = reason;
+        ::close(dir);
+        why = fileTag(target) + reason + errnoText(error);
         return false;
     };
 
@@ -315,28 +367,19 @@ inline bool writeFileAtomically(const std::string& target, const void* data, siz
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return giveUp(fileTag(target) + "cannot write it: " + errnoText(n < 0 ? errno : EIO));
+            return giveUp(fd, n < 0 ? errno : EIO, "cannot write it: ");
         done += size_t(n);
     }
     if (::fchmod(fd, mode) != 0)
-        return giveUp(fileTag(target) + "cannot set its permissions: " + errnoText(errno));
+        return giveUp(fd, errno, "cannot set its permissions: ");
     if (::fsync(fd) != 0)
-        return giveUp(fileTag(target) + "cannot write it: " + errnoText(errno));
-    if (::close(fd) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        detail::clearPendingTemp();
-        why = fileTag(target) + "cannot write it: " + errnoText(error);
-        return false;
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        detail::clearPendingTemp();
-        why = fileTag(target) + "cannot put it in place: " + errnoText(error);
-        return false;
-    }
+        return giveUp(fd, errno, "cannot write it: ");
+    if (::close(fd) != 0)
+        return giveUp(-1, errno, "cannot write it: ");
+    if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0)
+        return giveUp(-1, errno, "cannot put it in place: ");
     detail::clearPendingTemp();
+    ::close(dir);
     return true;
 }
 

@@ -31,8 +31,11 @@ bool enter(const QString& folder, QString& why)
     InUse& use = workFolders[folder];
     if (use.jobs == 0) {
         const QFileInfo info(folder);
-        if (!info.isDir()) {
-            if (info.exists() || info.isSymLink())
+        if (info.isSymLink()) {
+            // Never followed: its target may be any folder, the source's own among them.
+            why = QStringLiteral("a link has the work folder's name \"%1\"").arg(info.fileName());
+        } else if (!info.isDir()) {
+            if (info.exists())
                 why = QStringLiteral("a file has the name of the work folder \"%1\"").arg(info.fileName());
             else if (!QDir().mkdir(folder))
                 why = QStringLiteral("the work folder \"%1\" could not be made").arg(info.fileName());
@@ -90,7 +93,7 @@ std::optional<Place> place(const Window1& w, const ToolRow& tool, const std::opt
                                 : QStringLiteral("the work folder's name would place it outside the destination folder"));
         return std::nullopt;
     }
-    return Place{source, QDir(destination).filePath(folderName)};
+    return Place{source, QDir(OutputNames::realFolder(destination)).filePath(folderName)};
 }
 
 void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<Conversions::Command>& commands)

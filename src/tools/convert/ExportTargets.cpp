@@ -34,7 +34,7 @@ QString claimIn(const QString& source, const QString& folder, const QString& suf
         Batch::fail(source, QStringLiteral("the name suffix would place the output outside its folder"));
         return {};
     }
-    const QString output = QDir(folder).filePath(name);
+    const QString output = QDir(OutputNames::realFolder(folder)).filePath(name);
     if (!Batch::claimOutput(source, output))
         return {};
     return output;

@@ -81,6 +81,12 @@ QString destinationFolder(const std::array<QRadioButton*, 3>& choice, const QStr
     return {};
 }
 
+QString realFolder(const QString& folder)
+{
+    const QString real = QFileInfo(folder).canonicalFilePath();
+    return real.isEmpty() ? folder : real;
+}
+
 bool isPlainName(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")

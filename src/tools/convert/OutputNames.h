@@ -47,6 +47,10 @@ QString fieldName(const QString& fieldText, const QString& extension, const QStr
 QString destinationFolder(const std::array<QRadioButton*, 3>& choice, const QString& elseFolder,
                           const QString& file);
 
+// The folder by its real path, every link on the way resolved (`folder` as it is when it
+// does not resolve): our tools refuse to write through a link at their folder's name.
+QString realFolder(const QString& folder);
+
 // Whether `name` names a plain child of a folder: not empty, no "/" or NUL, not "." or "..".
 bool isPlainName(const QString& name);
 
