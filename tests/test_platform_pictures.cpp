@@ -228,6 +228,19 @@ private slots:
         painter.end();
 
         writeFile(f + "turned.pdf", turnedPdf());
+        {
+            // Eight bits a pixel with run lengths (compression 1).
+            Magick::Image rle = toMagick(s);
+            rle.quantizeColors(200);
+            rle.quantize();
+            rle.type(Magick::PaletteType);
+            rle.compressType(Magick::RLECompression);
+            Magick::Blob blob;
+            rle.write(&blob, "BMP3");
+            const QByteArray bytes(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+            QCOMPARE(int(bytes.at(30)), 1);
+            writeFile(f + "sample-rle.bmp", bytes);
+        }
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());
     }
@@ -363,6 +376,35 @@ private slots:
         QString why;
         QVERIFY(platform::readPicture(path, &why).isNull());
         QCOMPARE(why, QString("the picture could not be read"));
+    }
+
+    // A picture that holds less than its header promises is not read: Qt's BMP and GIF
+    // readers would give the rest of the picture as memory held it.
+    void damagedPicturesAreNotRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("keep");   // bytes kept; 2: half, -1: all but the last
+        QTest::addColumn<QString>("why");
+        const QString early = "the file ends before the picture does";
+        QTest::newRow("bmp, cut in half") << "sample.bmp" << 2 << early;
+        QTest::newRow("bmp, one byte short") << "sample.bmp" << -1 << early;
+        QTest::newRow("bmp, header only") << "sample.bmp" << 54 << early;
+        QTest::newRow("bmp, run-length, cut") << "sample-rle.bmp" << 2 << "the picture could not be read";
+        QTest::newRow("gif, cut in half") << "sample.gif" << 2 << early;
+        QTest::newRow("gif, no frame") << "sample.gif" << 13 << early;
+    }
+    void damagedPicturesAreNotRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, keep);
+        QFETCH(QString, why);
+        const QByteArray whole = fileBytes(fixtures() + "/" + file);
+        const QByteArray kept = keep == 2 ? whole.left(whole.size() / 2) : keep < 0 ? whole.chopped(-keep) : whole.left(keep);
+        const QString path = fixtures() + "/damaged-" + file;
+        writeFile(path, kept);
+        QString reason;
+        QVERIFY(platform::readPicture(path, &reason).isNull());
+        QCOMPARE(reason, why);
     }
 
     // A JPEG keeps the picture's resolution, colour profile and the EXIF block given.

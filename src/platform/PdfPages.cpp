@@ -42,6 +42,15 @@ std::unique_ptr<Poppler::Document> load(const QByteArray& data)
     return readable(Poppler::Document::loadFromData(data));
 }
 
+// The size poppler renders a page at: each side rounded, halves up.
+QSize pixelsOf(const Poppler::Page& page)
+{
+    const QSizeF points = page.pageSizeF();
+    const auto side = [](double pt) { return int(std::floor(pt * PdfDpi / 72.0 + 0.5)); };
+    const QSize pixels(side(points.width()), side(points.height()));
+    return pixels.isEmpty() ? QSize() : pixels;
+}
+
 QImage render(std::unique_ptr<Poppler::Document> doc)
 {
     if (!doc)
@@ -51,21 +60,17 @@ QImage render(std::unique_ptr<Poppler::Document> doc)
         return {};
     doc->setRenderHint(Poppler::Document::Antialiasing);
     doc->setRenderHint(Poppler::Document::TextAntialiasing);
-    return page->renderToImage(PdfDpi, PdfDpi);
+    QImage image = page->renderToImage(PdfDpi, PdfDpi);
+    // Past its largest page (32000 pt a side) poppler draws a 1 x 1 picture instead.
+    return image.size() == pixelsOf(*page) ? image : QImage();
 }
 
-// The size poppler renders a page at: each side rounded, halves up.
 QSize size(std::unique_ptr<Poppler::Document> doc)
 {
     if (!doc)
         return {};
     const auto page = doc->page(0);
-    if (!page)
-        return {};
-    const QSizeF points = page->pageSizeF();
-    const auto side = [](double pt) { return int(std::floor(pt * PdfDpi / 72.0 + 0.5)); };
-    const QSize pixels(side(points.width()), side(points.height()));
-    return pixels.isEmpty() ? QSize() : pixels;
+    return page ? pixelsOf(*page) : QSize();
 }
 
 } // namespace

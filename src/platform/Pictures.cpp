@@ -5,6 +5,7 @@
 #include "platform/ImageInfo.h"
 #include "platform/Paths.h"
 #include "platform/PdfPages.h"
+#include "platform/PictureData.h"
 #include "platform/SameFile.h"
 
 #include <Magick++.h>
@@ -114,6 +115,41 @@ std::optional<Kind> classify(const QString& path)
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
     kind.byTool = notForQt.count(kind.format) > 0;
     return kind;
+}
+
+const QString EndsEarly = QStringLiteral("the file ends before the picture does");
+
+// A GIF's frames as the whole file gives them.
+formats::GifFrames gifFramesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
+        return {};
+    const uchar* bytes = file.map(0, file.size());
+    if (!bytes)
+        return {};
+    return formats::gifFrames(std::string_view(reinterpret_cast<const char*>(bytes), size_t(file.size())));
+}
+
+// Qt's BMP and GIF readers report success for a file that ends early and leave the rest
+// of the picture as memory held it, so the file must first hold what its header
+// promises. A BMP whose rows are compressed goes to our sips, whose reader checks them.
+// The reason the file cannot be decoded, or "".
+QString shortOfItsHeader(const QString& path, Kind& kind)
+{
+    if (kind.pdf || kind.byTool)
+        return {};
+    if (kind.format == "BMP") {
+        const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
+        const auto whole = formats::bmpHoldsItsRows(head, std::uint64_t(QFileInfo(path).size()));
+        kind.byTool = !whole.has_value();
+        return whole.value_or(true) ? QString() : EndsEarly;
+    }
+    if (kind.format == "GIF") {
+        const formats::GifFrames gif = gifFramesOf(path);
+        return gif.frame && gif.complete ? QString() : EndsEarly;
+    }
+    return {};
 }
 
 // Formats Qt reads that our sips reads too, when Qt's reader gives up on a file.
@@ -461,14 +497,19 @@ QImage readPicture(const QString& path, QString* why)
         return QImage();
     };
     preparePlatformReaders();
-    const auto kind = classify(path);
+    auto kind = classify(path);
     if (!kind)
         return refuse(QStringLiteral("the picture could not be read"));
     // Nothing is allocated for a picture whose header asks for more than the budget.
     if (overPixelBudget(pictureSize(path, *kind)))
         return refuse(QStringLiteral("too large to open"));
+    if (const QString damage = shortOfItsHeader(path, *kind); !damage.isEmpty())
+        return refuse(damage);
     const QImage image = decodePicture(path, *kind);
-    return image.isNull() ? refuse(QStringLiteral("the picture could not be read")) : image;
+    if (image.isNull())
+        return refuse(kind->pdf ? QStringLiteral("the PDF document's first page could not be rendered")
+                                : QStringLiteral("the picture could not be read"));
+    return image;
 }
 
 QSize readPictureSize(const QString& path)

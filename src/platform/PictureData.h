@@ -1,0 +1,120 @@
+#pragma once
+// What a picture file's header promises against what the file holds: the rows of an
+// uncompressed BMP, a GIF's frames and the blocks that carry them. Some decoders (Qt's
+// BMP and GIF readers) report success for a file that ends early and leave the rest of
+// the picture as memory held it; these checks come first. Plain C++, shared with the tools.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace platform::formats {
+
+namespace detail {
+inline std::uint32_t byteAt(std::string_view data, std::size_t i)
+{
+    return static_cast<unsigned char>(data[i]);
+}
+inline std::uint32_t le16At(std::string_view data, std::size_t i)
+{
+    return byteAt(data, i) | byteAt(data, i + 1) << 8;
+}
+inline std::uint32_t le32At(std::string_view data, std::size_t i)
+{
+    return le16At(data, i) | le16At(data, i + 2) << 16;
+}
+} // namespace detail
+
+// Whether a BMP file of `fileSize` bytes, starting with `head`, holds all the rows its
+// header promises. Nothing when its rows are compressed (run lengths, JPEG, PNG): then
+// only a decoder that checks them can tell.
+inline std::optional<bool> bmpHoldsItsRows(std::string_view head, std::uint64_t fileSize)
+{
+    using namespace detail;
+    if (head.size() < 26)
+        return false;
+    const std::uint64_t start = le32At(head, 10);
+    const std::uint32_t headerSize = le32At(head, 14);
+    std::uint64_t width = 0, height = 0, bits = 0;
+    if (headerSize == 12) {   // OS/2 core header: never compressed
+        width = le16At(head, 18);
+        height = le16At(head, 20);
+        bits = le16At(head, 24);
+    } else {
+        if (head.size() < 34)
+            return false;
+        const std::uint32_t compression = le32At(head, 30);
+        if (compression != 0 && compression != 3 && compression != 6)   // RGB, BITFIELDS, ALPHABITFIELDS
+            return std::nullopt;
+        const std::int64_t columns = std::int32_t(le32At(head, 18)), rows = std::int32_t(le32At(head, 22));
+        width = std::uint64_t(std::max<std::int64_t>(columns, 0));
+        height = std::uint64_t(rows < 0 ? -rows : rows);
+        bits = le16At(head, 28);
+    }
+    const std::uint64_t rowBytes = (width * bits + 31) / 32 * 4;
+    return start + rowBytes * height <= fileSize;
+}
+
+// A GIF's frames as its decoders will take them.
+struct GifFrames {
+    bool frame = false;      // at least one frame whose data is all in the file
+    bool complete = false;   // every block the file starts ends in it
+    // The logical screen grown to hold the largest frame: a decoder may allocate a frame
+    // of its own size, whatever the screen says.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Walks a GIF file's blocks to its trailer (or to the first byte that starts no block).
+inline GifFrames gifFrames(std::string_view data)
+{
+    using namespace detail;
+    GifFrames gif;
+    if (data.size() < 13)
+        return gif;
+    gif.width = le16At(data, 6);
+    gif.height = le16At(data, 8);
+    const auto colourTable = [](std::uint32_t flags) {
+        return flags & 0x80 ? std::size_t(3) << ((flags & 7) + 1) : std::size_t(0);
+    };
+    std::size_t at = 13 + colourTable(byteAt(data, 10));
+    // Sub-blocks: a length byte and as many bytes, up to a length of 0.
+    const auto skipSubBlocks = [&]() {
+        while (at < data.size()) {
+            const std::size_t length = byteAt(data, at++);
+            if (length == 0)
+                return true;
+            at += length;
+        }
+        return false;
+    };
+    while (at < data.size()) {
+        const std::uint32_t introducer = byteAt(data, at);
+        if (introducer == 0x3B) {   // trailer
+            gif.complete = true;
+            return gif;
+        }
+        if (introducer == 0x21) {   // extension: its label, then sub-blocks
+            at += 2;
+            if (!skipSubBlocks())
+                return gif;
+        } else if (introducer == 0x2C) {   // image descriptor, colour table, LZW code size, data
+            if (at + 10 > data.size())
+                return gif;
+            gif.width = std::max(gif.width, le16At(data, at + 1) + le16At(data, at + 5));
+            gif.height = std::max(gif.height, le16At(data, at + 3) + le16At(data, at + 7));
+            at += 10 + colourTable(byteAt(data, at + 9)) + 1;
+            if (!skipSubBlocks())
+                return gif;
+            gif.frame = true;
+        } else {
+            break;   // no block starts here: what came before is the picture
+        }
+    }
+    // Without a trailer, a file that ends after a whole frame still holds that frame.
+    gif.complete = gif.frame;
+    return gif;
+}
+
+} // namespace platform::formats
