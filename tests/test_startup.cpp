@@ -9,6 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 using namespace testsupport;
 
@@ -208,21 +213,82 @@ private slots:
     void aFailedCreationLeavesNothingAndQuits_data()
     {
         QTest::addColumn<QString>("cause");
-        QTest::newRow("file cannot be made") << "blocked";
+        QTest::newRow("file cannot be written") << "full";
     }
     void aFailedCreationLeavesNothingAndQuits()
     {
         QFETCH(QString, cause);
-        QDir().mkpath(databaseFile() + ".new/blocker");
-
+        // As a full disk would: no file may grow past a few bytes (root ignores modes).
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit old {};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        struct rlimit small = old;
+        small.rlim_cur = 512;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         App* app = startApplication();
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
         QCOMPARE(dialogs().messages,
                  QStringList{"Database Error\n\nThere was an error when creating a database."});
         QVERIFY(app->quitRequested());
         QVERIFY(!app->preferencesRead());
         QVERIFY(!QFile::exists(databaseFile()));
+        QCOMPARE(QDir(dataFolder()).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList());
         QVERIFY(!Window1::instance().isVisible());
-        QDir(databaseFile() + ".new").removeRecursively();
+    }
+
+    // Two first starts at once, in two processes on one data folder: one whole database,
+    // and each instance runs on it (or says clearly that it cannot).
+    void twoFirstStartsAtOnce()
+    {
+        const QString shared = home() + "/shared";
+        for (int trial = 0; trial < 5; ++trial) {
+            QDir(shared).removeRecursively();
+            QVERIFY(QDir().mkpath(shared + "/.local/share"));
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("TESSARIN_TEST_DATA_HOME", shared + "/.local/share");
+            QProcess first, second;
+            for (QProcess* p : {&first, &second}) {
+                p->setProcessEnvironment(environment);
+                p->start(QCoreApplication::applicationFilePath(), {"startInASecondProcess"});
+            }
+            for (QProcess* p : {&first, &second}) {
+                QVERIFY(p->waitForFinished(60000));
+                const QByteArray out = p->readAllStandardOutput();
+                QVERIFY2(out.contains("instance: running") || out.contains("instance: refused"), out.constData());
+                QVERIFY2(!out.contains("instance: running on a lost database"), out.constData());
+            }
+            const QString folder = shared + "/.local/share/Tessarin";
+            QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
+            platform::Database db;
+            db.setEncryptionKey(platform::Config::databaseKey());
+            db.setDatabaseFile(folder + "/Tessarin");
+            QVERIFY(db.connect());
+            const auto rows = db.select("SELECT count(*) FROM Settingz");
+            QVERIFY(rows);
+            QCOMPARE(rows->at(0).at(0), QString("26"));
+        }
+    }
+
+    // One side of twoFirstStartsAtOnce, run in a process of its own.
+    void startInASecondProcess()
+    {
+        const QByteArray data = qgetenv("TESSARIN_TEST_DATA_HOME");
+        if (data.isEmpty())
+            QSKIP("only run by twoFirstStartsAtOnce");
+        qputenv("XDG_DATA_HOME", data);
+        App* app = startApplication();
+        const QString file = QString::fromLocal8Bit(data) + "/Tessarin/Tessarin";
+        QByteArray state;
+        if (app->quitRequested())
+            state = dialogs().messages.size() == 1 ? "refused" : "refused without one clear message";
+        else if (!app->myDB2->isOpen() || !QFile::exists(file) || !app->myDB2->select("SELECT count(*) FROM Settingz"))
+            state = "running on a lost database";
+        else
+            state = "running";
+        std::printf("instance: %s\n", state.constData());
+        std::fflush(stdout);
     }
 
     // The database key comes from the installation's settings file: without it the user is

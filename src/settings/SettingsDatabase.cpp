@@ -7,8 +7,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SettingsTable {
 
@@ -72,6 +78,39 @@ bool buildDatabase(const QString& path, const QString& key)
     return true;
 }
 
+// A name in the data folder that no other instance builds under.
+QString buildingName(const QString& file)
+{
+    return file + QStringLiteral(".new-%1-%2")
+                      .arg(QCoreApplication::applicationPid())
+                      .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+// Puts the database built at `built` at `file` without ever replacing a database that
+// another instance put there meanwhile: that one stays, and is the one to connect to.
+// Only an empty file left at the name is replaced. True when `file` holds a database.
+bool putInPlace(const QString& built, const QString& file)
+{
+    const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(file);
+    if (::link(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno != EEXIST)
+        return false;
+    struct stat there {};
+    if (::lstat(to.constData(), &there) != 0 || !S_ISREG(there.st_mode))
+        return false;
+    if (there.st_size > 0)
+        return true;   // another instance's, complete: it is put in place only when it is
+    // Swapped, not renamed over, so that a database that took the empty file's place
+    // an instant ago is seen and put back.
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
+        return false;
+    struct stat swapped {};
+    if (::lstat(from.constData(), &swapped) == 0 && swapped.st_size > 0)
+        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
+    return true;
+}
+
 } // namespace
 
 void App::CreateDatabaseFile2()
@@ -82,15 +121,22 @@ void App::CreateDatabaseFile2()
     myDB2->setDatabaseFile(file);
     myDB2->setAutoCommit(true);
 
-    const QString building = file + QStringLiteral(".new");
-    QFile::remove(building);   // left over from an interrupted first start
-    // The rename replaces an empty file left at the name.
-    const bool made = !key.isEmpty() && buildDatabase(building, key)
-        && std::rename(QFile::encodeName(building).constData(), QFile::encodeName(file).constData()) == 0
-        && myDB2->connect();
+    // Two first starts at once each build their own, and the first put in place wins.
+    const QString building = buildingName(file);
+    const bool built = !key.isEmpty() && buildDatabase(building, key);
+    const auto identity = [](const QString& path) {
+        struct stat st {};
+        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
+                                                                      : std::pair(dev_t(0), ino_t(0));
+    };
+    const auto builtFile = identity(building);
+    const bool placed = built && putInPlace(building, file);
+    const bool ours = placed && identity(file) == builtFile;
+    QFile::remove(building);
+    const bool made = placed && myDB2->connect();
     if (!made) {
-        QFile::remove(building);
-        if (!myDB2->isOpen())
+        // Only what this instance made goes: never another instance's database.
+        if (ours && !myDB2->isOpen())
             QFile::remove(file);
         platform::Dialogs::instance().messageBox(
             QStringLiteral("Database Error\n\nThere was an error when creating a database."));
