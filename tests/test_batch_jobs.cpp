@@ -1,6 +1,7 @@
 // A batch's jobs on the real tools: several at once give the same outputs and the same
 // failure message as one at a time, a worker that dies costs its own file only, and a
 // window closed mid-batch leaves no temporary file and no half-written output.
+#include "support/PictureFiles.h"
 #include "support/Drops.h"
 #include "support/PanelsSetup.h"
 
@@ -211,6 +212,34 @@ private slots:
         QCOMPARE(most, 1);
         QCOMPARE(filesIn(out), (QStringList{"a_x.png", "b_x.png", "c_x.png"}));
         QVERIFY(dialogs().messages.isEmpty());
+    }
+
+    // Each tool holds to the memory the batch reserved for its job: a picture that needs
+    // more fails alone, and the others of the batch are written. A GIF is reserved for by
+    // its largest frame, which is what its decoder allocates.
+    void aJobPastItsShareFailsAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << "big.png";
+        QTest::newRow("gif, frame larger than its screen") << "big.gif";
+    }
+    void aJobPastItsShareFailsAlone()
+    {
+        QFETCH(QString, name);
+        Jobs::setMemoryBudget(qint64(100) << 20);
+        const QString out = folder("share");
+        formatInto(6, out);   // PNG
+        const QString a = picture("a.png", 80, 60);
+        QString big = QDir(picturesFolder()).filePath(name);
+        if (name.endsWith(".gif"))
+            writeAll(big, gifWithFrame(4000, 4000));
+        else
+            big = picture(name, 4000, 4000);
+        QVERIFY(dropFiles(main->CanvasA1, {a, big, picture("c.png", 80, 60)}));
+        QCOMPARE(filesIn(out), (QStringList{"a_x.png", "c_x.png"}));
+        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\n" + name
+                                                 + ": sips: not enough memory now (this file's share is 100 MB): "
+                                                   "4000 x 4000 pixels need 123 MB"});
     }
 
     void aWorkerThatDiesCostsItsFileOnly()

@@ -3,6 +3,8 @@
 #include "platform/Pictures.h"
 #include "support/JpegMarkers.h"
 
+#include "support/PictureFiles.h"
+
 #include <Magick++.h>
 
 #include <QBuffer>
@@ -376,6 +378,25 @@ private slots:
         QString why;
         QVERIFY(platform::readPicture(path, &why).isNull());
         QCOMPARE(why, QString("the picture could not be read"));
+    }
+
+    // A GIF is as large as its largest frame, whatever its logical screen says.
+    void gifSizedByItsLargestFrame_data()
+    {
+        QTest::addColumn<QByteArray>("gif");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(3000, 2000);
+        QTest::newRow("frame past the screen's edge") << testsupport::gifWithFrame(10, 10, 95, 0, 100, 80) << QSize(105, 80);
+        QTest::newRow("frame within the screen") << testsupport::gifWithFrame(10, 10, 5, 5, 100, 80) << QSize(100, 80);
+        QTest::newRow("no frame") << testsupport::gifWithFrame(10, 10).left(22) << QSize();
+    }
+    void gifSizedByItsLargestFrame()
+    {
+        QFETCH(QByteArray, gif);
+        QFETCH(QSize, size);
+        const QString path = fixtures() + "/frames.gif";
+        writeFile(path, gif);
+        QCOMPARE(platform::readPictureSize(path), size);
     }
 
     // A picture that holds less than its header promises is not read: Qt's BMP and GIF

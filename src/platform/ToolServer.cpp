@@ -58,7 +58,7 @@ void ToolServer::start()
     m_process->start();
 }
 
-void ToolServer::run(const QStringList& arguments, int timeLimitMs)
+void ToolServer::run(const QStringList& arguments, int timeLimitMs, qint64 memoryBytes)
 {
     Q_ASSERT(!m_busy);
     m_busy = true;
@@ -67,7 +67,8 @@ void ToolServer::run(const QStringList& arguments, int timeLimitMs)
         start();
     if (!m_process)
         return;   // it could not start: the step has ended already
-    QByteArray job = QByteArray::number(arguments.size()) + '\0';
+    QByteArray job = memoryBytes > 0 ? 'M' + QByteArray::number(memoryBytes) + '\0' : QByteArray();
+    job += QByteArray::number(arguments.size()) + '\0';
     for (const QString& argument : arguments)
         job += QFile::encodeName(argument) + '\0';
     m_process->write(job);

@@ -22,8 +22,9 @@ public:
     const QString& program() const { return m_program; }
     bool busy() const { return m_busy; }
     // Hands one argument vector over; finished() follows, also when the server cannot
-    // start. Only while not busy.
-    void run(const QStringList& arguments, int timeLimitMs);
+    // start. Only while not busy. `memoryBytes` > 0: the most the step may use, which
+    // the tool holds to (a larger picture fails that step).
+    void run(const QStringList& arguments, int timeLimitMs, qint64 memoryBytes = 0);
     // Ends the server and the step it runs (which then finishes as stopped): asked
     // first, then forced.
     void stop();

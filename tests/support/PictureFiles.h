@@ -46,4 +46,22 @@ inline bool samePixels(const QImage& a, const QImage& b)
     return true;
 }
 
+// A GIF whose one frame, `frameWidth` x `frameHeight` at (left, top), is one pixel of LZW
+// data: the rest is the decoder's to fill. With a frame larger than its 16 x 16 screen
+// it is the 35-byte file that costs gigabytes when sized by its screen.
+inline QByteArray gifWithFrame(int frameWidth, int frameHeight, int left = 0, int top = 0, int screenWidth = 16,
+                               int screenHeight = 16)
+{
+    const auto le16 = [](int v) {
+        const char bytes[2] = {char(v & 0xff), char((v >> 8) & 0xff)};
+        return QByteArray(bytes, 2);
+    };
+    QByteArray gif = "GIF89a" + le16(screenWidth) + le16(screenHeight);
+    gif += QByteArray("\x80\x00\x00", 3);                          // two colours, background 0
+    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);                // black, white
+    gif += ',' + le16(left) + le16(top) + le16(frameWidth) + le16(frameHeight) + '\0';
+    gif += QByteArray("\x02\x02\x44\x01\x00\x3b", 6);                // codes: clear, 0, end; trailer
+    return gif;
+}
+
 } // namespace testsupport

@@ -99,6 +99,14 @@ inline bool& servingJobs()
     return serving;
 }
 
+// The memory the batch reserved for the job being served, in bytes: the job's own
+// ceiling. 0: none given (a run from the command line).
+inline unsigned long long& jobMemory()
+{
+    static unsigned long long bytes = 0;
+    return bytes;
+}
+
 // The file a served job is about (its source). Whoever serves the job names that file
 // in front of the job's line, so the line leaves its name out.
 inline std::string& jobFile()

@@ -7,6 +7,7 @@
 // A job is an argument vector: the count of arguments in decimal, then each argument,
 // every one ended by a NUL byte. The answer is one line on standard output:
 // "<exit status> <the job's one-line message, if any>". End of input ends the server.
+// The count may come after a word "M<bytes>": the memory the job may use (jobMemory()).
 #include "platform/cli/CliSupport.h"
 
 #include <cstdio>
@@ -51,6 +52,13 @@ inline int serve(const char* self, void (*warmUp)(const char* self), int (*runJo
     std::string word;
     while (detail::readWord(stdin, word)) {
         char* end = nullptr;
+        jobMemory() = 0;
+        if (!word.empty() && word[0] == 'M') {
+            const unsigned long long bytes = std::strtoull(word.c_str() + 1, &end, 10);
+            if (word.size() == 1 || *end != '\0' || !detail::readWord(stdin, word))
+                return ExitUsage;
+            jobMemory() = bytes;
+        }
         const long count = std::strtol(word.c_str(), &end, 10);
         if (word.empty() || *end != '\0' || count < 0 || count > 4096)
             return ExitUsage;

@@ -8,6 +8,7 @@
 
 #include "platform/ImageFormats.h"
 #include "platform/PdfPages.h"
+#include "platform/PictureData.h"
 #include "platform/cli/CliSupport.h"
 #include "platform/cli/Serve.h"
 
@@ -179,12 +180,24 @@ constexpr size_t MaxSide = 65535;
 constexpr size_t BytesPerPixel = 8;   // ImageMagick Q16: four 16-bit samples
 
 // Half of this computer's memory: the most a picture's pixels may take.
-size_t memoryLimit()
+size_t machineLimit()
 {
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0)
         return size_t(1) << 30;
     return size_t(pages) / 2 * size_t(pageSize);
+}
+
+// Whether the memory the batch gave this job, less than the machine's limit, binds.
+bool jobShareBinds()
+{
+    return jobMemory() > 0 && jobMemory() < machineLimit();
+}
+
+// What this job's pixels may take.
+size_t memoryLimit()
+{
+    return jobShareBinds() ? size_t(jobMemory()) : machineLimit();
 }
 
 std::string megabytes(unsigned long long bytes)
@@ -197,10 +210,13 @@ std::string pixelSize(size_t width, size_t height)
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
-// Why a picture of this size (0 x 0: unknown) cannot be converted in the memory we may use.
+// Why a picture of this size (0 x 0: unknown) cannot be converted in the memory we may use:
+// the machine's limit, or this job's share of the batch's memory.
 std::string memoryReason(size_t width, size_t height)
 {
-    std::string reason = "too large for the memory sips may use (" + megabytes(memoryLimit()) + ")";
+    std::string reason = jobShareBinds()
+        ? "not enough memory now (this file's share is " + megabytes(memoryLimit()) + ")"
+        : "too large for the memory sips may use (" + megabytes(memoryLimit()) + ")";
     if (width != 0 && height != 0)
         reason += ": " + pixelSize(width, height) + " need "
             + megabytes((unsigned long long)width * height * BytesPerPixel);
@@ -217,12 +233,12 @@ void checkSize(size_t width, size_t height, const std::string& source)
         fail(ExitFailure, fileTag(source) + memoryReason(width, height));
 }
 
-// A failure of ImageMagick's as the user should read it: its resource limits and a pixel
-// cache it could not get stand for the memory the picture would need.
+// A failure of ImageMagick's as the user should read it: its resource limits and memory
+// it could not get stand for the memory the picture would need; anything else (a pixel
+// cache error among them) is the coder's own reason.
 std::string magickFailure(const std::exception& e, size_t width, size_t height)
 {
-    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const Magick::ErrorCache*>(&e)
-        || dynamic_cast<const std::bad_alloc*>(&e))
+    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
         return memoryReason(width, height);
     return magickReason(e);
 }
@@ -371,6 +387,22 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path)
     return image;
 }
 
+// The size a picture's header gives, where it is ours to read: a GIF by its largest
+// frame, which its decoder allocates whatever the logical screen says.
+std::optional<formats::HeaderSize> headerSize(const std::string& data, const std::string& decoder,
+                                              const std::string& path)
+{
+    if (decoder == "PNG")
+        return formats::pngHeaderSize(data);
+    if (decoder == "GIF") {
+        const formats::GifFrames gif = formats::gifFrames(data);
+        if (!gif.frame || !gif.complete)
+            fail(ExitFailure, fileTag(path) + "unreadable picture: the file ends before the picture does");
+        return formats::HeaderSize{gif.width > 0 && gif.height > 0, gif.width, gif.height};
+    }
+    return formats::fixedHeaderSize(data, decoder);
+}
+
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
 // "PDF". A picture beyond our limits fails by its header's size before it is decoded.
 Magick::Image readFirstImage(const std::string& path, std::string& decoder)
@@ -390,7 +422,7 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
 
     size_t width = 0, height = 0;
     // Where the header is ours to read, ImageMagick need not parse the file twice.
-    const auto size = decoder == "PNG" ? formats::pngHeaderSize(data) : formats::fixedHeaderSize(data, decoder);
+    const auto size = headerSize(data, decoder, path);
     if (size && size->valid) {
         width = size->width;
         height = size->height;
@@ -658,22 +690,23 @@ void useOwnPolicy()
     ::setenv("MAGICK_CONFIGURE_PATH", path.c_str(), 1);
 }
 
-// Our limits: sides are checked by checkSize; the pixels may take half of the memory,
-// and never go to a disk cache, where a too large picture would crawl instead of fail.
-// Set once per process, so that no job changes them for the next.
+// Our limits: sides are checked by checkSize; the pixels may take half of the memory, or
+// the job's share of the batch's memory when that is less, and never go to a disk cache,
+// where a too large picture would crawl instead of fail. Set for every job, so that no
+// job's share holds for the next.
 void setUpMagick(const char* self)
 {
     static bool done = false;
-    if (done)
-        return;
-    done = true;
-    useOwnPolicy();
-    Magick::InitializeMagick(self);
+    if (!done) {
+        done = true;
+        useOwnPolicy();
+        Magick::InitializeMagick(self);
+        Magick::ResourceLimits::disk(0);
+    }
     const size_t memory = memoryLimit();
     Magick::ResourceLimits::memory(memory);
     Magick::ResourceLimits::map(memory);
     Magick::ResourceLimits::area(memory);
-    Magick::ResourceLimits::disk(0);
 }
 
 // A server loads ImageMagick and the coders of every format it reads or writes once, so

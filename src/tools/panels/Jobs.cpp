@@ -125,6 +125,15 @@ public:
         return s;
     }
 
+    // The memory a job's tool may use: what the batch reserved for it, at least enough
+    // for a small picture, and never more than the whole budget (a job larger than the
+    // budget runs alone, within it).
+    qint64 ceiling(qint64 reserved) const
+    {
+        constexpr qint64 smallest = qint64(64) << 20;
+        return std::min(std::max(reserved, smallest), std::max(budget, smallest));
+    }
+
     void runStep(Worker& w)
     {
         if (w.step >= w.job.steps.size()) {
@@ -133,7 +142,7 @@ public:
         }
         const Step& step = w.job.steps[w.step];
         platform::ToolServer* s = server(w, step.tool);
-        s->run(step.arguments, step.timeLimitMs);
+        s->run(step.arguments, step.timeLimitMs, ceiling(w.job.memoryBytes));
         if (watcher)
             watcher(s->processId());
     }
