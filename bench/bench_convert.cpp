@@ -8,9 +8,14 @@
 //   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]
 //       photo: photo-like JPEG files (the default); icon: icon-like PNG files with
 //       transparency
+//   bench_convert generate-gif FOLDER COUNT SIDE
+//       35-byte GIF files: a 16 x 16 screen and one SIDE x SIDE frame of one pixel's data
+//   bench_convert generate-tiff FILE PAGES
+//       a TIFF file of PAGES small grey pages
 //   bench_convert drop [WORKLOAD] SOURCES OUTPUTS
 //       WORKLOAD: png (the default) or tiff (Format), resize (Resize to 1000 x 750, PNG),
-//       rotate (Flip/Rotate by 90 degrees, no flipping, PNG)
+//       rotate (Flip/Rotate by 90 degrees, no flipping, PNG), xtiff (every page of each
+//       TIFF file into OUTPUTS/Pages)
 #include "app/App.h"
 #include "app/Toolbar1.h"
 #include "mainwindow/Tools.h"
@@ -19,6 +24,8 @@
 #include "platform/Dialogs.h"
 #include "preferences/WindowP.h"
 #include "support/Drops.h"
+#include "support/PictureFiles.h"
+#include "tools/panels/Jobs.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -150,6 +157,51 @@ int generate(const QString& folder, int count, int width, int height, bool icons
         }
     }
     return 0;
+}
+
+int writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "bench_convert: cannot write %s\n", qPrintable(path));
+        return 1;
+    }
+    return 0;
+}
+
+int generateGifs(const QString& folder, int count, int side)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i)
+        if (writeFile(QDir(folder).filePath(QStringLiteral("bomb%1.gif").arg(i + 1)), testsupport::gifWithFrame(side, side)))
+            return 1;
+    return 0;
+}
+
+// A little-endian TIFF file of `pages` 8 x 8 grey pages, uncompressed, one strip each.
+int generateTiff(const QString& path, int pages)
+{
+    const auto le = [](quint64 value, int size) {
+        QByteArray bytes;
+        for (int i = 0; i < size; ++i)
+            bytes += char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    constexpr int side = 8, entries = 9, pixels = side * side, ifdSize = 2 + entries * 12 + 4;
+    QByteArray tiff = "II" + le(42, 2) + le(8, 4);
+    for (int page = 0; page < pages; ++page) {
+        const quint64 ifd = quint64(tiff.size()), data = ifd + ifdSize;
+        const quint64 next = page + 1 < pages ? data + pixels : 0;
+        const auto entry = [&](int tag, int type, quint64 value) {
+            return le(tag, 2) + le(type, 2) + le(1, 4) + (type == 3 ? le(value, 2) + le(0, 2) : le(value, 4));
+        };
+        tiff += le(entries, 2);
+        tiff += entry(256, 3, side) + entry(257, 3, side) + entry(258, 3, 8) + entry(259, 3, 1) + entry(262, 3, 1)
+            + entry(273, 4, data) + entry(277, 3, 1) + entry(278, 3, side) + entry(279, 4, pixels);
+        tiff += le(next, 4);
+        tiff += QByteArray(pixels, char(page % 256));
+    }
+    return writeFile(path, tiff);
 }
 
 long peakKb(int who)
@@ -308,7 +360,7 @@ private:
     qint64 m_lastCpu = 0;
 };
 
-enum class Workload { Png, Tiff, Resize, Rotate };
+enum class Workload { Png, Tiff, Resize, Rotate, XTiff };
 
 std::optional<Workload> workloadNamed(const QString& name)
 {
@@ -320,6 +372,8 @@ std::optional<Workload> workloadNamed(const QString& name)
         return Workload::Resize;
     if (name == QLatin1String("rotate"))
         return Workload::Rotate;
+    if (name == QLatin1String("xtiff"))
+        return Workload::XTiff;
     return std::nullopt;
 }
 
@@ -328,7 +382,8 @@ std::optional<Workload> workloadNamed(const QString& name)
 const ToolRow& setUpTool(Window1& main, Workload workload, const QString& outputs)
 {
     constexpr int kPng = 6, kTiff = 10, kNoFlipping = 1;
-    const char letter = workload == Workload::Resize ? 'B' : workload == Workload::Rotate ? 'C' : 'A';
+    const char letter = workload == Workload::Resize ? 'B' : workload == Workload::Rotate ? 'C'
+                      : workload == Workload::XTiff ? 'J' : 'A';
     const ToolRow& tool = Tools::byLetter(letter);
     main.TabPanel1->setCurrentIndex(tool.tab());
     switch (workload) {
@@ -348,6 +403,9 @@ const ToolRow& setUpTool(Window1& main, Workload workload, const QString& output
         main.PopupMenuC2->setCurrentIndex(kNoFlipping);
         main.SurfixFieldC1->setText(QString());
         main.RotateFieldC1->setText(QStringLiteral("90"));
+        break;
+    case Workload::XTiff:
+        main.FolderFieldJ1->setText(QStringLiteral("Pages"));
         break;
     }
     (main.*tool.radios)[2]->setChecked(true);
@@ -379,7 +437,10 @@ int drop(Workload workload, const QString& sources, const QString& outputs, Quie
 
     QStringList files;
     const QDir in(sources);
-    for (const QString& name : in.entryList({QStringLiteral("*.jpg"), QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+    const QStringList kinds = workload == Workload::XTiff
+        ? QStringList{QStringLiteral("*.tif")}
+        : QStringList{QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.gif")};
+    for (const QString& name : in.entryList(kinds, QDir::Files, QDir::Name))
         files << in.absoluteFilePath(name);
     const auto data = testsupport::fileDrag(files);
     DropCanvas* area = main.*tool.canvas;
@@ -395,7 +456,9 @@ int drop(Workload workload, const QString& sources, const QString& outputs, Quie
     lateness.stop();
     memory.stop();
 
-    const int written = int(QDir(outputs).entryList(QDir::Files).size());
+    const QString writtenIn = workload == Workload::XTiff ? QDir(outputs).filePath(QStringLiteral("Pages")) : outputs;
+    const int written = int(QDir(writtenIn).entryList(QDir::Files).size());
+    std::printf("budget_kb %lld\n", Jobs::memoryBudget() / 1024);
     std::printf("files %lld\nwritten %d\nbatch_ms %lld\nbatch_app_cpu_ms %ld\nbatch_tool_cpu_ms %ld\n"
                 "peak_rss_kb %ld\npeak_pss_kb %ld\npeak_processes %d\napp_peak_rss_kb %ld\n"
                 "loop_late_max_ms %.1f\nloop_late_max_ran_ms %.1f\nloop_late_over_100ms %d\nloop_ticks %d\n"
@@ -407,7 +470,7 @@ int drop(Workload workload, const QString& sources, const QString& outputs, Quie
     for (const QString& m : dialogs.messages)
         std::printf("message %s\n", qPrintable(QString(m).replace(QLatin1Char('\n'), QLatin1String(" | "))));
     Startup::shutdownForTesting();
-    return written == files.size() && dialogs.messages.isEmpty() ? 0 : 1;
+    return (workload == Workload::XTiff || written == files.size()) && dialogs.messages.isEmpty() ? 0 : 1;
 }
 
 } // namespace
@@ -425,12 +488,18 @@ int main(int argc, char** argv)
             return generate(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt(), kind == QLatin1String("icon"));
         }
     }
+    if (args.size() == 4 && args[0] == QLatin1String("generate-gif"))
+        return generateGifs(args[1], args[2].toInt(), args[3].toInt());
+    if (args.size() == 3 && args[0] == QLatin1String("generate-tiff"))
+        return generateTiff(args[1], args[2].toInt());
     if (args.size() == 3 && args[0] == QLatin1String("drop"))
         args.insert(1, QStringLiteral("png"));
     const auto workload = args.size() == 4 && args[0] == QLatin1String("drop") ? workloadNamed(args[1]) : std::nullopt;
     if (!workload) {
         std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]\n"
-                             "       bench_convert drop [png|tiff|resize|rotate] SOURCES OUTPUTS\n");
+                             "       bench_convert generate-gif FOLDER COUNT SIDE\n"
+                             "       bench_convert generate-tiff FILE PAGES\n"
+                             "       bench_convert drop [png|tiff|resize|rotate|xtiff] SOURCES OUTPUTS\n");
         return 2;
     }
 

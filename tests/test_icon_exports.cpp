@@ -12,6 +12,7 @@
 #include "support/TiffFixtures.h"
 
 #include "platform/Paths.h"
+#include "platform/PictureData.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 #include "tools/convert/ConvertCommands.h"
@@ -430,6 +431,40 @@ private slots:
         QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
         QCOMPARE(listing(dir + QStringLiteral("/Pages")), files);
         QCOMPARE(tiffPages(dir + QStringLiteral("/Pages/") + files[2]), tiffPages(file).mid(2));
+    }
+
+    // A page that cannot be read fails alone, with its own reason; the others are
+    // extracted.
+    void xTiffDamagedPageFailsAlone()
+    {
+        const QString source = dir + QStringLiteral("/scan.tif");
+        QVERIFY(writeTiff(source, {{patterned(5, 5, 1)}, {patterned(6, 6, 2)}, {patterned(7, 7, 3)},
+                                   {patterned(8, 8, 4)}, {patterned(9, 9, 5)}}));
+        const QList<QImage> original = tiffPages(source);
+        // Page 2 loses its width: its tag (256, the first) becomes 255.
+        QByteArray bytes = readAll(source);
+        const auto readAt = [&bytes](std::uint64_t offset, void* buffer, size_t size) {
+            const QByteArray part = bytes.mid(qsizetype(offset), qsizetype(size));
+            std::copy(part.begin(), part.end(), static_cast<char*>(buffer));
+            return part.size() == qsizetype(size);
+        };
+        const std::vector<std::uint64_t> pages = platform::formats::tiffPageOffsets(readAt, std::uint64_t(bytes.size()));
+        QCOMPARE(pages.size(), size_t(5));
+        QCOMPARE(bytes.mid(qsizetype(pages[2]) + 2, 2), QByteArray("\x00\x01", 2));
+        bytes[qsizetype(pages[2]) + 2] = char(0xff);
+        bytes[qsizetype(pages[2]) + 3] = char(0x00);
+        writeAll(source, bytes);
+        setText("FolderFieldJ1", QStringLiteral("Pages"));
+        exportFile('J', source);
+
+        QCOMPARE(listing(dir + QStringLiteral("/Pages")),
+                 (QStringList{"scan_0.tif", "scan_1.tif", "scan_3.tif", "scan_4.tif"}));
+        QCOMPARE(tiffPages(dir + QStringLiteral("/Pages/scan_4.tif")), original.mid(4));
+        QCOMPARE(failures().size(), 1);
+        const QString prefix = "scan.tif: tiffutil: cannot read page 2 of '" + source + "': ";
+        QVERIFY2(failures().first().startsWith(prefix) && failures().first().size() > prefix.size(),
+                 qPrintable(failures().first()));
+        QVERIFY(!main->CompleteJ);
     }
 
     // A file that is no TIFF: tiffutil says why, and the folder made for it goes again.

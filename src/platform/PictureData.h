@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace platform::formats {
 
@@ -115,6 +117,47 @@ inline GifFrames gifFrames(std::string_view data)
     // Without a trailer, a file that ends after a whole frame still holds that frame.
     gif.complete = gif.frame;
     return gif;
+}
+
+// Where each page directory of a TIFF file (classic or BigTIFF) starts, by following
+// the chain of directories: no decoding, and a chain that is damaged, loops or runs past
+// the file simply ends the list. Empty for a file that is no TIFF. `readAt(offset, buffer,
+// size)` reads exactly `size` bytes at `offset`, or says it cannot.
+template <class ReadAt>
+std::vector<std::uint64_t> tiffPageOffsets(ReadAt readAt, std::uint64_t fileSize)
+{
+    std::vector<std::uint64_t> pages;
+    unsigned char head[16] = {};
+    if (!readAt(0, head, 8))
+        return pages;
+    const bool little = head[0] == 'I' && head[1] == 'I';
+    if (!little && !(head[0] == 'M' && head[1] == 'M'))
+        return pages;
+    const auto number = [little](const unsigned char* bytes, int size) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= std::uint64_t(bytes[little ? i : size - 1 - i]) << (8 * i);
+        return value;
+    };
+    const std::uint64_t version = number(head + 2, 2);
+    const bool big = version == 43;   // BigTIFF: 8-byte counts and offsets
+    if ((version != 42 && !big) || (big && !readAt(8, head + 8, 8)))
+        return pages;
+    const int countSize = big ? 8 : 2, entrySize = big ? 20 : 12, offsetSize = big ? 8 : 4;
+    std::uint64_t offset = big ? number(head + 8, 8) : number(head + 4, 4);
+    std::unordered_set<std::uint64_t> seen;
+    unsigned char field[8];
+    while (offset != 0 && offset < fileSize && seen.insert(offset).second) {
+        if (!readAt(offset, field, countSize))
+            break;
+        const std::uint64_t entries = number(field, countSize);
+        const std::uint64_t next = offset + std::uint64_t(countSize) + entries * std::uint64_t(entrySize);
+        if (entries == 0 || entries > 65535 || !readAt(next, field, offsetSize))
+            break;
+        pages.push_back(offset);
+        offset = number(field, offsetSize);
+    }
+    return pages;
 }
 
 } // namespace platform::formats

@@ -5,6 +5,7 @@
 // tile, so a page keeps its pixels, depth, colours and compression exactly.
 
 #include "platform/cli/CliSupport.h"
+#include "platform/PictureData.h"
 #include "platform/cli/TiffSupport.h"
 
 #include <optional>
@@ -137,6 +138,41 @@ std::string pageName(uint32_t page, const std::string& file)
     return "page " + std::to_string(page) + " of " + printable(file);
 }
 
+// The file the last extraction read, kept open with where its pages start while it is
+// the same file (same inode, size and times): a server extracting every page of a file,
+// one run a page, then follows the chain of pages once, and libtiff knows each page's
+// place, instead of walking the chain again for every page.
+struct PagedFile {
+    tiff::Source source;
+    struct stat identity {};
+    std::vector<uint64_t> offsets;
+};
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && same(a.st_mtim, b.st_mtim)
+        && same(a.st_ctim, b.st_ctim);
+}
+
+PagedFile& pagedFile(const std::string& path)
+{
+    static std::optional<PagedFile> last;
+    struct stat now {};
+    if (last && last->source.path == path && ::stat(path.c_str(), &now) == 0 && sameFile(now, last->identity))
+        return *last;
+    last.reset();
+    PagedFile file{tiff::openSource(path), {}, {}};
+    const int fd = TIFFFileno(file.source.tiff.get());
+    if (::fstat(fd, &file.identity) != 0)
+        fail(ExitFailure, "cannot read " + printable(path) + ": " + errnoText(errno));
+    const auto readAt = [fd](uint64_t offset, void* buffer, size_t size) {
+        return ::pread(fd, buffer, size, off_t(offset)) == ssize_t(size);
+    };
+    file.offsets = platform::formats::tiffPageOffsets(readAt, uint64_t(file.identity.st_size));
+    return last.emplace(std::move(file));
+}
+
 int runCommand(int argc, char** argv)
 {
     tiff::pendingError().clear();
@@ -150,17 +186,23 @@ int runCommand(int argc, char** argv)
     std::string why;
     tdir_t written = 0;
     for (const std::string& file : request.files) {
-        const tiff::Source source = tiff::openSource(file);
         if (request.page) {
-            const tdir_t pages = TIFFNumberOfDirectories(source.tiff.get());
-            if (*request.page >= pages || !TIFFSetDirectory(source.tiff.get(), *request.page))
+            const PagedFile& paged = pagedFile(file);
+            const tiff::Source& source = paged.source;
+            const std::vector<uint64_t>& pages = paged.offsets;
+            if (*request.page >= pages.size())
                 fail(ExitFailure, printable(file) + " has no page " + std::to_string(*request.page) + "; its pages are 0 to "
-                                      + std::to_string(pages == 0 ? 0 : pages - 1));
+                                      + std::to_string(pages.empty() ? 0 : pages.size() - 1));
+            // A page that cannot be read is that page's failure alone, with its reason.
+            tiff::pendingError().clear();
+            if (!TIFFSetSubDirectory(source.tiff.get(), pages[*request.page]))
+                fail(ExitFailure, tiff::withReason("cannot read " + pageName(*request.page, file)));
             if (!tiff::copyPage(source, out.get(), why))
                 fail(ExitFailure, "cannot copy " + pageName(*request.page, file) + ": " + why);
             ++written;
             continue;
         }
+        const tiff::Source source = tiff::openSource(file);
         for (uint32_t page = 0;; ++page) {
             if (!tiff::copyPage(source, out.get(), why))
                 fail(ExitFailure, "cannot copy " + pageName(page, file) + ": " + why);

@@ -61,7 +61,7 @@ void queue(const Command& command, const QString& source, const QString& output,
 }
 
 void queue(const std::vector<Command>& commands, const QString& source, qint64 memoryBytes,
-           std::function<void()> done, std::function<void()> ended)
+           std::function<void()> done, std::function<void()> ended, bool standAlone)
 {
     lastQueued = commands;
     runs += int(commands.size());
@@ -70,6 +70,7 @@ void queue(const std::vector<Command>& commands, const QString& source, qint64 m
     for (const Command& c : commands)
         job.steps.push_back({c.tool, c.arguments, c.output, commandTimeLimitMs});
     job.memoryBytes = memoryBytes;
+    job.stepsStandAlone = standAlone;
     job.done = std::move(done);
     job.ended = std::move(ended);
     Jobs::push(std::move(job));

@@ -46,10 +46,11 @@ void queue(const Command& command, const QString& source, const QString& output,
            std::function<void()> done);
 
 // The same for the commands of one file, as one job: they run in order, and the first
-// that fails ends the job, so none runs on what a failed one did not write. `ended`
-// runs when the job is over, whatever its outcome.
+// that fails ends the job, so none runs on what a failed one did not write; or, with
+// `standAlone`, each that fails is listed and the next still runs. `ended` runs when the
+// job is over, whatever its outcome.
 void queue(const std::vector<Command>& commands, const QString& source, qint64 memoryBytes,
-           std::function<void()> done, std::function<void()> ended);
+           std::function<void()> done, std::function<void()> ended, bool standAlone = false);
 
 // The last command that queue() was given, the commands of the last job, and how many
 // commands it was given in this process.

@@ -96,7 +96,8 @@ std::optional<Place> place(const Window1& w, const ToolRow& tool, const std::opt
     return Place{source, QDir(OutputNames::realFolder(destination)).filePath(folderName)};
 }
 
-void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<Conversions::Command>& commands)
+void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<Conversions::Command>& commands,
+         bool standAlone)
 {
     for (const Conversions::Command& command : commands)
         if (!Batch::claimOutput(place.source, command.output))
@@ -107,7 +108,7 @@ void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<
         return;
     }
     Conversions::queue(commands, place.source, ExportTargets::memoryFor(w, place.source), ExportTargets::completes(w, tool),
-                       [folder = place.folder] { leave(folder); });
+                       [folder = place.folder] { leave(folder); }, standAlone);
 }
 
 } // namespace ExportJobs

@@ -3,6 +3,7 @@
 // that fails, so that an icon is never built from copies that are missing or stale.
 #include "mainwindow/Tools.h"
 #include "platform/Paths.h"
+#include "platform/PictureData.h"
 #include "tools/convert/ConvertCommands.h"
 #include "tools/convert/ExportJobs.h"
 #include "tools/convert/OutputNames.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QLineEdit>
 
 #include <map>
@@ -57,46 +57,16 @@ std::optional<IconTarget> iconTarget(const Window1& w, const ToolRow& tool, cons
 }
 
 // How many pages a TIFF file holds, by following the chain of its page directories:
-// no decoding and no library in the app's process, and a chain that is damaged, loops
-// or runs past the file simply ends the count. 0 for a file that is no TIFF.
+// no decoding and no library in the app's process. 0 for a file that is no TIFF.
 int tiffPageCount(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QByteArray head = file.read(16);
-    const bool little = head.startsWith("II");
-    if (head.size() < 8 || (!little && !head.startsWith("MM")))
-        return 0;
-    const auto number = [little](const QByteArray& bytes, int size) {
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i)
-            value |= quint64(uchar(bytes[little ? i : size - 1 - i])) << (8 * i);
-        return value;
+    const auto readAt = [&file](std::uint64_t offset, void* buffer, qint64 size) {
+        return file.seek(qint64(offset)) && file.read(static_cast<char*>(buffer), size) == size;
     };
-    const quint64 version = number(head.mid(2, 2), 2);
-    const bool big = version == 43;   // BigTIFF: 8-byte counts and offsets
-    if ((version != 42 && !big) || (big && head.size() < 16))
-        return 0;
-    const int countSize = big ? 8 : 2, entrySize = big ? 20 : 12, offsetSize = big ? 8 : 4;
-    quint64 offset = big ? number(head.mid(8, 8), 8) : number(head.mid(4, 4), 4);
-    QSet<quint64> seen;
-    int pages = 0;
-    while (offset != 0 && offset < quint64(file.size()) && !seen.contains(offset)) {
-        seen.insert(offset);
-        file.seek(qint64(offset));
-        const QByteArray count = file.read(countSize);
-        const quint64 entries = number(count, countSize);
-        if (count.size() != countSize || entries == 0 || entries > 65535
-            || !file.seek(qint64(offset + quint64(countSize) + entries * quint64(entrySize))))
-            break;
-        const QByteArray next = file.read(offsetSize);
-        if (next.size() != offsetSize)
-            break;
-        ++pages;
-        offset = number(next, offsetSize);
-    }
-    return pages;
+    return int(platform::formats::tiffPageOffsets(readAt, std::uint64_t(file.size())).size());
 }
 
 } // namespace
@@ -185,5 +155,6 @@ void Window1::ExportButtonJ1_Action()
             QStringLiteral("tiffutil"), {QStringLiteral("-extract"), index, place->source, QStringLiteral("-out"), output},
             output));
     }
-    ExportJobs::run(*this, tool, *place, commands);
+    // Each page is extracted on its own: a damaged page does not cost the others.
+    ExportJobs::run(*this, tool, *place, commands, true);
 }

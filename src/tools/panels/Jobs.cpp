@@ -27,6 +27,7 @@ struct Worker {
     bool busy = false;
     Job job;
     size_t step = 0;
+    bool stepFailed = false;      // a step of a job whose steps stand alone failed
     int file = 0;                 // the job's place in the batch
     QHash<QString, platform::ToolServer*> servers;
 };
@@ -89,6 +90,7 @@ public:
         w.busy = true;
         w.job = std::move(job);
         w.step = 0;
+        w.stepFailed = false;
         w.file = Batch::currentFile();
         ++busyCount;
         inUse += w.job.memoryBytes;
@@ -157,9 +159,13 @@ public:
             why = result.errorLine.isEmpty() ? QStringLiteral("the conversion failed") : result.errorLine;
         else if (!QFileInfo(step.output).isFile() || QFileInfo(step.output).size() == 0)
             why = QStringLiteral("the converted file was not written");
-        if (!why.isEmpty()) {
+        if (!why.isEmpty() && !w.job.stepsStandAlone) {
             finish(w, why);
             return;
+        }
+        if (!why.isEmpty()) {
+            Batch::failAt(w.file, w.job.source, why);
+            w.stepFailed = true;
         }
         ++w.step;
         runStep(w);
@@ -176,7 +182,7 @@ public:
         inUse -= job.memoryBytes;
         if (!why.isEmpty())
             Batch::failAt(w.file, job.source, why);
-        else if (job.done)
+        else if (job.done && !w.stepFailed)
             job.done();
         if (job.ended)
             job.ended();
@@ -266,6 +272,11 @@ int workerLimit()
 void setMemoryBudget(qint64 bytes)
 {
     engine().budget = bytes > 0 ? bytes : defaultBudget();
+}
+
+qint64 memoryBudget()
+{
+    return engine().budget;
 }
 
 int running()

@@ -23,7 +23,8 @@ struct Step {
 
 struct Job {
     QString source;                  // the file the job was pushed for
-    std::vector<Step> steps;         // run in order; the first that fails ends the job
+    std::vector<Step> steps;         // run in order; the first that fails ends the job,
+    bool stepsStandAlone = false;    // unless each step fails alone (listed, and the next runs)
     // Or: runs on a worker thread; returns why it failed, empty when it wrote its output.
     std::function<QString()> draw;
     qint64 memoryBytes = 0;          // what the job may hold at once
@@ -52,8 +53,9 @@ void release();
 // How many jobs run at once: the machine's cores unless set (tests).
 void setWorkerLimit(int workers);
 int workerLimit();
-// The memory all running jobs may hold together (tests).
+// The memory all running jobs may hold together (tests; 0: the machine's default).
 void setMemoryBudget(qint64 bytes);
+qint64 memoryBudget();
 // Jobs running now.
 int running();
 // Called with the server's process each time a step has been handed to it (tests end
