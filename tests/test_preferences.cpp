@@ -536,12 +536,15 @@ private slots:
     void aSaveThatFailsAtQuitIsReported_data()
     {
         QTest::addColumn<bool>("folderInItsPlace");
-        QTest::newRow("file size limit") << false;
-        QTest::newRow("a folder in its place") << true;
+        QTest::addColumn<bool>("byFileQuit");   // File > Quit, then the close Qt sends at quit
+        QTest::newRow("file size limit") << false << false;
+        QTest::newRow("a folder in its place") << true << false;
+        QTest::newRow("a folder in its place, File > Quit") << true << true;
     }
     void aSaveThatFailsAtQuitIsReported()
     {
         QFETCH(bool, folderInItsPlace);
+        QFETCH(bool, byFileQuit);
         App* app = startWith("100\n200\n0\n\n0\n\n0\n0\n");
         WindowP::instance().DefaultFieldA2->setText(QString(100, u'k'));
         rlimit saved{};
@@ -561,6 +564,8 @@ private slots:
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         }
         dialogs().clear();
+        if (byFileQuit)
+            QVERIFY(!Window1::instance()._FileQuit_Action());
         QVERIFY(Window1::instance().close());
         QVERIFY(app->quitRequested());
         QVERIFY2(shownOnceNamingFile("Tessarin could not save its preferences.", preferencesFile()),

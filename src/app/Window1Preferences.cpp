@@ -14,30 +14,29 @@
 #include <algorithm>
 #include <climits>
 
-namespace {
 // Both places that save the main window's position with the preferences.
-void savePreferences(const Window1& main)
+void Window1::savePreferencesOnce()
 {
     // No Preferences window means the preferences were never read: nothing to save.
-    if (!WindowP::exists())
+    if (m_preferencesSaved || !WindowP::exists())
         return;
+    m_preferencesSaved = true;
     WindowP& prefs = WindowP::instance();
-    prefs.ExFieldA1->setText(main.LeftField1->text());
-    prefs.ExFieldA2->setText(main.TopField1->text());
+    prefs.ExFieldA1->setText(LeftField1->text());
+    prefs.ExFieldA2->setText(TopField1->text());
     prefs.RecordSettings();
 }
-} // namespace
 
 void Window1::Event_Close()
 {
-    savePreferences(*this);
+    savePreferencesOnce();
     if (App* app = App::instance(); app && !app->quitRequested())
         app->quit(0);
 }
 
 bool Window1::_FileQuit_Action()
 {
-    savePreferences(*this);
+    savePreferencesOnce();
     return false;
 }
 

@@ -354,4 +354,8 @@ private:
     int m_eventsHandled = 0;
     bool m_opened = false;
     bool m_controlsOpened = false;
+    // The preferences are saved once as the run ends: File > Quit saves them, and the
+    // window closing that follows does not again (nor tells of a failure twice).
+    void savePreferencesOnce();
+    bool m_preferencesSaved = false;
 };
