@@ -701,6 +701,35 @@ private slots:
         dialogs().clear();
     }
 
+    // A stamp that is no longer complete (its text or size cleared or changed after the
+    // batch window opened) fails each file: no unstamped copy is written.
+    void anIncompleteStampFailsEachFile_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("text cleared") << "LabelField1" << "";
+        QTest::newRow("size cleared") << "SizeField1" << "";
+        QTest::newRow("size 4") << "SizeField1" << "4";
+        QTest::newRow("size 1000") << "SizeField1" << "1000";
+    }
+    void anIncompleteStampFailsEachFile()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        batch();
+        choose(3, "_st");
+        Window3b& palette = Window3b::instance();
+        QLineEdit* edited = field == "LabelField1" ? palette.LabelField1 : palette.SizeField1;
+        const QString before = edited->text();
+        QVERIFY(palette.stampComplete());
+        edited->setText(value);
+        const QString file = picture("photo.png", pattern(40, 30));
+        const QStringList failed = pushAlone(file);
+        edited->setText(before);
+        QCOMPARE(failed, QStringList{"photo.png: the stamp is not complete"});
+        QVERIFY(!QFileInfo::exists(out("photo_st.png")));
+    }
+
     // The stamp comes from the palette at each file; with the palette gone the rest of
     // the batch is listed, and no palette is made for it.
     void aPaletteClosedDuringABatchStopsTheStamping()

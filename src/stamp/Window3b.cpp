@@ -296,7 +296,7 @@ bool Window3b::stampComplete() const
         return false;
     if (valueOf(MarginField1) < 0 || valueOf(MarginField2) < 0)
         return false;
-    if (valueOf(SizeField1) < 5)
+    if (valueOf(SizeField1) < 5 || valueOf(SizeField1) > 999)
         return false;
     return !LabelField1->text().isEmpty() && ColorMenu1->currentIndex() >= 1;
 }

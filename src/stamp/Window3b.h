@@ -75,7 +75,7 @@ public:
     // The stamp as the controls show it now.
     Stamp::Settings stampSettings() const;
     // The six conditions of a complete stamp: font, corner, margins of 0 or more, a size
-    // of 5 or more, a text, a colour.
+    // of 5 to 999, a text, a colour.
     bool stampComplete() const;
     // The font menu's item that shows the font of this name (letter case ignored), or 0
     // ("Choose one") when no item does.

@@ -379,6 +379,12 @@ void Window3c::ExportButtonZ1_Action()
     const auto format = ExportTargets::drawnFormat(PopupMenuZ1->currentIndex());
     if (!format)
         return;
+    // Its text or size may have been cleared since the batch window opened: never an
+    // unstamped copy.
+    if (!Window3b::instance().stampComplete()) {
+        Batch::fail(source, QStringLiteral("the stamp is not complete"));
+        return;
+    }
     const std::optional<QString> folder = destinationFolder(source);
     if (!folder)
         return;
