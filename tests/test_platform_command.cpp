@@ -1,9 +1,11 @@
 #include "support/TestMain.h"
 #include "platform/CommandRunner.h"
+#include "platform/ToolServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -57,7 +59,7 @@ private slots:
             << true << false << true << -1 << false << "dying";
         QTest::newRow("missing program")
             << "/nonexistent/tessarin-tool" << QStringList() << 10000
-            << false << false << false << -1 << false << ours;
+            << false << false << false << -1 << false << "the tool tessarin-tool is missing from /nonexistent";
         QTest::newRow("folder as program") << "/bin" << QStringList() << 10000
                                            << false << false << false << -1 << false << ours;
         QTest::newRow("bare name") << "true" << QStringList() << 10000
@@ -89,6 +91,18 @@ private slots:
             QVERIFY2(!r.errorLine.isEmpty(), "a failure always says why");
         else
             QCOMPARE(r.errorLine, errorLine);
+    }
+
+    // A tool server whose tool is not there names it as missing.
+    void aMissingToolIsNamed()
+    {
+        platform::ToolServer server("/nonexistent/sips");
+        QSignalSpy finished(&server, &platform::ToolServer::finished);
+        server.run({"-s", "format", "png", "a.png", "--out", "b.png"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+        const auto result = finished.first().first().value<platform::CommandResult>();
+        QVERIFY(!result.ok());
+        QCOMPARE(result.errorLine, QString("the tool sips is missing from /nonexistent"));
     }
 
     // A bare name must not be found through PATH, even when PATH holds a match.

@@ -1,5 +1,6 @@
 #include "support/TestMain.h"
 #include "platform/ImageInfo.h"
+#include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "support/JpegMarkers.h"
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -378,6 +380,18 @@ private slots:
         QString why;
         QVERIFY(platform::readPicture(path, &why).isNull());
         QCOMPARE(why, QString("the picture could not be read"));
+    }
+
+    // A picture only our sips reads, without sips: the tool is named as missing.
+    void aMissingToolIsNamed()
+    {
+        QTemporaryDir empty;
+        platform::Paths::setToolFolder(empty.path());
+        QString why;
+        const QImage picture = platform::readPicture(fixtures() + "/sample.psd", &why);
+        platform::Paths::setToolFolder(QString());
+        QVERIFY(picture.isNull());
+        QCOMPARE(why, "the tool sips is missing from " + empty.path());
     }
 
     // A GIF is as large as its largest frame, whatever its logical screen says.

@@ -1,6 +1,7 @@
 #include "platform/CommandRunner.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -57,6 +58,14 @@ QProcessEnvironment toolEnvironment()
     return env;
 }
 
+QString missingTool(const QString& program)
+{
+    const QFileInfo file(program);
+    if (file.isFile() && file.isExecutable())
+        return {};
+    return QStringLiteral("the tool %1 is missing from %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+}
+
 CommandResult runCommand(const QString& program, const QStringList& arguments, int timeoutMs)
 {
     CommandResult result;
@@ -90,8 +99,9 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, i
             result.timedOut = true;
             result.errorLine = QStringLiteral("Timed out after %1 ms").arg(limit);
         } else {
-            result.errorLine = QStringLiteral("The program could not be started: %1")
-                                   .arg(process.errorString());
+            result.errorLine = missingTool(program);
+            if (result.errorLine.isEmpty())
+                result.errorLine = QStringLiteral("The program could not be started: %1").arg(process.errorString());
         }
         return result;
     }

@@ -22,6 +22,10 @@ struct CommandResult {
 CommandResult runCommand(const QString& program, const QStringList& arguments,
                          int timeoutMs = 120000);
 
+// Why one of our tools cannot run because it is not there: "the tool sips is missing
+// from FOLDER" ("" when `program` is an executable file).
+QString missingTool(const QString& program);
+
 // The environment our tools run in.
 QProcessEnvironment toolEnvironment();
 

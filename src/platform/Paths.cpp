@@ -8,6 +8,7 @@ namespace platform {
 
 namespace {
 QString resourceOverride;
+QString toolOverride;
 
 QString besideExecutable(const QString& name)
 {
@@ -37,7 +38,12 @@ QString Paths::resourceFolder()
 
 QString Paths::toolFolder()
 {
-    return besideExecutable(QStringLiteral("tools"));
+    return toolOverride.isEmpty() ? besideExecutable(QStringLiteral("tools")) : toolOverride;
+}
+
+void Paths::setToolFolder(const QString& folder)
+{
+    toolOverride = folder;
 }
 
 void Paths::setResourceFolder(const QString& folder)

@@ -11,8 +11,10 @@ struct Paths {
     static QString resourceFolder();    // "<exe dir>/../Resources"
     static QString toolFolder();        // "<exe dir>/../tools"
 
-    // Tests point the resource folder elsewhere; an empty text restores the default.
+    // Tests point the resource and tool folders elsewhere; an empty text restores the
+    // default.
     static void setResourceFolder(const QString& folder);
+    static void setToolFolder(const QString& folder);
 };
 
 } // namespace platform

@@ -159,6 +159,11 @@ bool toolReadsToo(const std::string& format)
     return formats.count(format) > 0;
 }
 
+QString sipsTool()
+{
+    return QDir(Paths::toolFolder()).filePath(QStringLiteral("sips"));
+}
+
 // Decoding that can crash (ImageMagick's readers) runs in our sips, never in the app:
 // it writes the oriented picture as PNG into a private temporary folder.
 QImage decodeByTool(const QString& path)
@@ -167,7 +172,7 @@ QImage decodeByTool(const QString& path)
     if (!folder.isValid())
         return {};
     const QString png = folder.filePath(QStringLiteral("picture.png"));
-    const QString sips = QDir(Paths::toolFolder()).filePath(QStringLiteral("sips"));
+    const QString sips = sipsTool();
     const CommandResult result = runCommand(
         sips, {QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("png"), QStringLiteral("--"),
                QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), png});
@@ -511,9 +516,13 @@ QImage readPicture(const QString& path, QString* why)
     if (const QString damage = shortOfItsHeader(path, *kind); !damage.isEmpty())
         return refuse(damage);
     const QImage image = decodePicture(path, *kind);
-    if (image.isNull())
+    if (image.isNull()) {
+        if (kind->byTool || toolReadsToo(kind->format))
+            if (const QString missing = missingTool(sipsTool()); !missing.isEmpty())
+                return refuse(missing);
         return refuse(kind->pdf ? QStringLiteral("the PDF document's first page could not be rendered")
                                 : QStringLiteral("the picture could not be read"));
+    }
     return image;
 }
 

@@ -120,7 +120,9 @@ void ToolServer::serverEnded()
         result.crashed = true;
         result.errorLine = QStringLiteral("The program crashed");
     } else {
-        result.errorLine = QStringLiteral("The program could not be started: %1").arg(why);
+        result.errorLine = missingTool(m_program);
+        if (result.errorLine.isEmpty())
+            result.errorLine = QStringLiteral("The program could not be started: %1").arg(why);
     }
     endStep(result);
 }
