@@ -262,6 +262,26 @@ private slots:
         QCOMPARE(dialogs().sounds.size(), 1);
     }
 
+    // A server killed from outside while writing (the out-of-memory killer) leaves its
+    // temporary file: the worker removes it, and only it, once the server has ended.
+    void whatAKilledServerLeftGoes()
+    {
+        Jobs::setWorkerLimit(1);
+        const QString out = folder("leftovers");
+        writeAll(out + "/.sips-1-abcdef", "another server's, still at work");
+        bool killed = false;
+        Jobs::setStepWatcher([&killed, out](qint64 server) {
+            if (std::exchange(killed, true))
+                return;
+            writeAll(out + QStringLiteral("/.sips-%1-XyZ123").arg(server), "half written");
+            ::kill(pid_t(server), SIGKILL);
+        });
+        formatInto(4, out);   // JPEG 2000
+        QVERIFY(dropFiles(main->CanvasA1, {picture("one.png", 2400, 2400), picture("two.png", 30, 30)}));
+        QVERIFY(killed);
+        QCOMPARE(filesIn(out), (QStringList{".sips-1-abcdef", "two_x.jp2"}));
+    }
+
     void closingTheWindowMidBatchLeavesNothingHalfWritten()
     {
         Jobs::setWorkerLimit(2);

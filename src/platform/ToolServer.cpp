@@ -1,6 +1,8 @@
 #include "platform/ToolServer.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -9,6 +11,20 @@ namespace {
 // How long a server asked to end may take to end its step (and remove its temporary
 // file) before it is forced.
 constexpr int kGraceMs = 2000;
+
+// What a server that ended before its step did (killed from outside, the out-of-memory
+// killer say) may have left in the step's output folder: its own temporary files, named
+// by the tool and the server's process ("." + tool + "-" + process + "-XXXXXX"). Files of
+// other servers still at work there are theirs.
+void removeLeftovers(const QString& folder, const QString& program, qint64 pid)
+{
+    if (folder.isEmpty() || pid <= 0)
+        return;
+    const QDir dir(folder);
+    const QString pattern = u'.' + QFileInfo(program).fileName() + u'-' + QString::number(pid) + QStringLiteral("-??????");
+    for (const QString& name : dir.entryList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+        QFile::remove(dir.filePath(name));
+}
 
 } // namespace
 
@@ -56,13 +72,15 @@ void ToolServer::start()
     });
     m_answer.clear();
     m_process->start();
+    m_pid = m_process->processId();
 }
 
-void ToolServer::run(const QStringList& arguments, int timeLimitMs, qint64 memoryBytes)
+void ToolServer::run(const QStringList& arguments, int timeLimitMs, qint64 memoryBytes, const QString& outputFolder)
 {
     Q_ASSERT(!m_busy);
     m_busy = true;
     m_limitMs = timeLimitMs;
+    m_outputFolder = outputFolder;
     if (!m_process)
         start();
     if (!m_process)
@@ -117,6 +135,7 @@ void ToolServer::serverEnded()
     CommandResult result;
     result.started = started;
     if (started) {
+        removeLeftovers(m_outputFolder, m_program, m_pid);
         result.crashed = true;
         result.errorLine = QStringLiteral("The program crashed");
     } else {
@@ -161,7 +180,11 @@ void ToolServer::endProcess()
         m_process = nullptr;
         process->disconnect(this);
         process->setParent(nullptr);
-        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        connect(process, &QProcess::finished, process,
+                [process, folder = m_busy ? m_outputFolder : QString(), program = m_program, pid = m_pid] {
+                    removeLeftovers(folder, program, pid);
+                    process->deleteLater();
+                });
         process->terminate();
         QTimer::singleShot(kGraceMs, process, [process] {
             if (process->state() != QProcess::NotRunning)

@@ -23,8 +23,11 @@ public:
     bool busy() const { return m_busy; }
     // Hands one argument vector over; finished() follows, also when the server cannot
     // start. Only while not busy. `memoryBytes` > 0: the most the step may use, which
-    // the tool holds to (a larger picture fails that step).
-    void run(const QStringList& arguments, int timeLimitMs, qint64 memoryBytes = 0);
+    // the tool holds to (a larger picture fails that step). `outputFolder`: where the
+    // step writes; a server that dies there (killed from outside) has its temporary
+    // files removed from it once it has ended.
+    void run(const QStringList& arguments, int timeLimitMs, qint64 memoryBytes = 0,
+             const QString& outputFolder = QString());
     // Ends the server and the step it runs (which then finishes as stopped): asked
     // first, then forced.
     void stop();
@@ -45,6 +48,8 @@ private:
 
     QString m_program;
     QProcess* m_process = nullptr;
+    qint64 m_pid = 0;            // the server process, while it runs
+    QString m_outputFolder;      // where the step being run writes
     QByteArray m_answer;
     QTimer m_limit;
     int m_limitMs = 0;

@@ -310,8 +310,9 @@ inline int openOutputFolder(const std::string& folder, std::string& why)
     return -1;
 }
 
-// A new, empty file with a name no one else has, "." + tool + "-XXXXXX", in the open
-// folder; its descriptor, or -1 with errno set.
+// A new, empty file with a name no one else has, "." + tool + "-" + process id + "-XXXXXX",
+// in the open folder; its descriptor, or -1 with errno set. The process id lets whoever
+// ran a server that was killed while writing remove what it left, and only that.
 inline int createTempIn(int folder, std::string& name)
 {
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -319,7 +320,7 @@ inline int createTempIn(int folder, std::string& name)
     for (int attempt = 0; attempt < 100; ++attempt) {
         if (::getentropy(random, sizeof random) != 0)
             return -1;
-        name = "." + toolName() + "-";
+        name = "." + toolName() + "-" + std::to_string(::getpid()) + "-";
         for (unsigned char r : random)
             name += letters[r % (sizeof letters - 1)];
         const int fd = ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -144,7 +144,7 @@ public:
         }
         const Step& step = w.job.steps[w.step];
         platform::ToolServer* s = server(w, step.tool);
-        s->run(step.arguments, step.timeLimitMs, ceiling(w.job.memoryBytes));
+        s->run(step.arguments, step.timeLimitMs, ceiling(w.job.memoryBytes), QFileInfo(step.output).absolutePath());
         if (watcher)
             watcher(s->processId());
     }
