@@ -14,8 +14,12 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using platform::ExportFormat;
@@ -656,6 +660,42 @@ private slots:
         QVERIFY(!error.contains('\n'));
         QCOMPARE(fileBytes(source), before);
         QCOMPARE(folderEntries(folder), entries);
+    }
+
+    // A disk that fills while an output is written: the system's reason, never
+    // "Unknown error", and nothing left behind.
+    void aFullDiskKeepsTheSystemsReason_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::newRow("bmp") << ExportFormat::Bmp;
+        QTest::newRow("jpeg") << ExportFormat::Jpeg;
+        QTest::newRow("png") << ExportFormat::Png;
+        QTest::newRow("psd") << ExportFormat::Psd;
+    }
+    void aFullDiskKeepsTheSystemsReason()
+    {
+        QFETCH(ExportFormat, format);
+        QImage noise(200, 200, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate());
+        QTemporaryDir folder;
+        const QString output = folder.filePath("out." + suffixOf(format));
+        // No file may grow past 4 KB, as on a disk that is full (the signal is ignored).
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        rlimit small = saved;
+        small.rlim_cur = 4096;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        QString why;
+        const bool written = platform::exportPicture(noise, format, output, 1024, QString(), &why);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!written);
+        QVERIFY2(why.contains(QString::fromLocal8Bit(std::strerror(EFBIG)), Qt::CaseInsensitive), qPrintable(why));
+        QCOMPARE(folderEntries(folder.path()), QStringList());
     }
 
     void failedWriteLeavesNoTrace_data()

@@ -15,6 +15,7 @@
 #include <QScreen>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <sys/resource.h>
 
@@ -530,6 +531,9 @@ private slots:
         QCOMPARE(QDir(dataFolder()).entryList({"Preferences.txt*"}, QDir::Files), QStringList{"Preferences.txt"});
         QVERIFY2(shownOnceNamingFile("Tessarin could not save its preferences.", preferencesFile()),
                  qPrintable(dialogs().messages.join(" | ")));
+        // The system's reason, as on a full disk.
+        QVERIFY2(dialogs().messages.first().endsWith(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                 qPrintable(dialogs().messages.first()));
     }
 
     // A save at quit that fails is told, with the file and the reason, not passed over.

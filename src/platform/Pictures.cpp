@@ -1,6 +1,7 @@
 #include "platform/Pictures.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/FileWrites.h"
 #include "platform/ImageFormats.h"
 #include "platform/ImageInfo.h"
 #include "platform/Paths.h"
@@ -383,6 +384,13 @@ public:
         return true;
     }
     QString failure() const { return m_error.isEmpty() ? errorString() : m_error; }
+    // Whether a write failed, with the system's reason in failure().
+    bool writeFailed() const { return !m_error.isEmpty(); }
+
+protected:
+    // Straight to the file, so that a failed write keeps the system's reason (a full
+    // disk); Qt's buffered writes report "Unknown error".
+    qint64 writeData(const char* data, qint64 size) override { return writeFully(handle(), data, size, m_error); }
 
 private:
     // Read from the process's status: umask() would set it for a moment, and files that
@@ -583,7 +591,7 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
             return fail(oneLine(out.failure()));
         QImageWriter writer(&out, format == ExportFormat::Bmp ? "bmp" : "png");
         if (!writer.write(pixels)) {
-            const QString why = oneLine(writer.errorString());
+            const QString why = oneLine(out.writeFailed() ? out.failure() : writer.errorString());
             return fail(why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why);
         }
     } else {

@@ -1,5 +1,6 @@
 #include "preferences/PreferenceValues.h"
 
+#include "platform/FileWrites.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -50,12 +51,28 @@ std::optional<Lines> readLines(const QString& path, const std::function<void()>&
     return lines;
 }
 
+namespace {
+// A QSaveFile that writes straight to its file, so that a failed write (a full disk)
+// keeps the system's reason.
+class SaveFile : public QSaveFile {
+public:
+    using QSaveFile::QSaveFile;
+    QString failure() const { return m_error.isEmpty() ? errorString() : m_error; }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override { return platform::writeFully(handle(), data, size, m_error); }
+
+private:
+    QString m_error;
+};
+} // namespace
+
 bool writeLines(const QString& path, const Lines& values, QString* error)
 {
-    QSaveFile file(path);
+    SaveFile file(path);
     const auto failed = [&] {
         if (error)
-            *error = file.errorString();
+            *error = file.failure();
         return false;
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
