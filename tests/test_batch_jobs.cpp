@@ -242,6 +242,23 @@ private slots:
                                                    "4000 x 4000 pixels need 123 MB"});
     }
 
+    // Pictures the app decodes itself (Format's JPEG row) that end before their header's
+    // promise: one line each, and no output.
+    void cutOffPicturesTheAppDecodesFailWithOneLineEach()
+    {
+        const QString out = folder("cut");
+        main->PopupMenuA2->setCurrentIndex(1);
+        formatInto(3, out);   // JPEG, drawn by the app
+        const QString bmp = picture("b.bmp", 120, 80);
+        writeAll(bmp, readAll(bmp).chopped(200));
+        const QString gif = QDir(picturesFolder()).filePath("g.gif");
+        writeAll(gif, gifWithFrame(10, 10).chopped(4));
+        QVERIFY(dropFiles(main->CanvasA1, {picture("a.png", 80, 60), bmp, gif}));
+        QCOMPARE(filesIn(out), QStringList{"a_x.jpg"});
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"b.bmp: the file ends before the picture does",
+                                                                        "g.gif: the file ends before the picture does"})});
+    }
+
     void aWorkerThatDiesCostsItsFileOnly()
     {
         Jobs::setWorkerLimit(2);

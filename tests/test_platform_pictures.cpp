@@ -406,7 +406,8 @@ private slots:
         QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(3000, 2000);
         QTest::newRow("frame past the screen's edge") << testsupport::gifWithFrame(10, 10, 95, 0, 100, 80) << QSize(105, 80);
         QTest::newRow("frame within the screen") << testsupport::gifWithFrame(10, 10, 5, 5, 100, 80) << QSize(100, 80);
-        QTest::newRow("no frame") << testsupport::gifWithFrame(10, 10).left(22) << QSize();
+        QTest::newRow("cut in the frame's descriptor: the screen") << testsupport::gifWithFrame(10, 10).left(22) << QSize(16, 16);
+        QTest::newRow("not even a screen") << testsupport::gifWithFrame(10, 10).left(12) << QSize();
     }
     void gifSizedByItsLargestFrame()
     {

@@ -448,7 +448,7 @@ QSize pictureSize(const QString& path, const Kind& kind)
     if (kind.format == "GIF") {
         // By its largest frame: a decoder may allocate a frame of its own size.
         const formats::GifFrames gif = gifFramesOf(path);
-        return gif.frame ? QSize(int(gif.width), int(gif.height)) : QSize();
+        return gif.width > 0 && gif.height > 0 ? QSize(int(gif.width), int(gif.height)) : QSize();
     }
     const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
     if (const auto size = formats::fixedHeaderSize(head, kind.format))
