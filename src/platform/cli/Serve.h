@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform::cli {
@@ -34,6 +37,49 @@ inline bool readWord(std::FILE* in, std::string& word)
     }
 }
 } // namespace detail
+
+// The memory the process's data (heap and private mappings) takes now, in bytes.
+inline unsigned long long dataInUse()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmData:") {
+            unsigned long long kb = 0;
+            status >> kb;
+            return kb * 1024;
+        }
+    return 0;
+}
+
+// Holds a served job to the memory the batch reserved for it, whatever library takes it:
+// the process's data may grow by that share and some room for the coders' own buffers,
+// and no further; an allocation past it fails that job alone. Lifted again after it.
+class JobMemoryCeiling {
+public:
+    JobMemoryCeiling()
+    {
+        if (jobMemory() == 0 || ::getrlimit(RLIMIT_DATA, &m_saved) != 0)
+            return;
+        constexpr unsigned long long room = 256ull << 20;
+        rlimit limit = m_saved;
+        limit.rlim_cur = rlim_t(dataInUse() + jobMemory() + room);
+        if (m_saved.rlim_max != RLIM_INFINITY && limit.rlim_cur > m_saved.rlim_max)
+            limit.rlim_cur = m_saved.rlim_max;
+        m_set = ::setrlimit(RLIMIT_DATA, &limit) == 0;
+    }
+    ~JobMemoryCeiling()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_DATA, &m_saved);
+    }
+    JobMemoryCeiling(const JobMemoryCeiling&) = delete;
+    JobMemoryCeiling& operator=(const JobMemoryCeiling&) = delete;
+
+private:
+    rlimit m_saved {};
+    bool m_set = false;
+};
 
 // Serves jobs until the input ends. `warmUp` runs once, before the first job (load what
 // every job needs); `runJob` runs each job with its argument vector (argv[0] is this
@@ -76,10 +122,15 @@ inline int serve(const char* self, void (*warmUp)(const char* self), int (*runJo
         int code = ExitOk;
         std::string line;
         try {
+            const JobMemoryCeiling ceiling;
             code = runJob(int(arguments.size()), argv.data());
         } catch (const JobEnded& ended) {
             code = ended.code;
             line = ended.line;
+        } catch (const std::bad_alloc&) {
+            code = ExitFailure;
+            line = toolName() + ": not enough memory now (this file's share is "
+                + std::to_string((jobMemory() + (1u << 20) - 1) >> 20) + " MB)";
         } catch (const std::exception& e) {
             code = ExitFailure;
             line = toolName() + ": " + e.what();
