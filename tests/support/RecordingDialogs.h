@@ -20,9 +20,13 @@ public:
         folderRequests.push_back(request);
         if (folderAnswers.empty())
             return std::nullopt;
-        auto answer = folderAnswers.front();
+        // Taken apart rather than copied whole: g++ 12 warns falsely on a copied optional.
+        const bool cancelled = !folderAnswers.front().has_value();
+        const QString folder = folderAnswers.front().value_or(QString());
         folderAnswers.pop_front();
-        return answer;
+        if (cancelled)
+            return std::nullopt;
+        return folder;
     }
 
     void clear()
