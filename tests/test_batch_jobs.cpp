@@ -154,6 +154,41 @@ private slots:
         QCOMPARE(filesIn(out), QStringList{"big_x.jp2"});
     }
 
+    // The busy cursor shows over the app while its jobs run, and the normal one is back
+    // once the last has ended, however the batch ends; before its failure message too.
+    void theBusyCursorShowsWhileABatchRuns_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("done") << "done";
+        QTest::newRow("failures") << "failures";
+        QTest::newRow("window closed") << "closed";
+    }
+    void theBusyCursorShowsWhileABatchRuns()
+    {
+        QFETCH(QString, ending);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        const QStringList files = {picture("one.png", 300, 200), ending == "failures" ? truncated("two.png")
+                                                                                      : picture("two.png", 200, 300)};
+        formatInto(10, folder("cursor"));   // TIFF
+        QList<int> whileRunning, atMessages;
+        const auto shape = [] {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            return cursor ? int(cursor->shape()) : -1;
+        };
+        Jobs::setStepWatcher([&](qint64) {
+            whileRunning << shape();
+            if (ending == "closed")
+                QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
+        });
+        dialogs().onMessage = [&] { atMessages << shape(); };
+        QVERIFY(dropFiles(main->CanvasA1, files));
+        QVERIFY(!whileRunning.isEmpty());
+        QCOMPARE(whileRunning, QList<int>(whileRunning.size(), int(Qt::BusyCursor)));
+        QVERIFY(!Batch::running());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(atMessages, ending == "failures" ? QList<int>{-1} : QList<int>());
+    }
+
     void aDropNeverWritesOverItsOwnFiles()
     {
         // "a.png" with the suffix "_s" would become "a_s.png", itself a file of the drop;
