@@ -182,8 +182,10 @@ void makeFixtures()
     writeFile(fixture("panorama.jpg"), jpegHeaderOnly(24000, 6000));
     writeFile(fixture("bomb.jpg"), jpegHeaderOnly(32000, 32000));
     writeFile(fixture("wide.png"), pngHeaderOnly(70000, 10));
-    // A picture under a name of a type the window does not take.
+    // A picture under a name no registered type has: known by its content.
     QFile::copy(fixture("rgb.png"), fixture("picture.txt"));
+    // Text under a name no registered type has: not taken.
+    writeFile(fixture("notes.txt"), "This is plain text, not a picture.\n");
 }
 
 // Sends a real drop of `paths` (a picture without a file when empty) to the drop area.
@@ -481,6 +483,7 @@ private slots:
         row("rgb.pict", "24", "Millions of colors", "RGB", "50 x 36", "Unknown", "72 x 72");
         row("page.pdf", "32", "Millions of colors+", "RGB", "595 x 842", "PDF", "72 x 72");
         row("png-inside.jpg", "24", "Millions of colors", "RGB", "50 x 40", "PNG", "300 x 300");
+        row("picture.txt", "24", "Millions of colors", "RGB", "50 x 40", "PNG", "300 x 300");
         // What the header says, whatever the size: nothing is decoded.
         row("panorama.jpg", "24", "Millions of colors", "RGB", "24000 x 6000", "JPEG", "72 x 72");
         row("bomb.jpg", "24", "Millions of colors", "RGB", "32000 x 32000", "JPEG", "72 x 72");
@@ -620,7 +623,7 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<bool>("picture");
         QTest::newRow("picture without a file") << QStringList() << true;
-        QTest::newRow("type not taken") << QStringList({fixture("picture.txt")}) << false;
+        QTest::newRow("type not taken") << QStringList({fixture("notes.txt")}) << false;
         QTest::newRow("folder") << QStringList({fixtures()}) << false;
     }
     void dropsThatChangeNothing()
@@ -672,7 +675,8 @@ private slots:
         QVERIFY(offered({fixture("page.pdf")}, false));
         QVERIFY(offered({fixture("rgb.pict")}, false));
         QVERIFY(offered({}, true));
-        QVERIFY(!offered({fixture("picture.txt")}, false));
+        QVERIFY(offered({fixture("picture.txt")}, false));
+        QVERIFY(!offered({fixture("notes.txt")}, false));
         QVERIFY(!offered({}, false));
     }
 

@@ -220,8 +220,8 @@ private slots:
         QVERIFY(!viewer().isReading());
         QVERIFY(viewer().sample().isNull());
         // A file of another type is not taken at all.
-        QFile::copy(home() + "/samples/white.png", home() + "/samples/picture.txt");
-        QVERIFY(!offerDrag(viewer().Canvas1, *fileDrag({home() + "/samples/picture.txt"})));
+        writeAll(home() + "/samples/notes.txt", "a shopping list\n");
+        QVERIFY(!offerDrag(viewer().Canvas1, *fileDrag({home() + "/samples/notes.txt"})));
     }
 
     // Told from the header, naming the limit it passes.
