@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
@@ -428,12 +429,11 @@ private slots:
         bar.setFrontmostForTesting(&w);
         bar.updateEnabledStates();
         bar.setFrontmostForTesting(nullptr);
-        // The bars' menus follow: File and Help can't be opened.
+        // Its bar's menus follow: File and Help can't be opened.
         for (const char* name : {"FileMenu", "HelpMenu"}) {
             QVERIFY2(!bar.item(name)->Enabled, name);
-            for (const QPointer<QMenu>& menu : bar.item(name)->menus)
-                if (menu)
-                    QVERIFY2(!menu->menuAction()->isEnabled(), name);
+            QMenu* menu = w.menuBar()->findChild<QMenu*>(name);
+            QVERIFY2(menu && !menu->menuAction()->isEnabled(), name);
         }
         QVERIFY(!bar.item("HelpPrefs")->action->isEnabled());
         QVERIFY(!bar.item("FileQuit")->action->isEnabled());
