@@ -13,9 +13,10 @@
 //   bench_convert generate-tiff FILE PAGES
 //       a TIFF file of PAGES small grey pages
 //   bench_convert drop [WORKLOAD] SOURCES OUTPUTS
-//       WORKLOAD: png (the default) or tiff (Format), resize (Resize to 1000 x 750, PNG),
-//       rotate (Flip/Rotate by 90 degrees, no flipping, PNG), xtiff (every page of each
-//       TIFF file into OUTPUTS/Pages)
+//       WORKLOAD: png (the default), tiff or jpeg (Format; JPEG at "Hight quality (86%)",
+//       decoded and encoded by the app itself), resize (Resize to 1000 x 750, PNG), rotate
+//       (Flip/Rotate by 90 degrees, no flipping, PNG), xtiff (every page of each TIFF file
+//       into OUTPUTS/Pages)
 #include "app/App.h"
 #include "app/Toolbar1.h"
 #include "mainwindow/Tools.h"
@@ -360,7 +361,7 @@ private:
     qint64 m_lastCpu = 0;
 };
 
-enum class Workload { Png, Tiff, Resize, Rotate, XTiff };
+enum class Workload { Png, Tiff, Jpeg, Resize, Rotate, XTiff };
 
 std::optional<Workload> workloadNamed(const QString& name)
 {
@@ -368,6 +369,8 @@ std::optional<Workload> workloadNamed(const QString& name)
         return Workload::Png;
     if (name == QLatin1String("tiff"))
         return Workload::Tiff;
+    if (name == QLatin1String("jpeg"))
+        return Workload::Jpeg;
     if (name == QLatin1String("resize"))
         return Workload::Resize;
     if (name == QLatin1String("rotate"))
@@ -381,7 +384,7 @@ std::optional<Workload> workloadNamed(const QString& name)
 // outputs folder and no name suffix. Returns the tool.
 const ToolRow& setUpTool(Window1& main, Workload workload, const QString& outputs)
 {
-    constexpr int kPng = 6, kTiff = 10, kNoFlipping = 1;
+    constexpr int kJpeg = 3, kPng = 6, kTiff = 10, kHighQuality = 3, kNoFlipping = 1;
     const char letter = workload == Workload::Resize ? 'B' : workload == Workload::Rotate ? 'C'
                       : workload == Workload::XTiff ? 'J' : 'A';
     const ToolRow& tool = Tools::byLetter(letter);
@@ -389,7 +392,9 @@ const ToolRow& setUpTool(Window1& main, Workload workload, const QString& output
     switch (workload) {
     case Workload::Png:
     case Workload::Tiff:
-        main.PopupMenuA1->setCurrentIndex(workload == Workload::Png ? kPng : kTiff);
+    case Workload::Jpeg:
+        main.PopupMenuA1->setCurrentIndex(workload == Workload::Png ? kPng : workload == Workload::Tiff ? kTiff : kJpeg);
+        main.PopupMenuA2->setCurrentIndex(kHighQuality);
         main.SurfixFieldA1->setText(QString());
         break;
     case Workload::Resize:
@@ -499,7 +504,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]\n"
                              "       bench_convert generate-gif FOLDER COUNT SIDE\n"
                              "       bench_convert generate-tiff FILE PAGES\n"
-                             "       bench_convert drop [png|tiff|resize|rotate|xtiff] SOURCES OUTPUTS\n");
+                             "       bench_convert drop [png|tiff|jpeg|resize|rotate|xtiff] SOURCES OUTPUTS\n");
         return 2;
     }
 

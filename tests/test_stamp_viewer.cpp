@@ -1,6 +1,7 @@
 // The stamp tool's Graphic Viewer: the toolbar's "Stamp" opening it with the palette in
 // the main window's place, sample pictures and their size rules, the live preview in
 // each corner, resizing, menus and every way of closing it.
+#include "support/PictureFiles.h"
 #include "support/StampSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
@@ -10,15 +11,17 @@
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
 #include "app/Window2.h"
+#include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 
 #include <QFile>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QThreadPool>
 #include <QWindow>
-#include <QtEndian>
 
 using namespace testsupport;
 using namespace stamptest;
@@ -57,29 +60,11 @@ QRect darkBounds(const QImage& picture)
     return ink;
 }
 
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // A PNG whose header asks for a picture of this size, and nothing more.
 QString writePngHeader(const QString& name, quint32 width, quint32 height)
 {
-    QByteArray ihdr("IHDR");
-    quint32 be[2] = {qToBigEndian(width), qToBigEndian(height)};
-    ihdr.append(reinterpret_cast<const char*>(be), 8);
-    ihdr.append("\x08\x02\x00\x00\x00", 5);
-    QByteArray file("\x89PNG\r\n\x1a\n", 8);
-    const quint32 length = qToBigEndian(quint32(13)), crc = qToBigEndian(crc32(ihdr));
-    file.append(reinterpret_cast<const char*>(&length), 4).append(ihdr).append(reinterpret_cast<const char*>(&crc), 4);
     const QString path = home() + "/samples/" + name;
-    writeAll(path, file);
+    writeAll(path, pngHeaderOnly(width, height));
     return path;
 }
 
@@ -91,7 +76,7 @@ private slots:
     void initTestCase()
     {
         startApplicationWithTimersHeld();
-        placeWindow(&Window1::instance(), 120, 210);
+        placeWindow(&Window1::instance(), 100, 100);
         writePicture("white.png", {400, 300});
     }
     void cleanupTestCase() { stopApplication(); }
@@ -123,9 +108,9 @@ private slots:
         Window3b& p = palette();
         Window3a& v = viewer();
         QVERIFY(p.isVisible() && v.isVisible());
-        QCOMPARE(QPoint(p.Left(), p.Top()), QPoint(120, main.Top() - 62));
+        QCOMPARE(QPoint(p.Left(), p.Top()), QPoint(100, main.Top() - 62));
         // Under the palette, 26 pixels below its bottom edge.
-        QCOMPARE(QPoint(v.Left(), v.Top()), QPoint(120, p.Top() + p.Height() + 26));
+        QCOMPARE(QPoint(v.Left(), v.Top()), QPoint(100, p.Top() + p.Height() + 26));
         QCOMPARE(v.Top() - p.Top() - p.menuBar()->height(), 125 + 26);
         QCOMPARE(main.WinField3a->text(), QString("1"));
         QCOMPARE(main.WinField3b->text(), QString("1"));
@@ -162,7 +147,7 @@ private slots:
                                    << QString("A sample image must have at least 128 pixels in height.");
         QTest::newRow("100 x 100") << QSize(100, 100)
                                    << QString("A sample image must have at least 128 pixels in width.");
-        QTest::newRow("800 x 600") << QSize(800, 600) << QString();
+        QTest::newRow("720 x 540") << QSize(720, 540) << QString();
         QTest::newRow("300 x 129") << QSize(300, 129) << QString();
     }
     void aSampleMustBeLargeEnough()
@@ -237,15 +222,31 @@ private slots:
         QVERIFY(!viewer().isReading());
         QVERIFY(viewer().sample().isNull());
         // A file of another type is not taken at all.
-        QFile::copy(home() + "/samples/white.png", home() + "/samples/picture.txt");
-        QVERIFY(!offerDrag(viewer().Canvas1, *fileDrag({home() + "/samples/picture.txt"})));
+        writeAll(home() + "/samples/notes.txt", "a shopping list\n");
+        QVERIFY(!offerDrag(viewer().Canvas1, *fileDrag({home() + "/samples/notes.txt"})));
     }
 
+    // Told from the header, naming the limit it passes.
+    void aPictureTooLargeToOpenIsTold_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too wide") << QSize(70000, 200)
+                                  << "'huge.png' is too large: 70000 x 200 pixels, the most is 65535 a side.";
+        QTest::newRow("too many pixels") << QSize(65535, 65535)
+                                         << "'huge.png' is too large: 65535 x 65535 pixels, the most is %1 "
+                                            "megapixels on this computer.";
+    }
     void aPictureTooLargeToOpenIsTold()
     {
-        const QString path = writePngHeader("huge.png", 20000, 20000);
+        QFETCH(QSize, size);
+        QFETCH(QString, message);
+        if (platform::whyTooLarge(size).isEmpty())
+            QSKIP("this machine holds the picture");
+        const QString path = writePngHeader("huge.png", quint32(size.width()), quint32(size.height()));
         QVERIFY(dropSample({path}));
-        QCOMPARE(dialogs().messages, QStringList{"'huge.png' is too large to open."});
+        const qint64 most = platform::pictureMemoryLimit() / platform::pictureMemory(QSize(1, 1)) / 1'000'000;
+        QCOMPARE(dialogs().messages, QStringList{message.contains("%1") ? message.arg(most) : message});
         QVERIFY(viewer().sample().isNull());
         dialogs().clear();
     }
@@ -342,6 +343,69 @@ private slots:
         v.resize(v.size() - QSize(50, 0));
         QCOMPARE(sizeFields(), QStringList({"450", "350", "400", "300"}));
         QVERIFY(darkBounds(v.shownPicture()).isEmpty());
+    }
+
+    // A photo larger than the screen: the viewer stays within the screen's available area,
+    // as large as the photo's shape allows, and shows the whole photo reduced, stamped at
+    // full size first, as the batch stamps it.
+    void aPhotoLargerThanTheScreenIsShownWholeOnIt()
+    {
+        const QRect area = viewer().screen()->availableGeometry();
+        const QSize photo(area.width() * 2, area.width() * 3 / 2);
+        QImage picture(photo, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter(&picture).fillRect(QRect(QPoint(photo.width() / 2, photo.height() / 2), photo / 2), Qt::red);
+        const QString path = home() + "/samples/photo.png";
+        QVERIFY(picture.save(path));
+        fill(palette(), {.text = "STAMP", .size = "150", .corner = 1});
+        QVERIFY(dropSample({path}));
+
+        Window3a& v = viewer();
+        QVERIFY(area.contains(v.frameGeometry()));
+        QVERIFY(v.frameGeometry().width() == area.width() || v.frameGeometry().height() == area.height());
+        const QSize canvas = viewerSize();
+        QVERIFY(qAbs(canvas.width() * photo.height() - canvas.height() * photo.width()) <= photo.width());
+        QCOMPARE(sizeFields(), QStringList({QString::number(canvas.width()), QString::number(canvas.height()),
+                                            QString::number(photo.width()), QString::number(photo.height())}));
+        QCOMPARE(v.sample().size(), photo);
+
+        QImage full = picture;
+        Stamp::draw(full, palette().stampSettings());
+        const QImage reduced = full.scaled(canvas, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage shown = v.shownPicture();
+        QCOMPARE(shown.size(), canvas);
+        QCOMPARE(shown.copy(QRect(QPoint(), reduced.size())), reduced.convertToFormat(QImage::Format_RGB32));
+        QVERIFY(!darkBounds(shown.copy(0, 0, canvas.width() / 2, canvas.height() / 2)).isEmpty());
+        QCOMPARE(shown.pixelColor(reduced.width() - 2, reduced.height() - 2), QColor(Qt::red));
+
+        // "Normal" gives back that largest size after a smaller one was typed.
+        palette().WidthField1->setText("300");
+        QTest::keyClick(palette().WidthField1, Qt::Key_Return);
+        QCOMPARE(v.Width(), 300);
+        palette().Timer1_Action();
+        palette().NormalButton1->click();
+        QCOMPARE(viewerSize(), canvas);
+        // A size typed beyond the screen takes what the screen has room for.
+        palette().HeightField1->setText("9999");
+        QTest::keyClick(palette().HeightField1, Qt::Key_Return);
+        QVERIFY(area.contains(v.frameGeometry()));
+        QCOMPARE(palette().HeightField1->text(), QString::number(v.Height()));
+    }
+
+    // A main window low on the screen: the stamp tool's windows open within the screen.
+    void theWindowsOpenOnTheScreenWhereverTheMainWindowIs()
+    {
+        closeStampTool();
+        Window1& main = Window1::instance();
+        const QPoint was(main.Left(), main.Top());
+        const QRect area = main.screen()->availableGeometry();
+        placeWindow(&main, area.right() - 200, area.bottom() - 150);
+        openStampTool();
+        placeWindow(&main, was.x(), was.y());
+        QVERIFY(area.contains(palette().frameGeometry()));
+        QVERIFY(area.contains(viewer().frameGeometry()));
+        QVERIFY(area.contains(openBatchWindow().frameGeometry()));
+        QCOMPARE(viewerSize(), QSize(640, 480));
     }
 
     // ---- Menus.

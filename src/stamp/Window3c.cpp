@@ -40,7 +40,6 @@ Window3c* theWindow = nullptr;
 using K = ControlKind;
 constexpr auto kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr int kBlack = 0x000000;
-constexpr int kElse = 2;
 
 // The window's controls, in creation order. LoadButton3c and SaveButton3c stand above
 // the content area and CanvasZ2 right of it: none is ever seen.
@@ -137,6 +136,8 @@ void Window3c::showWindow()
 {
     Window3c& window = instance();
     window.show();
+    // Its frame is known once it shows.
+    keepOnScreen(&window);
     window.raise();
     window.activateWindow();
 }
@@ -343,23 +344,6 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
 
 // ---- The export.
 
-std::optional<QString> Window3c::destinationFolder(const QString& source)
-{
-    if (!RadioButtonZ1[kElse]->isChecked())
-        return OutputNames::destinationFolder(RadioButtonZ1, SaveItemZ, source);
-    // Only the folder the field shows: never the Desktop that stands in for a stored
-    // folder that was missing.
-    const QString shown = DestFieldZ1->text();
-    const QFileInfo folder(shown);
-    if (shown.isEmpty())
-        return QString();
-    if (!folder.isAbsolute() || !folder.isDir()) {
-        Batch::fail(source, QStringLiteral("the destination folder does not exist"));
-        return std::nullopt;
-    }
-    return folder.absoluteFilePath();
-}
-
 // Stamps the file in hand with the palette's stamp as it stands now and queues the job
 // that reads, stamps and writes it on a worker thread, with the same drawing as the
 // preview. Without a corner or a format chosen the file is passed over; a file that
@@ -385,7 +369,7 @@ void Window3c::ExportButtonZ1_Action()
         Batch::fail(source, QStringLiteral("the stamp is not complete"));
         return;
     }
-    const std::optional<QString> folder = destinationFolder(source);
+    const std::optional<QString> folder = ExportTargets::destination(RadioButtonZ1, DestFieldZ1, source);
     if (!folder)
         return;
     const QString output = ExportTargets::claimIn(source, *folder, SurfixFieldZ1->text(), format->extension);
@@ -478,6 +462,7 @@ void Window3c::Event_Open()
     if (Window3b::exists()) {
         const Window3b& palette = Window3b::instance();
         placeWindow(this, palette.Left() + int((palette.width() - width()) / 2.0), palette.Top());
+        keepOnScreen(this);
     }
     if (Window1::exists())
         Window1::instance().WinField3c->setText(QStringLiteral("1"));
