@@ -12,6 +12,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
@@ -236,6 +237,7 @@ private slots:
         painter.end();
 
         writeFile(f + "turned.pdf", turnedPdf());
+        QVERIFY(QImageWriter(f + "xbm.png", "xbm").write(s.convertToFormat(QImage::Format_Mono)));
         {
             // Eight bits a pixel with run lengths (compression 1).
             Magick::Image rle = toMagick(s);
@@ -432,6 +434,8 @@ private slots:
         QTest::newRow("bmp, run-length, cut") << "sample-rle.bmp" << 2 << "the picture could not be read";
         QTest::newRow("gif, cut in half") << "sample.gif" << 2 << early;
         QTest::newRow("gif, no frame") << "sample.gif" << 13 << early;
+        // Only the named format's reader runs: not Qt's XBM reader, which takes a cut file.
+        QTest::newRow("xbm named .png, cut") << "xbm.png" << 2 << "the picture could not be read";
     }
     void damagedPicturesAreNotRead()
     {

@@ -434,9 +434,14 @@ QImage decodePicture(const QString& path, const Kind& kind)
         return renderFirstPdfPage(path);
     if (kind.byTool)
         return decodeByTool(path);
+    if (kind.format.empty())
+        return {};
     {
         const QuietQtDecoders quiet;
-        QImageReader reader(path);
+        // Only the reader of the format the file was taken for, whose damage is checked
+        // above: never another of Qt's readers (XBM, say) that its content may suit.
+        QImageReader reader(path, QByteArray::fromStdString(kind.format).toLower());
+        reader.setDecideFormatFromContent(false);
         QImage image;
         if (reader.read(&image) && !image.isNull())
             return quiet.cutOffSeen() ? QImage() : upright(image, reader.transformation());
