@@ -8,7 +8,9 @@
 
 #include "platform/ImageFormats.h"
 #include "platform/PdfPages.h"
+#include "platform/TgaWriter.h"
 #include "platform/cli/CliSupport.h"
+#include "platform/cli/ColourProfiles.h"
 #include "platform/cli/Serve.h"
 
 #include <Magick++.h>
@@ -22,6 +24,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -371,9 +374,31 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path)
     return image;
 }
 
+// Whether a PNG states its gamma or colours itself (gAMA, cHRM, sRGB or iCCP before its
+// pixels). Other sources state none that ImageMagick reads; what it assumes for them must
+// not reach a PNG as a statement.
+bool pngStatesGamma(const std::string& data)
+{
+    size_t at = 8;
+    while (at + 8 <= data.size()) {
+        const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(data[i])); };
+        const size_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const std::string_view type(data.data() + at + 4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return false;
+        if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP")
+            return true;
+        if (length > data.size())
+            return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
-// "PDF". A picture beyond our limits fails by its header's size before it is decoded.
-Magick::Image readFirstImage(const std::string& path, std::string& decoder)
+// "PDF", and `gammaStated` whether the source states its gamma. A picture beyond our
+// limits fails by its header's size before it is decoded.
+Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool& gammaStated)
 {
     std::string data, why;
     if (!readWholeFile(path, data, why))
@@ -387,6 +412,7 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
     decoder = decoderFor(data, path);
     if (decoder.empty())
         fail(ExitFailure, fileTag(path) + "not a picture sips can read");
+    gammaStated = decoder == "PNG" && pngStatesGamma(data);
 
     size_t width = 0, height = 0;
     // Where the header is ours to read, ImageMagick need not parse the file twice.
@@ -448,6 +474,35 @@ bool keepsCmyk(const OutputFormat& format)
     return word == "jpeg" || word == "tiff" || word == "psd";
 }
 
+// Whether readers of the output apply a colour profile it carries. The others (and
+// ImageMagick's JPEG 2000 and PICT as written) get pixels in sRGB instead.
+bool carriesProfile(const OutputFormat& format)
+{
+    const std::string word = format.word ? format.word : "";
+    return word.empty() || word == "jpeg" || word == "tiff" || word == "psd" || word == "png";
+}
+
+// Converts the pixels through their own colour profile to sRGB, as a colour-managed viewer
+// shows them, and drops the profile; without a profile lcms can use, CMYK is turned by
+// ImageMagick's formula, other pixels stay as they are.
+void toSrgb(Magick::Image& image)
+{
+    const bool cmyk = image.colorSpace() == Magick::CMYKColorspace;
+    if (image.iccColorProfile().length() > 0) {
+        try {
+            const std::string& srgb = colour::srgbProfile();
+            image.profile("ICC", Magick::Blob(srgb.data(), srgb.size()));
+        } catch (const Magick::Warning&) {
+            // Done, with a remark on the profile.
+        } catch (const std::exception&) {
+            // A profile lcms refuses: the formula below.
+        }
+    }
+    if (image.colorSpace() == Magick::CMYKColorspace || (cmyk && image.colorSpace() != Magick::sRGBColorspace))
+        image.colorSpace(Magick::sRGBColorspace);
+    image.profile("ICC", Magick::Blob());
+}
+
 // Turns the pixels as the picture's orientation says, so that everything after works on
 // the picture as a viewer shows it, and brings it into the colour space it is worked in.
 void prepare(Magick::Image& image, const std::string& decoder, const OutputFormat& format)
@@ -462,16 +517,18 @@ void prepare(Magick::Image& image, const std::string& decoder, const OutputForma
     image.orientation(Magick::TopLeftOrientation);
 
     // CMYK stays CMYK only where the output can hold it; otherwise the picture is turned
-    // and flattened in RGB, where a transparent corner is not black ink.
+    // and flattened in sRGB, where a transparent corner is not black ink. A profile the
+    // output cannot carry is applied to the pixels before it is left out.
     const auto space = image.colorSpace();
     const bool cmykKept = space == Magick::CMYKColorspace && keepsCmyk(format);
-    if (!cmykKept && space != Magick::sRGBColorspace && space != Magick::RGBColorspace
-        && space != Magick::GRAYColorspace && space != Magick::TransparentColorspace
-        && space != Magick::UndefinedColorspace) {
+    if (space == Magick::CMYKColorspace && !cmykKept) {
+        toSrgb(image);
+    } else if (!cmykKept && space != Magick::sRGBColorspace && space != Magick::RGBColorspace
+               && space != Magick::GRAYColorspace && space != Magick::TransparentColorspace
+               && space != Magick::UndefinedColorspace) {
         image.colorSpace(Magick::sRGBColorspace);
-        // A CMYK profile would now describe pixels that are no longer CMYK.
-        if (space == Magick::CMYKColorspace)
-            image.profile("ICC", Magick::Blob());
+    } else if (!carriesProfile(format) && image.iccColorProfile().length() > 0) {
+        toSrgb(image);
     }
 }
 
@@ -481,6 +538,10 @@ void transform(Magick::Image& image, const Request& r)
         Magick::Geometry size(r.width, r.height);
         size.aspect(true);    // exactly this size, whatever the picture's proportions
         image.resize(size);
+        // The greys a resampled line leaves need more than one or two bits, or thin lines
+        // vanish.
+        if (image.depth() < 8)
+            image.depth(8);
     }
     if (r.degrees != 0) {
         if (r.degrees % 90 != 0) {
@@ -511,14 +572,18 @@ void flattenOnWhite(Magick::Image& image)
     image.matte(false);
 }
 
-// Qt and other readers take a TGA file only with the TGA 2.0 footer: no extension or
-// developer area, then the signature.
-Magick::Blob withTgaFooter(const Magick::Blob& blob)
+// The picture as the app's one TGA writer writes it.
+Magick::Blob tgaOf(Magick::Image& image)
 {
-    static const char footer[26] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
-                                    'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
-    std::string bytes(static_cast<const char*>(blob.data()), blob.length());
-    bytes.append(footer, sizeof footer);
+    const bool alpha = image.matte();
+    const size_t width = image.columns(), height = image.rows(), step = alpha ? 4 : 3;
+    if (width > platform::tga::MaxSide || height > platform::tga::MaxSide)
+        throw std::length_error("a tga picture is at most " + std::to_string(platform::tga::MaxSide)
+                                + " pixels a side");
+    std::vector<uint8_t> pixels(width * height * step);
+    image.write(0, 0, width, height, alpha ? "RGBA" : "RGB", Magick::CharPixel, pixels.data());
+    const std::string bytes = platform::tga::encode(pixels.data(), width * step, step, uint32_t(width),
+                                                    uint32_t(height), alpha);
     return Magick::Blob(bytes.data(), bytes.size());
 }
 
@@ -528,12 +593,15 @@ Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
     const std::string coder = format.coder;
     const std::string word = format.word ? format.word : "";
     Magick::Blob blob;
+    if (word == "tga")
+        return tgaOf(image);
     if (word == "psd" && image.matte()) {
         // Photoshop keeps the true colours in a layer, and an RGB merged picture matted
         // onto white (readers take the white out again). Readers take nothing out of a
-        // CMYK one: it keeps its true colours.
+        // CMYK or grey one: it keeps its true colours.
         Magick::Image merged = image;
-        if (image.colorSpace() != Magick::CMYKColorspace) {
+        const auto space = image.colorSpace();
+        if (space != Magick::CMYKColorspace && space != Magick::GRAYColorspace) {
             flattenOnWhite(merged);
             merged.composite(image, 0, 0, Magick::CopyOpacityCompositeOp);
         }
@@ -545,8 +613,6 @@ Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
         image.magick(coder);
         image.write(&blob);
     }
-    if (word == "tga")
-        blob = withTgaFooter(blob);
     return blob;
 }
 
@@ -575,7 +641,7 @@ bool readsBack(const Magick::Blob& blob, const std::string& coder, size_t width,
     return false;
 }
 
-Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std::string& output)
+Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std::string& output, bool gammaStated)
 {
     const std::string coder = format.coder;
     const std::string word = format.word ? format.word : "";
@@ -587,20 +653,20 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
                               + std::to_string(image.columns()) + " x " + std::to_string(image.rows())
                               + "; resample it with -z");
 
-    // ImageMagick's indexed PSD cannot even be read back; colour-mapped and grey TGA are
-    // variants other readers (Qt's among them) refuse: both get true colour.
-    if ((word == "psd" || word == "tga") && image.classType() != Magick::DirectClass)
+    // ImageMagick's indexed PSD cannot even be read back.
+    if (word == "psd" && image.classType() != Magick::DirectClass)
         image.classType(Magick::DirectClass);
-    if (word == "tga")
-        image.type(image.matte() ? Magick::TrueColorMatteType : Magick::TrueColorType);
 
     // Settings of the source's coder (a JPEG's compression, say) must not leak into the
-    // output's.
-    image.compressType(word == "tiff" ? Magick::LZWCompression : Magick::UndefinedCompression);
+    // output's. PSD is run-length coded, as PSD writers do.
+    image.compressType(word == "tiff" ? Magick::LZWCompression
+                       : word == "psd" ? Magick::RLECompression : Magick::UndefinedCompression);
     if (word == "jpeg")
         image.quality(90);
     else if (word == "png")
         image.quality(75);   // zlib level 7, adaptive filters: ImageMagick's own default
+    if (word == "png" && !gammaStated)
+        image.defineValue("png", "exclude-chunk", "gAMA,cHRM");
     else if (word == "jp2")
         image.quality(0);    // lossless
 
@@ -713,7 +779,8 @@ int convertOne(int argc, char** argv)
     Magick::Blob blob;
     try {
         std::string decoder;
-        Magick::Image image = readFirstImage(source, decoder);
+        bool gammaStated = false;
+        Magick::Image image = readFirstImage(source, decoder, gammaStated);
 
         OutputFormat format;
         if (request.format) {
@@ -732,7 +799,7 @@ int convertOne(int argc, char** argv)
         } catch (const std::exception& e) {
             fail(ExitFailure, fileTag(source) + "cannot change it: " + magickFailure(e, image.columns(), image.rows()));
         }
-        blob = encode(image, format, output);
+        blob = encode(image, format, output, gammaStated);
     } catch (const std::bad_alloc&) {
         fail(ExitFailure, fileTag(source) + "not enough memory to convert it");
     } catch (const std::exception& e) {
