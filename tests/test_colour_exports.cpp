@@ -1,0 +1,326 @@
+// Pictures whose look hangs on their colour profile or their channels, through every
+// export of the main window and the batch stamp: each output, decoded as a colour-managed
+// viewer shows it, looks as its source does, and Qt reads it where Qt reads its format.
+// The pictures and their profiles are made here.
+#include "support/ColourPictures.h"
+#include "support/PanelsSetup.h"
+#include "support/StampSetup.h"
+
+#include "platform/Pictures.h"
+#include "preferences/WindowP.h"
+#include "stamp/Window3b.h"
+#include "stamp/Window3c.h"
+#include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+using namespace testsupport;
+using namespace panelstest;
+using namespace colourtest;
+
+namespace {
+
+constexpr int Width = 96, Height = 64;
+
+// How an export is run and what its output should look like.
+struct Export {
+    QString name;
+    QChar tool;            // 'Z': the batch stamp
+    int format = 0;        // the tool's format menu index
+    QString output;        // the output's path below the source's folder, %1 the base name
+    bool lossy = false;
+    bool keepsAlpha = false;
+    bool qtReads = true;   // whether Qt reads the output's format
+    QSize size;            // the output picture's size; empty: the source's
+};
+
+QList<Export> exports()
+{
+    QList<Export> list;
+    // Format: every sips row, and the JPEG row the app draws.
+    const struct { const char* word; int index; const char* extension; bool alpha; bool qt; } rows[] = {
+        {"bmp", 1, ".bmp", false, true},  {"gif", 2, ".gif", true, true},    {"jpeg", 3, ".jpg", false, true},
+        {"jp2", 4, ".jp2", true, false},  {"pict", 5, ".pct", false, false}, {"png", 6, ".png", true, true},
+        {"psd", 7, ".psd", true, false},  {"sgi", 8, ".sgi", true, false},   {"tga", 9, ".tga", true, true},
+        {"tiff", 10, ".tif", true, true},
+    };
+    for (const auto& r : rows)
+        list << Export{QStringLiteral("format %1").arg(r.word), 'A', r.index, QStringLiteral("%1_f") + r.extension,
+                       QString(r.word) == "jpeg", r.alpha, r.qt, {}};
+    list << Export{"resize tiff", 'B', 10, "%1_z.tif", false, true, true, {Width / 2, Height / 2}};
+    list << Export{"resize bmp", 'B', 1, "%1_z.bmp", false, false, true, {Width / 2, Height / 2}};
+    list << Export{"flip-rotate png", 'C', 6, "%1_r.png", false, true, true, {Height, Width}};
+    list << Export{"mask", 'D', 0, "%1_m.jpg", true, false, true, {}};
+    const struct { const char* name; int index; const char* extension; bool qt; bool lossy; } drawn[] = {
+        {"bmp", 1, ".bmp", true, false}, {"jpeg", 2, ".jpeg", true, true}, {"png", 3, ".png", true, false},
+        {"psd", 4, ".psd", false, false}, {"sgi", 5, ".sgi", false, false}, {"tga", 6, ".tga", true, false},
+    };
+    for (const auto& d : drawn) {
+        list << Export{QStringLiteral("crop %1").arg(d.name), 'E', d.index, QStringLiteral("%1_c") + d.extension,
+                       d.lossy, false, d.qt, {Width / 2, Height / 2}};
+        list << Export{QStringLiteral("stamp %1").arg(d.name), 'Z', d.index, QStringLiteral("%1_s") + d.extension,
+                       d.lossy, QString(d.name) == "png" || QString(d.name) == "psd" || QString(d.name) == "sgi"
+                           || QString(d.name) == "tga", d.qt, {}};
+    }
+    list << Export{"sqr512 png", 'F', 6, "%1/%1_48.png", false, true, true, {48, 48}};
+    list << Export{"favicon", 'K', 0, "%1/Abc.ico", false, true, true, {16, 16}};
+    list << Export{"icon128", 'G', 0, "%1/Abc.icns", false, true, true, {128, 128}};
+    list << Export{"icon512", 'H', 0, "%1/Abc.icns", false, true, true, {512, 512}};
+    return list;
+}
+
+// What the output of `e` should look like, from how its source looks.
+QImage expected(const QImage& look, const Export& e)
+{
+    const auto onWhiteImage = [](const QImage& picture) {
+        QImage flat = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x)
+                flat.setPixel(x, y, onWhite(flat.pixel(x, y)));
+        return flat;
+    };
+    QImage want = look;
+    if (e.tool == 'E')
+        want = look.copy(QRect(QPoint(0, 0), e.size));
+    else if (e.tool == 'C')
+        want = look.transformed(QTransform().rotate(90)).mirrored(true, false);
+    else if (e.size.isValid())
+        want = look.scaled(e.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (e.tool == 'D') {
+        // Black wherever the picture is opaque, white where it is clear.
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                const int v = 255 - qAlpha(want.pixel(x, y));
+                want.setPixel(x, y, qRgb(v, v, v));
+            }
+    }
+    return e.keepsAlpha ? want.convertToFormat(QImage::Format_ARGB32) : onWhiteImage(want);
+}
+
+} // namespace
+
+class TestColourExports : public QObject {
+    Q_OBJECT
+    Window1* main = nullptr;
+    QString fixtures;
+    QMap<QString, QString> sources;   // by kind
+    int serial = 0;
+
+    void makeSources()
+    {
+        fixtures = folder(QStringLiteral("fixtures"));
+        const QImage picture = photo(Width, Height);
+        // A phone photo in Display P3 (PNG, 300 dpi) and a camera's in Adobe RGB.
+        {
+            Magick::Image p3 = magickOf(picture, false);
+            withProfile(p3, displayP3());
+            p3.resolutionUnits(Magick::PixelsPerInchResolution);
+            p3.density(Magick::Geometry(300, 300));
+            QVERIFY(writeMagick(p3, "PNG", sources["p3 photo"] = fixtures + "/p3.png"));
+            Magick::Image adobe = magickOf(picture, false);
+            withProfile(adobe, adobeRgb());
+            adobe.quality(95);
+            QVERIFY(writeMagick(adobe, "JPEG", sources["adobe jpeg"] = fixtures + "/adobe.jpg"));
+        }
+        // Print files: CMYK JPEG with its print profile; CMYK TIFF with alpha and profile.
+        QImage translucent = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < Height; ++y)
+            for (int x = Width / 2; x < Width; ++x)
+                translucent.setPixel(x, y, (translucent.pixel(x, y) & 0x00ffffffu) | (y < Height / 2 ? 0u : 0x80000000u));
+        {
+            Magick::Image cmyk = inksOf(picture, false);
+            withProfile(cmyk, cmykProfile());
+            cmyk.quality(95);
+            QVERIFY(writeMagick(cmyk, "JPEG", sources["cmyk jpeg"] = fixtures + "/cmyk.jpg"));
+            Magick::Image cmyka = inksOf(translucent, true);
+            withProfile(cmyka, cmykProfile());
+            QVERIFY(writeMagick(cmyka, "TIFF", sources["cmyk+alpha tiff"] = fixtures + "/cmyka.tif"));
+        }
+        // A grey logo with translucent greys, and a fax with thin lines.
+        {
+            Magick::Image grey = magickOf(translucent, true);
+            grey.type(Magick::GrayscaleMatteType);
+            QVERIFY(writeMagick(grey, "PNG", sources["grey+alpha png"] = fixtures + "/greya.png"));
+            QImage fax(Width * 2, Height * 2, QImage::Format_RGB32);
+            fax.fill(Qt::white);
+            for (int y = 0; y < fax.height(); ++y)
+                for (int x = 0; x < fax.width(); ++x)
+                    if (x % 8 == 0 || y % 16 == 0 || (x / 24 + y / 24) % 5 == 0)
+                        fax.setPixel(x, y, qRgb(0, 0, 0));
+            Magick::Image bilevel = magickOf(fax, false);
+            bilevel.type(Magick::BilevelType);
+            bilevel.compressType(Magick::Group4Compression);
+            QVERIFY(writeMagick(bilevel, "TIFF", sources["fax tiff"] = fixtures + "/fax.tif"));
+        }
+    }
+
+    // The source of `kind` in a folder of its own, for one export.
+    QString freshSource(const QString& kind)
+    {
+        const QString from = sources[kind];
+        const QString place = folder(QStringLiteral("case%1").arg(++serial));
+        const QString path = place + u'/' + QFileInfo(from).fileName();
+        QFile::copy(from, path);
+        return path;
+    }
+
+    // Runs the export on `source` as its tool's export button does; the failures listed.
+    QStringList run(const Export& e, const QString& source, const QSize& sourceSize)
+    {
+        if (!Batch::begin())
+            return {QStringLiteral("a batch was running")};
+        if (e.tool == 'Z') {
+            Window3c& b = Window3c::instance();
+            b.RadioButtonZ1[1]->setChecked(true);
+            b.SurfixFieldZ1->setText(QStringLiteral("_s"));
+            b.PopupMenuZ1->setCurrentIndex(e.format);
+            b.TimerZ1_Action();
+            b.MyPictFileZ = source;
+            b.p.open(source);
+            b.ExportButtonZ1->push();
+        } else {
+            makeReady(e.tool);
+            switch (e.tool.toLatin1()) {
+            case 'A':
+                choose("PopupMenuA1", e.format);
+                choose("PopupMenuA2", 1);
+                setText("SurfixFieldA1", "_f");
+                break;
+            case 'B':
+                choose("PopupMenuB1", e.format);
+                setText("SizeFieldB1", QString::number(e.size.width()));
+                setText("SizeFieldB2", QString::number(e.size.height()));
+                setText("SurfixFieldB1", "_z");
+                break;
+            case 'C':
+                choose("PopupMenuC1", e.format);
+                choose("PopupMenuC2", 2);
+                setText("RotateFieldC1", "90");
+                setText("SurfixFieldC1", "_r");
+                break;
+            case 'D':
+                setText("SurfixFieldD1", "_m");
+                break;
+            case 'E':
+                choose("PopupMenuE1", e.format);
+                choose("PopupMenuE2", 1);
+                choose("PopupMenuE3", 4);
+                setText("SizeFieldE1", QString::number(e.size.width()));
+                setText("SizeFieldE2", QString::number(e.size.height()));
+                setText("SurfixFieldE1", "_c");
+                break;
+            case 'F':
+                choose("PopupMenuF1", e.format);
+                break;
+            }
+            const Tool t = tool(e.tool);
+            t.tick();
+            *t.fileInHand = source;
+            main->p.open(source);
+            Q_UNUSED(sourceSize);
+            t.exportButton->push();
+        }
+        Jobs::waitForAll();
+        const QStringList failed = Batch::failures();
+        Batch::cancel();
+        Batch::end();
+        dialogs().clear();
+        return failed;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        main = startPanels();
+        main->Timer1_Action();
+        WindowP::instance().DefaultFieldA2->setText(QString());
+        makeSources();
+        // The profiles matter: without them the pictures look plainly different.
+        for (const char* kind : {"p3 photo", "adobe jpeg", "cmyk jpeg", "cmyk+alpha tiff"}) {
+            const double difference = rmse(viewedByMagick(sources[kind]), viewedByMagick(sources[kind], false), false);
+            QVERIFY2(difference > 0.02, qPrintable(QString(kind) + u' ' + QString::number(difference)));
+        }
+        stamptest::openStampTool();
+        stamptest::Form form;
+        form.text = QStringLiteral("x");
+        form.size = QStringLiteral("8");
+        form.margin1 = form.margin2 = QStringLiteral("1");
+        stamptest::fill(Window3b::instance(), form);
+        stamptest::openBatchWindow();
+    }
+    void cleanupTestCase()
+    {
+        stamptest::closeStampTool();
+        stopPanels();
+    }
+
+    void everyExportLooksAsItsSource_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exportIndex");
+        const QList<Export> all = exports();
+        for (const QString& kind : {QStringLiteral("p3 photo"), QStringLiteral("adobe jpeg"), QStringLiteral("cmyk jpeg"),
+                                    QStringLiteral("cmyk+alpha tiff"), QStringLiteral("grey+alpha png"),
+                                    QStringLiteral("fax tiff")})
+            for (int i = 0; i < all.size(); ++i) {
+                // GIF's transparency is on or off: translucent pictures are not for it.
+                if (all[i].name == "format gif" && kind.contains(u'+'))
+                    continue;
+                QTest::newRow(qPrintable(kind + u' ' + all[i].name)) << kind << i;
+            }
+    }
+    void everyExportLooksAsItsSource()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exportIndex);
+        const Export e = exports().at(exportIndex);
+        const QString source = freshSource(kind);
+        const QImage look = viewedByMagick(source);
+        QVERIFY(!look.isNull());
+        const QStringList failed = run(e, source, look.size());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+
+        const QString base = QFileInfo(source).completeBaseName();
+        const QString output = QFileInfo(source).absolutePath() + u'/' + e.output.arg(base);
+        QVERIFY2(QFileInfo::exists(output), qPrintable(output));
+        QImage back;
+        if (output.endsWith(QLatin1String(".icns"))) {
+            for (const QImage& picture : qtIconPictures(output))
+                if (picture.size() == e.size)
+                    back = picture;
+        } else {
+            back = viewedByMagick(output);
+        }
+        QVERIFY2(!back.isNull(), "the output does not read back");
+        if (e.qtReads) {
+            QImageReader reader(output);
+            QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
+        }
+        QImage want = expected(look, e);
+        if (e.tool == 'Z') {
+            // Away from the stamp in the top-left corner.
+            const QRect below(0, 16, want.width(), want.height() - 16);
+            want = want.copy(below);
+            back = back.copy(below);
+        }
+        const bool fewColours = output.endsWith(QLatin1String(".gif"));
+        // An enlarged picture's edges spread as far as the resampler reaches.
+        const int enlarged = std::max(1, (want.width() + look.width() - 1) / look.width());
+        const QString why = mismatch(back, want, e.lossy || fewColours ? 20 : 6, e.keepsAlpha, 3 * enlarged);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // The whole picture looks the same at a glance (thin lines survive resampling), in
+        // whatever way the resampler spreads an edge.
+        const QSize glance = (want.size() / 4).expandedTo(QSize(4, 4));
+        const auto coarse = [glance](const QImage& p) {
+            return p.scaled(glance, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        const double difference = rmse(coarse(back), coarse(want), e.keepsAlpha);
+        QVERIFY2(difference < (e.lossy || fewColours ? 0.06 : 0.04), qPrintable(QString::number(difference)));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestColourExports)
+#include "test_colour_exports.moc"
