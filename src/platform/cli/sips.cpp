@@ -474,12 +474,12 @@ bool keepsCmyk(const OutputFormat& format)
     return word == "jpeg" || word == "tiff" || word == "psd";
 }
 
-// Whether readers of the output apply a colour profile it carries. The others (and
-// ImageMagick's JPEG 2000 and PICT as written) get pixels in sRGB instead.
+// Whether readers of the output apply a colour profile it carries. The others (bmp, gif,
+// ico, sgi, tga, and ImageMagick's JPEG 2000 as written) get pixels in sRGB instead.
 bool carriesProfile(const OutputFormat& format)
 {
     const std::string word = format.word ? format.word : "";
-    return word.empty() || word == "jpeg" || word == "tiff" || word == "psd" || word == "png";
+    return word.empty() || word == "jpeg" || word == "tiff" || word == "psd" || word == "png" || word == "pict";
 }
 
 // Converts the pixels through their own colour profile to sRGB, as a colour-managed viewer
