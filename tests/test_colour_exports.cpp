@@ -3,6 +3,8 @@
 // viewer shows it, looks as its source does, and Qt reads it where Qt reads its format.
 // The pictures and their profiles are made here.
 #include "support/ColourPictures.h"
+#include "support/JpegMarkers.h"
+#include "support/PictureFiles.h"
 #include "support/PanelsSetup.h"
 #include "support/StampSetup.h"
 
@@ -72,6 +74,14 @@ QList<Export> exports()
     return list;
 }
 
+Export exportNamed(const QString& name)
+{
+    for (const Export& e : exports())
+        if (e.name == name)
+            return e;
+    qFatal("no such export");
+}
+
 // What the output of `e` should look like, from how its source looks.
 QImage expected(const QImage& look, const Export& e)
 {
@@ -98,6 +108,38 @@ QImage expected(const QImage& look, const Export& e)
             }
     }
     return e.keepsAlpha ? want.convertToFormat(QImage::Format_ARGB32) : onWhiteImage(want);
+}
+
+
+// The compression of a PSD file's merged picture: 0 raw, 1 run-length; -1 when unreadable.
+int psdCompression(const QByteArray& b)
+{
+    const auto be32 = [&b](qsizetype i) {
+        return i + 4 <= b.size() ? qint64(uchar(b[i])) << 24 | uchar(b[i + 1]) << 16 | uchar(b[i + 2]) << 8 | uchar(b[i + 3])
+                                 : qint64(-1);
+    };
+    qsizetype at = 26;
+    for (int section = 0; section < 3; ++section) {   // colour mode data, resources, layers
+        const qint64 length = be32(at);
+        if (length < 0)
+            return -1;
+        at += 4 + length;
+    }
+    return at + 2 <= b.size() ? uchar(b[at]) << 8 | uchar(b[at + 1]) : -1;
+}
+
+// The resolution ImageMagick reads from a file, in pixels per inch; 0 when it reads none.
+double dpiOf(const QString& path)
+{
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.ping(path.toStdString());
+        const double x = image.xResolution();
+        return image.resolutionUnits() == Magick::PixelsPerCentimeterResolution ? x * 2.54 : x;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 } // namespace
@@ -168,7 +210,7 @@ class TestColourExports : public QObject {
     }
 
     // Runs the export on `source` as its tool's export button does; the failures listed.
-    QStringList run(const Export& e, const QString& source, const QSize& sourceSize)
+    QStringList run(const Export& e, const QString& source, int depth = 4)
     {
         if (!Batch::begin())
             return {QStringLiteral("a batch was running")};
@@ -207,7 +249,7 @@ class TestColourExports : public QObject {
             case 'E':
                 choose("PopupMenuE1", e.format);
                 choose("PopupMenuE2", 1);
-                choose("PopupMenuE3", 4);
+                choose("PopupMenuE3", depth);
                 setText("SizeFieldE1", QString::number(e.size.width()));
                 setText("SizeFieldE2", QString::number(e.size.height()));
                 setText("SurfixFieldE1", "_c");
@@ -220,7 +262,6 @@ class TestColourExports : public QObject {
             t.tick();
             *t.fileInHand = source;
             main->p.open(source);
-            Q_UNUSED(sourceSize);
             t.exportButton->push();
         }
         Jobs::waitForAll();
@@ -229,6 +270,35 @@ class TestColourExports : public QObject {
         Batch::end();
         dialogs().clear();
         return failed;
+    }
+
+    // With TESSARIN_COLOUR_REPORT naming a file, each case adds a line to it: the picture's
+    // kind, the export, and how far from the source's look the output is (RMSE, 0..1),
+    // with ImageMagick's result for the same export beside it (bench/colour_rmse.sh).
+    void report(const QString& kind, const Export& e, const QString& source, const QImage& back, const QImage& want)
+    {
+        const QString file = qEnvironmentVariable("TESSARIN_COLOUR_REPORT");
+        if (file.isEmpty())
+            return;
+        QString magick = QStringLiteral("-");
+        const QString extension = QFileInfo(e.output).suffix().toLower();
+        const std::string coder = extension == "icns" ? "PNG"
+            : extension == "jpg" ? "JPEG" : extension == "tif" ? "TIFF" : extension == "pct" ? "PICT"
+            : extension.toUpper().toStdString();
+        const QString reference = source + QStringLiteral(".magick.") + extension;
+        const QSize size = e.tool == 'C' ? QSize() : e.size;
+        const QRect crop = e.tool == 'E' ? QRect(QPoint(0, 0), e.size) : QRect();
+        if (e.tool != 'D' && magickReference(source, reference, coder, size, e.tool == 'C', crop)) {
+            QImage theirs = viewedByMagick(reference);
+            if (e.tool == 'Z')
+                theirs = theirs.copy(0, 16, theirs.width(), theirs.height() - 16);
+            magick = QString::number(rmse(theirs, want, e.keepsAlpha), 'f', 3);
+        }
+        QFile out(file);
+        if (out.open(QIODevice::Append))
+            out.write(QStringLiteral("%1\t%2\t%3\t%4\n")
+                          .arg(kind, e.name, QString::number(rmse(back, want, e.keepsAlpha), 'f', 3), magick)
+                          .toUtf8());
     }
 
 private slots:
@@ -257,6 +327,82 @@ private slots:
         stopPanels();
     }
 
+    // The picture's resolution stays where the format holds it; PSD outputs are run-length
+    // coded, as PSD writers do.
+    void cropAndStampKeepResolutionAndCodePsd_data()
+    {
+        QTest::addColumn<int>("exportIndex");
+        const QList<Export> all = exports();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].tool == 'E' || (all[i].tool == 'Z' && all[i].name.endsWith("psd")) || all[i].name == "format psd")
+                QTest::newRow(qPrintable(all[i].name)) << i;
+    }
+    void cropAndStampKeepResolutionAndCodePsd()
+    {
+        QFETCH(int, exportIndex);
+        const Export e = exports().at(exportIndex);
+        const QString source = freshSource("p3 photo");
+        QVERIFY(run(e, source).isEmpty());
+        const QString output = QFileInfo(source).absolutePath() + u'/' + e.output.arg(QFileInfo(source).completeBaseName());
+        if (e.name.endsWith("psd"))
+            QCOMPARE(psdCompression(bytesOf(output)), 1);
+        if (e.tool == 'E' && !e.name.endsWith("sgi") && !e.name.endsWith("tga"))
+            QCOMPARE(qRound(dpiOf(output)), 300);
+    }
+
+    // A resampled fax is written in greys, not in black and white.
+    void resampledFaxIsGrey()
+    {
+        const Export e = exportNamed("resize tiff");
+        const QString source = freshSource("fax tiff");
+        QVERIFY(run(e, source).isEmpty());
+        Magick::Image image;
+        image.ping((QFileInfo(source).absolutePath() + "/fax_z.tif").toStdString());
+        QCOMPARE(image.depth(), size_t(8));
+    }
+
+    // The batch stamp's JPEG keeps the photo's EXIF, its orientation now top-left.
+    void stampedJpegKeepsExif()
+    {
+        QImage picture = photo(Width, Height);
+        const QString source = folder(QStringLiteral("exif")) + "/phone.jpg";
+        QVERIFY(platform::exportPicture(picture, platform::ExportFormat::Jpeg, source, 1024, {}, nullptr,
+                                        exifBlock(6)));
+        const Export e = exportNamed("stamp jpeg");
+        QVERIFY(run(e, source).isEmpty());
+        const JpegMarkers markers = readJpegMarkers(QFileInfo(source).absolutePath() + "/phone_s.jpeg");
+        QVERIFY(!markers.exif.isEmpty());
+        QCOMPARE(exifOrientation(markers.exif), 1);
+    }
+
+    // Crops at 4 and 8 bits take the picture's own colours: a sky stays blue.
+    void cropPalettesFollowThePicture_data()
+    {
+        QTest::addColumn<int>("depth");   // the depth menu's index
+        QTest::addColumn<double>("most");
+        QTest::newRow("4 bits") << 1 << 0.05;
+        QTest::newRow("8 bits") << 2 << 0.02;
+    }
+    void cropPalettesFollowThePicture()
+    {
+        QFETCH(int, depth);
+        QFETCH(double, most);
+        QImage sky(120, 80, QImage::Format_RGB32);
+        for (int y = 0; y < sky.height(); ++y)
+            for (int x = 0; x < sky.width(); ++x)
+                sky.setPixel(x, y, qRgb(90 + y / 2 + x / 8, 150 + y / 3, 235 - x / 10));
+        const QString source = folder(QStringLiteral("sky%1").arg(depth)) + "/sky.png";
+        QVERIFY(sky.save(source));
+        Export e = exportNamed("crop png");
+        e.size = sky.size();
+        QVERIFY(run(e, source, depth).isEmpty());
+        const QImage back(QFileInfo(source).absolutePath() + "/sky_c.png");
+        QCOMPARE(back.format(), QImage::Format_Indexed8);
+        QVERIFY(back.colorCount() <= (depth == 1 ? 16 : 256));
+        const double difference = rmse(back.convertToFormat(QImage::Format_ARGB32), sky, false);
+        QVERIFY2(difference < most, qPrintable(QString::number(difference)));
+    }
+
     void everyExportLooksAsItsSource_data()
     {
         QTest::addColumn<QString>("kind");
@@ -280,7 +426,7 @@ private slots:
         const QString source = freshSource(kind);
         const QImage look = viewedByMagick(source);
         QVERIFY(!look.isNull());
-        const QStringList failed = run(e, source, look.size());
+        const QStringList failed = run(e, source);
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
 
         const QString base = QFileInfo(source).completeBaseName();
@@ -295,16 +441,17 @@ private slots:
             back = viewedByMagick(output);
         }
         QVERIFY2(!back.isNull(), "the output does not read back");
-        if (e.qtReads) {
-            QImageReader reader(output);
-            QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
-        }
         QImage want = expected(look, e);
         if (e.tool == 'Z') {
             // Away from the stamp in the top-left corner.
             const QRect below(0, 16, want.width(), want.height() - 16);
             want = want.copy(below);
             back = back.copy(below);
+        }
+        report(kind, e, source, back, want);
+        if (e.qtReads) {
+            QImageReader reader(output);
+            QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
         }
         const bool fewColours = output.endsWith(QLatin1String(".gif"));
         // An enlarged picture's edges spread as far as the resampler reaches.

@@ -215,7 +215,9 @@ inline QImage viewedByMagick(const QString& path, bool throughProfile = true)
         image.quiet(true);
         image.subRange(1);
         image.read(path.toStdString());
-        image.autoOrient();
+        // ImageMagick's TGA reader puts the rows in place itself.
+        if (image.magick() != "TGA")
+            image.autoOrient();
         const size_t width = image.columns(), height = image.rows();
         const bool alpha = image.matte();
         const Magick::Blob icc = image.iccColorProfile();
@@ -275,6 +277,58 @@ inline QList<QImage> qtIconPictures(const QString& path)
             pictures << image.convertToFormat(QImage::Format_ARGB32);
     }
     return pictures;
+}
+
+// ---- ImageMagick's own result, to measure against ------------------------------------------
+
+// What ImageMagick writes for the same export: `coder` the output's encoder, its pixels
+// converted to sRGB through the source's profile where the output cannot carry it (as
+// `convert -profile sRGB.icc` does), resampled to `size` when valid, turned by 90 degrees
+// and mirrored when `turn`, cut to `crop` when valid, and put on white for a crop and for
+// formats without alpha.
+inline bool magickReference(const QString& source, const QString& output, const std::string& coder, QSize size,
+                            bool turn, QRect crop)
+{
+    platform::ensureMagickReady();
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.subRange(1);
+        image.read(source.toStdString());
+        image.autoOrient();
+        const bool keepsProfile = coder == "PNG" || coder == "JPEG" || coder == "TIFF" || coder == "PSD";
+        const bool keepsCmyk = coder == "JPEG" || coder == "TIFF" || coder == "PSD";
+        const bool cmyk = image.colorSpace() == Magick::CMYKColorspace;
+        if ((cmyk && !keepsCmyk) || (image.iccColorProfile().length() > 0 && !keepsProfile)) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            const QByteArray bytes = saved(srgb);
+            withProfile(image, bytes);
+            if (image.colorSpace() == Magick::CMYKColorspace)
+                image.colorSpace(Magick::sRGBColorspace);
+            if (!keepsProfile)
+                image.strip();
+        }
+        if (crop.isValid()) {
+            image.crop(Magick::Geometry(size_t(crop.width()), size_t(crop.height()), crop.x(), crop.y()));
+            image.repage();
+        } else if (size.isValid()) {
+            Magick::Geometry geometry(size_t(size.width()), size_t(size.height()));
+            geometry.aspect(true);
+            image.resize(geometry);
+        }
+        if (crop.isValid() || coder == "JPEG" || coder == "BMP" || coder == "PICT") {
+            image.backgroundColor(Magick::Color("white"));
+            std::vector<Magick::Image> layers{image};
+            Magick::flattenImages(&image, layers.begin(), layers.end());
+        }
+        if (turn) {
+            image.rotate(90);
+            image.flop();
+        }
+        return writeMagick(image, coder, output);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // ---- Comparing ------------------------------------------------------------------------------
