@@ -491,7 +491,6 @@ bool carriesProfile(const OutputFormat& format)
 // ImageMagick's formula, other pixels stay as they are.
 void toSrgb(Magick::Image& image)
 {
-    const bool cmyk = image.colorSpace() == Magick::CMYKColorspace;
     if (image.iccColorProfile().length() > 0) {
         try {
             const std::string& srgb = colour::srgbProfile();
@@ -502,7 +501,7 @@ void toSrgb(Magick::Image& image)
             // A profile lcms refuses: the formula below.
         }
     }
-    if (image.colorSpace() == Magick::CMYKColorspace || (cmyk && image.colorSpace() != Magick::sRGBColorspace))
+    if (image.colorSpace() == Magick::CMYKColorspace)
         image.colorSpace(Magick::sRGBColorspace);
     image.profile("ICC", Magick::Blob());
 }
