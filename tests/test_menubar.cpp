@@ -2,6 +2,7 @@
 #include "support/TestMain.h"
 
 #include "app/MenuBar1.h"
+#include "preferences/WindowP.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -249,6 +250,41 @@ private slots:
         bar.item("FileSave")->action->trigger();
         QCOMPARE(tool.saves, 1);
         file->hide();
+    }
+
+    // Each window's bar shows its own window's states as soon as it comes to the front,
+    // before any menu is used, and keeps them while another window is in front.
+    void eachBarShowsItsWindowsStates()
+    {
+        startApplication();
+        Window1& main = Window1::instance();
+        // File and Help (Edit follows the focused field).
+        const auto titles = [](QMainWindow& w) {
+            QString on;
+            for (int i : {0, 2})
+                on += w.menuBar()->actions().at(i)->isEnabled() ? u'1' : u'0';
+            return on;
+        };
+        const auto toFront = [](QWidget& w) {
+            w.show();
+            QApplication::setActiveWindow(&w);
+            return QApplication::activeWindow() == &w;
+        };
+        QVERIFY(toFront(main));
+        ToolWindow tool;
+        QVERIFY(toFront(tool));
+        QCOMPARE(titles(tool), QString("10"));   // File (Save, Close) alone
+        QVERIFY(toFront(main));
+        QCOMPARE(titles(main), QString("11"));
+        QCOMPARE(titles(tool), QString("10"));
+
+        // Preferences in front, then closed: the main window's titles are its own again.
+        WindowP& prefs = WindowP::instance();
+        QVERIFY(toFront(prefs));
+        QCOMPARE(titles(main), QString("11"));
+        prefs.close();
+        QVERIFY(toFront(main));
+        QCOMPARE(titles(main), QString("11"));
     }
 
     void helpItemsOpenTheProductPages_data()

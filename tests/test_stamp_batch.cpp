@@ -22,9 +22,11 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QThreadPool>
+#include <QTimer>
 
 using namespace testsupport;
 using namespace stamptest;
@@ -57,6 +59,28 @@ QString shownMarks()
             shown << number;
     return shown.join(u' ');
 }
+
+// Closes every message box by Return once it shows, as a user does, and keeps the app
+// from ending, noting whether anything asked it to.
+class MessageCloser : public QObject {
+public:
+    QStringList texts;
+    bool quitAsked = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Quit) {
+            quitAsked = true;
+            return true;
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(watched); box && event->type() == QEvent::Show) {
+            texts << box->text();
+            QMetaObject::invokeMethod(box, [box] { QTest::keyClick(box, Qt::Key_Return); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -684,6 +708,43 @@ private slots:
         QCOMPARE(pushAlone(file), QStringList{"photo.png: the destination folder does not exist"});
         QVERIFY(!QFileInfo::exists(platform::Paths::desktop() + "/photo_st.png"));
         QVERIFY(!QFileInfo::exists(later));
+    }
+
+    // Real message boxes, over the stamp windows alone after a drop from another program
+    // (no window of the app is active): closing one leaves the app and the windows running.
+    void closingAMessageNeverEndsTheApp_data()
+    {
+        QTest::addColumn<bool>("onTheViewer");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a sample too small") << true << "A sample image must have at least 128 pixels in width.";
+        QTest::newRow("a failed file") << false << "photo.png: the output path is a folder";
+    }
+    void closingAMessageNeverEndsTheApp()
+    {
+        QFETCH(bool, onTheViewer);
+        QFETCH(QString, message);
+        QVERIFY(!Window1::instance().isVisible());
+        choose(3, "_st");
+        const QString file = picture("photo.png", pattern(100, 100));
+        QDir().mkpath(out("photo_st.png"));   // the batch fails on it
+        MessageCloser closer;
+        qApp->installEventFilter(&closer);
+        platform::Dialogs::setInstance(nullptr);
+        QTimer::singleShot(0, this, [&] {
+            QApplication::setActiveWindow(nullptr);   // the drop comes from another program
+            dropFiles(onTheViewer ? static_cast<QWidget*>(Window3a::instance().Canvas1) : batch().CanvasZ1, {file});
+            // After whatever the box's closing posted.
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(patienceMs, this, [] { QCoreApplication::exit(1); });
+        const int ended = QCoreApplication::exec();
+        platform::Dialogs::setInstance(&dialogs());
+        qApp->removeEventFilter(&closer);
+        QCOMPARE(ended, 0);
+        QCOMPARE(closer.texts.size(), 1);
+        QVERIFY2(closer.texts.first().contains(message), qPrintable(closer.texts.first()));
+        QVERIFY(!closer.quitAsked);
+        QVERIFY(Window3a::exists() && Window3b::exists() && Window3c::exists());
     }
 
     void aFailedWriteIsReportedAndNotComplete()

@@ -11,10 +11,12 @@
 #include "stamp/StampColors.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QWindow>
 
 using namespace testsupport;
@@ -170,12 +172,21 @@ private slots:
         QCOMPARE(p.ColorMenu1->itemText(21), QString("Dark orange\t(CC6600)"));
         QCOMPARE(p.ColorMenu1->currentIndex(), 0);
 
-        // The installed fonts in the platform's order, after "Choose one".
-        const QStringList fonts = QFontDatabase::families();
-        QCOMPARE(p.FontMenu1->count(), fonts.size() + 1);
+        // After "Choose one", every installed family once, by its own name, in the platform's
+        // order: no foundry tag ("Nimbus Sans [UKWN]") where several foundries ship one.
         QCOMPARE(p.FontMenu1->itemText(0), QString("Choose one"));
-        for (int i = 0; i < fonts.size(); ++i)
-            QCOMPARE(p.FontMenu1->itemText(i + 1), fonts.at(i));
+        QStringList listed;
+        for (int i = 1; i < p.FontMenu1->count(); ++i)
+            listed << p.FontMenu1->itemText(i);
+        QStringList expected;
+        for (QString family : QFontDatabase::families()) {
+            family.remove(QRegularExpression(" \\[[^]]*\\]$"));
+            if (!expected.contains(family, Qt::CaseInsensitive))
+                expected << family;
+        }
+        QCOMPARE(listed, expected);
+        for (const QString& name : listed)
+            QVERIFY2(!name.contains('[') && listed.count(name) == 1, qPrintable(name));
         QCOMPARE(p.FontMenu1->currentIndex(), 0);
     }
 
@@ -189,6 +200,9 @@ private slots:
         QCOMPARE(p.fontItem(p.FontMenu1->itemText(last).toUpper()), last);
         QCOMPARE(p.fontItem("dejavu sans"), p.FontMenu1->findText("DejaVu Sans"));
         QVERIFY(p.fontItem("DejaVu Sans") > 0);
+        // A font stored with a foundry's tag is found by its family.
+        QCOMPARE(p.fontItem("DejaVu Sans [Foundry]"), p.fontItem("DejaVu Sans"));
+        QCOMPARE(p.fontItem("dejavu sans [UKWN]"), p.fontItem("DejaVu Sans"));
         QCOMPARE(p.fontItem("No Such Font Anywhere"), 0);
         QCOMPARE(p.fontItem(QString()), 0);
         QCOMPARE(p.fontItem("Choose one"), 0);
@@ -359,6 +373,54 @@ private slots:
         edited("colour");
     }
 
+    // Whatever changes the text, the preview is the stamp of the text the field holds
+    // then, as the batch will write it: also where the insertion point stays put.
+    void everyChangeOfTheTextRedrawsThePreview_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("delete at the start") << "delete" << "BC";
+        QTest::newRow("undo of that delete") << "undo" << "ABC";
+        QTest::newRow("typing over the selection") << "overtype" << "Z";
+        QTest::newRow("cut of the selection") << "cut" << "BC";
+        QTest::newRow("paste at the start") << "paste" << "QABC";
+    }
+    void everyChangeOfTheTextRedrawsThePreview()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, result);
+        Window3b& p = palette();
+        Window3a& viewer = Window3a::instance();
+        fill(p, {.text = QStringLiteral("ABC"), .size = QStringLiteral("60")});
+        const QImage stampedABC = viewer.shownPicture();
+        QLineEdit* field = p.LabelField1;
+        field->setFocus();
+        QApplication::clipboard()->setText(QStringLiteral("Q"));
+        QTest::keyClick(field, Qt::Key_Home);
+        if (edit == "delete" || edit == "undo")
+            QTest::keyClick(field, Qt::Key_Delete);
+        if (edit == "undo")
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        if (edit == "overtype")
+            field->selectAll();
+        if (edit == "cut")
+            field->setSelection(0, 1);
+        if (edit == "overtype")
+            QTest::keyClicks(field, "Z");
+        if (edit == "cut")
+            QTest::keyClick(field, Qt::Key_X, Qt::ControlModifier);
+        if (edit == "paste")
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(field->text(), result);
+        const QImage shown = viewer.shownPicture();
+
+        // The same text typed afresh gives the same preview.
+        field->setText(QStringLiteral("XYZ"));
+        field->setText(result);
+        QVERIFY(shown == viewer.shownPicture());
+        QCOMPARE(shown == stampedABC, result == "ABC");
+    }
+
     // Digits only, once a field's mask is on: three in the margins and the size, five
     // in the viewer's sizes (up to 32000).
     void numberFieldsTakeDigitsOnly_data()
@@ -441,8 +503,8 @@ private slots:
         placeWindow(&p, 150, 90);
         QCOMPARE(QPoint(viewer.Left(), viewer.Top()), before);
         WindowP::instance().EditFieldA3->setText("1");
-        placeWindow(&p, 170, 60);
-        QCOMPARE(QPoint(viewer.Left(), viewer.Top()), QPoint(170, 60 + p.Height() + 26));
+        placeWindow(&p, 140, 60);
+        QCOMPARE(QPoint(viewer.Left(), viewer.Top()), QPoint(140, 60 + p.Height() + 26));
         QCOMPARE(p.centralWidget()->height(), 125);
     }
 

@@ -95,10 +95,24 @@ private slots:
         QCOMPARE(shown.size(), 24);
         QStringList problems = overlapsAmong(shown);
         for (QWidget* w : shown)
-            problems << problemsOf(w);
+            problems << problemsOf(w, w == palette.FontMenu1 ? 1 : INT_MAX);   // but "Choose one", fonts of the machine
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         QCOMPARE(palette.ValidField1->text(), QString("1"));
         QVERIFY(palette.ExportButton1->isEnabled() && palette.NormalButton1->isEnabled());
+
+        // The font of the widest name shows shortened, within the closed menu.
+        auto* fonts = static_cast<PopupMenu*>(palette.FontMenu1);
+        const int chosen = fonts->currentIndex();
+        int widest = 1;
+        for (int i = 1; i < fonts->count(); ++i)
+            if (fonts->fontMetrics().horizontalAdvance(fonts->itemText(i))
+                > fonts->fontMetrics().horizontalAdvance(fonts->itemText(widest)))
+                widest = i;
+        fonts->setCurrentIndex(widest);
+        QVERIFY(fonts->itemText(widest).startsWith(fonts->shownText().chopped(1)));
+        const QStringList closed = problemsOf(fonts, 1);
+        fonts->setCurrentIndex(chosen);
+        QVERIFY2(closed.isEmpty(), qPrintable(closed.join(u'\n')));
     }
 
     void theViewerShowsTheSampleWithItsStamp()

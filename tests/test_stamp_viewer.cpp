@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QThreadPool>
 #include <QWindow>
 #include <QtEndian>
@@ -91,7 +93,7 @@ private slots:
     void initTestCase()
     {
         startApplicationWithTimersHeld();
-        placeWindow(&Window1::instance(), 120, 210);
+        placeWindow(&Window1::instance(), 100, 100);
         writePicture("white.png", {400, 300});
     }
     void cleanupTestCase() { stopApplication(); }
@@ -123,9 +125,9 @@ private slots:
         Window3b& p = palette();
         Window3a& v = viewer();
         QVERIFY(p.isVisible() && v.isVisible());
-        QCOMPARE(QPoint(p.Left(), p.Top()), QPoint(120, main.Top() - 62));
+        QCOMPARE(QPoint(p.Left(), p.Top()), QPoint(100, main.Top() - 62));
         // Under the palette, 26 pixels below its bottom edge.
-        QCOMPARE(QPoint(v.Left(), v.Top()), QPoint(120, p.Top() + p.Height() + 26));
+        QCOMPARE(QPoint(v.Left(), v.Top()), QPoint(100, p.Top() + p.Height() + 26));
         QCOMPARE(v.Top() - p.Top() - p.menuBar()->height(), 125 + 26);
         QCOMPARE(main.WinField3a->text(), QString("1"));
         QCOMPARE(main.WinField3b->text(), QString("1"));
@@ -162,7 +164,7 @@ private slots:
                                    << QString("A sample image must have at least 128 pixels in height.");
         QTest::newRow("100 x 100") << QSize(100, 100)
                                    << QString("A sample image must have at least 128 pixels in width.");
-        QTest::newRow("800 x 600") << QSize(800, 600) << QString();
+        QTest::newRow("720 x 540") << QSize(720, 540) << QString();
         QTest::newRow("300 x 129") << QSize(300, 129) << QString();
     }
     void aSampleMustBeLargeEnough()
@@ -342,6 +344,69 @@ private slots:
         v.resize(v.size() - QSize(50, 0));
         QCOMPARE(sizeFields(), QStringList({"450", "350", "400", "300"}));
         QVERIFY(darkBounds(v.shownPicture()).isEmpty());
+    }
+
+    // A photo larger than the screen: the viewer stays within the screen's available area,
+    // as large as the photo's shape allows, and shows the whole photo reduced, stamped at
+    // full size first, as the batch stamps it.
+    void aPhotoLargerThanTheScreenIsShownWholeOnIt()
+    {
+        const QRect area = viewer().screen()->availableGeometry();
+        const QSize photo(area.width() * 2, area.width() * 3 / 2);
+        QImage picture(photo, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter(&picture).fillRect(QRect(QPoint(photo.width() / 2, photo.height() / 2), photo / 2), Qt::red);
+        const QString path = home() + "/samples/photo.png";
+        QVERIFY(picture.save(path));
+        fill(palette(), {.text = "STAMP", .size = "150", .corner = 1});
+        QVERIFY(dropSample({path}));
+
+        Window3a& v = viewer();
+        QVERIFY(area.contains(v.frameGeometry()));
+        QVERIFY(v.frameGeometry().width() == area.width() || v.frameGeometry().height() == area.height());
+        const QSize canvas = viewerSize();
+        QVERIFY(qAbs(canvas.width() * photo.height() - canvas.height() * photo.width()) <= photo.width());
+        QCOMPARE(sizeFields(), QStringList({QString::number(canvas.width()), QString::number(canvas.height()),
+                                            QString::number(photo.width()), QString::number(photo.height())}));
+        QCOMPARE(v.sample().size(), photo);
+
+        QImage full = picture;
+        Stamp::draw(full, palette().stampSettings());
+        const QImage reduced = full.scaled(canvas, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        const QImage shown = v.shownPicture();
+        QCOMPARE(shown.size(), canvas);
+        QCOMPARE(shown.copy(QRect(QPoint(), reduced.size())), reduced.convertToFormat(QImage::Format_RGB32));
+        QVERIFY(!darkBounds(shown.copy(0, 0, canvas.width() / 2, canvas.height() / 2)).isEmpty());
+        QCOMPARE(shown.pixelColor(reduced.width() - 2, reduced.height() - 2), QColor(Qt::red));
+
+        // "Normal" gives back that largest size after a smaller one was typed.
+        palette().WidthField1->setText("300");
+        QTest::keyClick(palette().WidthField1, Qt::Key_Return);
+        QCOMPARE(v.Width(), 300);
+        palette().Timer1_Action();
+        palette().NormalButton1->click();
+        QCOMPARE(viewerSize(), canvas);
+        // A size typed beyond the screen takes what the screen has room for.
+        palette().HeightField1->setText("9999");
+        QTest::keyClick(palette().HeightField1, Qt::Key_Return);
+        QVERIFY(area.contains(v.frameGeometry()));
+        QCOMPARE(palette().HeightField1->text(), QString::number(v.Height()));
+    }
+
+    // A main window low on the screen: the stamp tool's windows open within the screen.
+    void theWindowsOpenOnTheScreenWhereverTheMainWindowIs()
+    {
+        closeStampTool();
+        Window1& main = Window1::instance();
+        const QPoint was(main.Left(), main.Top());
+        const QRect area = main.screen()->availableGeometry();
+        placeWindow(&main, area.right() - 200, area.bottom() - 150);
+        openStampTool();
+        placeWindow(&main, was.x(), was.y());
+        QVERIFY(area.contains(palette().frameGeometry()));
+        QVERIFY(area.contains(viewer().frameGeometry()));
+        QVERIFY(area.contains(openBatchWindow().frameGeometry()));
+        QCOMPARE(viewerSize(), QSize(640, 480));
     }
 
     // ---- Menus.

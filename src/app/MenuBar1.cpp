@@ -289,7 +289,11 @@ void MenuBar1::platformAction(const MenuItem& item)
 
 void MenuBar1::updateEnabledStates()
 {
-    MenuHandlerHost* window = frontmost();
+    updateEnabledStatesFor(frontmost());
+}
+
+void MenuBar1::updateEnabledStatesFor(MenuHandlerHost* window)
+{
     for (MenuItem* title : m_menus) {
         title->Enabled = true;
         for (MenuItem* entry : title->Children) {
@@ -305,13 +309,15 @@ void MenuBar1::updateEnabledStates()
     }
     if (window)
         window->Event_EnableMenuItems();
+    const QWidget* shown = dynamic_cast<const QWidget*>(window);
     for (MenuItem* title : m_menus) {
         // A title the window left alone is available while one of its entries is.
         if (title->Enabled)
             title->Enabled = std::any_of(title->Children.begin(), title->Children.end(),
                                          [](const MenuItem* e) { return e->Enabled; });
+        // Each window's bar shows its own window's states.
         for (const QPointer<QMenu>& menu : title->menus)
-            if (menu)
+            if (menu && (!shown || (menu->parentWidget() && menu->parentWidget()->window() == shown)))
                 menu->menuAction()->setEnabled(title->Enabled);
         for (MenuItem* entry : title->Children)
             if (entry->action)
@@ -339,6 +345,12 @@ bool MenuBar1::eventFilter(QObject* watched, QEvent* event)
     // Menus and shortcuts must see the states of this moment: refresh just before a
     // shortcut is matched (for the active window) or a bar is clicked (for its window).
     switch (event->type()) {
+    case QEvent::WindowActivate:
+        // A window's bar shows its states as soon as the window comes to the front.
+        if (qobject_cast<QMainWindow*>(watched))
+            if (auto* window = dynamic_cast<MenuHandlerHost*>(watched))
+                updateEnabledStatesFor(window);
+        break;
     case QEvent::ShortcutOverride:
         m_barWindow = nullptr;
         updateEnabledStates();

@@ -80,8 +80,11 @@ public:
     // The application object's handlers, asked when the frontmost window doesn't consume.
     void setApplicationHost(MenuHandlerHost* host) { m_appHost = host; }
 
-    // Brings every item's enabled state up to date for the frontmost window.
+    // Brings every item's enabled state up to date for the frontmost window, and the menu
+    // titles of that window's bar (of every bar while no window is in front).
     void updateEnabledStates();
+    // The same for this window, as it comes to the front.
+    void updateEnabledStatesFor(MenuHandlerHost* window);
     // Chooses an item as the user would; false when it was not available.
     bool choose(const QString& name);
 

@@ -2,14 +2,51 @@
 
 #include "app/FileTypes.h"
 
+#include <QAbstractItemView>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QResizeEvent>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyleOptionTabWidgetFrame>
+
+QRect screenAreaOf(const QWidget* window)
+{
+    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QMargins frameOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+void keepOnScreen(QWidget* window)
+{
+    const QRect area = screenAreaOf(window).marginsRemoved(frameOf(window));
+    if (area.isEmpty())
+        return;
+    const QRect now = window->geometry();
+    const int left = std::max(area.left(), std::min(now.left(), area.right() + 1 - now.width()));
+    const int top = std::max(area.top(), std::min(now.top(), area.bottom() + 1 - now.height()));
+    if (QPoint(left, top) != now.topLeft())
+        placeWindow(window, left, top);
+}
 
 void BackdropWidget::setBackdrop(const QImage* picture)
 {
@@ -23,6 +60,73 @@ void BackdropWidget::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.drawImage(QPoint(0, 0), *m_backdrop);
+}
+
+namespace {
+// The open list's items as plain lines of text; a tab shows as a blank. (The menu-like
+// items some styles draw take a tab for the start of a shortcut and cut what follows.)
+class PlainItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return QStyledItemDelegate::displayText(value, locale).replace(u'\t', u' ');
+    }
+};
+} // namespace
+
+PopupMenu::PopupMenu(QWidget* parent)
+    : QComboBox(parent)
+{
+    setItemDelegate(new PlainItemDelegate(this));
+}
+
+QRect PopupMenu::textRect() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+}
+
+QString PopupMenu::shownText() const
+{
+    // The style draws the label one pixel in from each side of the edit field.
+    return fontMetrics().elidedText(QString(currentText()).replace(u'\t', u' '), Qt::ElideRight,
+                                    textRect().width() - 2);
+}
+
+int PopupMenu::listWidthNeeded() const
+{
+    QAbstractItemView* list = view();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        option.rect = QRect();
+        option.font = list->font();
+        option.widget = list;
+        widest = std::max(widest, list->itemDelegate()->sizeHint(option, model()->index(i, modelColumn())).width());
+    }
+    const int frame = 2 * list->frameWidth();
+    const int scroller = count() > maxVisibleItems() ? list->verticalScrollBar()->sizeHint().width() : 0;
+    return widest + frame + scroller;
+}
+
+void PopupMenu::showPopup()
+{
+    view()->setMinimumWidth(listWidthNeeded());
+    QComboBox::showPopup();
+}
+
+void PopupMenu::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 DropCanvas::DropCanvas(QWidget* parent)

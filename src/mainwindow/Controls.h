@@ -1,4 +1,5 @@
 #pragma once
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QList>
@@ -18,6 +19,15 @@ inline void placeWindow(QWidget* window, int left, int top)
     window->setGeometry(left, top, window->width(), window->height());
 }
 
+// The available area of the screen a top-level window stands on (the primary screen's
+// when it stands on none).
+QRect screenAreaOf(const QWidget* window);
+// The room a window's frame takes around its geometry; none until the window system drew it.
+QMargins frameOf(const QWidget* window);
+// Moves a top-level window by the least that brings it, frame included, within its
+// screen's available area; one larger than the area keeps its top-left corner in it.
+void keepOnScreen(QWidget* window);
+
 // A push button that code can push: the Action runs before push() returns, also while
 // the button is hidden.
 class PushButton : public QPushButton {
@@ -25,6 +35,26 @@ class PushButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
     void push() { emit clicked(false); }
+};
+
+// A pop-up menu whose closed box shortens a text too wide for it with "...", and whose
+// open list is wide enough for its longest item, whatever the items are. A tab in an
+// item's text shows as a blank.
+class PopupMenu : public QComboBox {
+    Q_OBJECT
+public:
+    explicit PopupMenu(QWidget* parent = nullptr);
+    // The text the closed box shows now.
+    QString shownText() const;
+    // The width the open list needs to show every item whole.
+    int listWidthNeeded() const;
+    void showPopup() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect textRect() const;
 };
 
 // A hidden one-line field holding a flag or a value that other windows read and write.

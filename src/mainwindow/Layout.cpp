@@ -169,7 +169,7 @@ struct Builder {
             return r;
         }
         case ControlKind::PopupMenu: {
-            auto* m = new QComboBox(parent);
+            auto* m = new PopupMenu(parent);
             m->addItems(items);
             m->setCurrentIndex(s.value);
             place(m, s, origin);

@@ -28,20 +28,34 @@ void Dialogs::setInstance(Dialogs* r)
     replacement = r;
 }
 
+namespace {
+// A dialog over the active window, if any. After a drop from another program there is
+// none, and closing a box of its own would end the app when only windows that don't keep
+// it running (the stamp tool's) are shown: a dialog never ends the app.
+void prepareDialog(QDialog& dialog)
+{
+    dialog.setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+void showMessage(const QString& text, const QString& details)
+{
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
+    prepareDialog(box);
+    box.setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
+    box.exec();
+}
+} // namespace
+
 void SystemDialogs::messageBox(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    showMessage(text, QString());
 }
 
 void SystemDialogs::showDetailed(const QString& text, const QString& details)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
-    box.setTextFormat(Qt::PlainText);
-    box.setDetailedText(details);
-    box.exec();
+    showMessage(text, details);
 }
 
 void SystemDialogs::beep()
@@ -76,6 +90,7 @@ bool SystemDialogs::revealFolder(const QString& path)
 std::optional<QString> SystemDialogs::chooseFolder(const FolderRequest& request)
 {
     QFileDialog dialog(QApplication::activeWindow());
+    prepareDialog(dialog);
     prepareFolderDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

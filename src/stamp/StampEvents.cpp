@@ -37,8 +37,12 @@ void bindStampEvent(QObject* window, QObject* target, const QString& name, Stamp
             layoutFault(owner, name + QStringLiteral(" has no Change event"));
         return;
     case StampEvent::SelChange:
-        if (auto* field = qobject_cast<QLineEdit*>(target))
+        if (auto* field = qobject_cast<QLineEdit*>(target)) {
+            // Delete, typing over a selection, cut, paste and undo can leave the insertion
+            // point where it was: the text's change counts as well.
             QObject::connect(field, &QLineEdit::cursorPositionChanged, window, handler);
+            QObject::connect(field, &QLineEdit::textChanged, window, handler);
+        }
         else
             layoutFault(owner, name + QStringLiteral(" has no SelChange event"));
         return;

@@ -10,7 +10,7 @@ enum class StampEvent {
     Action,      // a push button pushed, a check box ticked or cleared, a radio button selected (by
                  // code too), a timer's tick
     Change,      // a pop-up menu's item changed, by the user or by code
-    SelChange,   // a text field's insertion point or selection moved (every edit)
+    SelChange,   // a text field's text changed or its insertion point or selection moved
 };
 
 // Runs `handler` on `event` of the control `target` (named `name`), for as long as

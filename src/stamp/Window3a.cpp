@@ -45,6 +45,20 @@ QString decimal(int n)
     return QString::number(n);
 }
 
+// A picture as the canvas shows it, on the window's colour: from the top-left corner at
+// its own size, or scaled down to fit where it is larger and `fit` says so.
+QImage onCanvas(const QImage& picture, QSize canvas, const QColor& ground, bool fit)
+{
+    QImage shown(canvas, QImage::Format_RGB32);
+    shown.fill(ground);
+    QPainter painter(&shown);
+    if (fit && (picture.width() > canvas.width() || picture.height() > canvas.height()))
+        painter.drawImage(QPoint(0, 0), picture.scaled(canvas, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        painter.drawImage(QPoint(0, 0), picture);
+    return shown;
+}
+
 } // namespace
 
 Window3a& Window3a::instance()
@@ -63,6 +77,7 @@ void Window3a::showWindow()
 {
     Window3a& viewer = instance();
     viewer.show();
+    keepOnScreen(&viewer);
     viewer.raise();
     viewer.activateWindow();
 }
@@ -91,6 +106,8 @@ Window3a::Window3a()
     Canvas1_Open();
     Event_Open();
     show();
+    // Its frame is known once it shows.
+    keepOnScreen(this);
 }
 
 Window3a::~Window3a()
@@ -142,34 +159,66 @@ int Window3a::Height() const
     return Canvas1->height();
 }
 
+// The largest content the window can take with its menu bar and frame on its screen.
+QSize Window3a::largestContent() const
+{
+    const QRect area = screenAreaOf(this).marginsRemoved(frameOf(this));
+    const QSize bar = size() - Canvas1->size();
+    const QSize most = area.isEmpty() ? QSize(kLargest, kLargest) : area.size() - bar;
+    return most.boundedTo(QSize(kLargest, kLargest)).expandedTo(QSize(kSmallest, kSmallest));
+}
+
+void Window3a::resizeContent(QSize content)
+{
+    content = content.boundedTo(largestContent()).expandedTo(QSize(kSmallest, kSmallest));
+    resize(size() - Canvas1->size() + content);
+    keepOnScreen(this);
+    reportSize();
+}
+
 void Window3a::setContentWidth(int width)
 {
-    resize(width - Width() + size().width(), size().height());
-    reportSize();
+    resizeContent({width, Height()});
 }
 
 void Window3a::setContentHeight(int height)
 {
-    resize(size().width(), height - Height() + size().height());
-    reportSize();
+    resizeContent({Width(), height});
+}
+
+void Window3a::fitContentTo(QSize picture)
+{
+    const QSize most = largestContent();
+    if (picture.width() > most.width() || picture.height() > most.height())
+        picture = picture.scaled(most, Qt::KeepAspectRatio);
+    resizeContent(picture);
+}
+
+bool Window3a::sampleShrunk() const
+{
+    return !m_sample.isNull() && (m_sample.width() > Width() || m_sample.height() > Height());
+}
+
+// A sample larger than the canvas is shown from a copy scaled down to it.
+void Window3a::refit()
+{
+    m_fitted = sampleShrunk() ? onCanvas(m_sample, Canvas1->size(), palette().color(QPalette::Window), true)
+                              : QImage();
 }
 
 const QImage* Window3a::backdrop() const
 {
-    return m_sample.isNull() ? Resources::Background3a() : &m_sample;
+    if (m_sample.isNull())
+        return Resources::Background3a();
+    return m_fitted.isNull() ? &m_sample : &m_fitted;
 }
 
 QImage Window3a::shownPicture() const
 {
     if (Canvas1->backdrop() == &m_stamped)
         return m_stamped;
-    QImage shown(Canvas1->size(), QImage::Format_RGB32);
-    shown.fill(palette().color(QPalette::Window));
-    if (const QImage* picture = Canvas1->backdrop()) {
-        QPainter painter(&shown);
-        painter.drawImage(QPoint(0, 0), *picture);
-    }
-    return shown;
+    const QImage* picture = Canvas1->backdrop();
+    return onCanvas(picture ? *picture : QImage(), Canvas1->size(), palette().color(QPalette::Window), false);
 }
 
 void Window3a::drawStamp(const Stamp::Settings& settings)
@@ -183,8 +232,15 @@ void Window3a::drawStamp(const Stamp::Settings& settings)
     // A canvas larger than any picture the app opens gets no preview.
     if (platform::overPixelBudget(Canvas1->size()))
         return;
-    QImage shown = shownPicture();
-    Stamp::draw(shown, settings);
+    QImage shown;
+    if (sampleShrunk()) {
+        QImage full = m_sample;
+        Stamp::draw(full, settings);
+        shown = onCanvas(full, Canvas1->size(), palette().color(QPalette::Window), true);
+    } else {
+        shown = shownPicture();
+        Stamp::draw(shown, settings);
+    }
     m_stamped = shown;
     m_stampedWith = settings;
     Canvas1->setBackdrop(&m_stamped);
@@ -242,14 +298,12 @@ void Window3a::takeSample(quint64 drop, const QImage& picture)
     if (!picture.isNull() && picture.width() >= kSmallest && picture.height() >= kSmallest) {
         m_sample = picture;
         m_stamped = QImage();
-        Canvas1->setBackdrop(&m_sample);
+        refit();
+        Canvas1->setBackdrop(backdrop());
         if (Window1::exists() && isOne(Window1::instance().WinField3b) && Window3b::exists()) {
-            setContentWidth(picture.width());
-            setContentHeight(picture.height());
+            fitContentTo(picture.size());
             Window3b::showWindow();
             Window3b& palette = Window3b::instance();
-            palette.WidthField1->setText(decimal(picture.width()));
-            palette.HeightField1->setText(decimal(picture.height()));
             palette.WidthField0->setText(decimal(picture.width()));
             palette.HeightField0->setText(decimal(picture.height()));
             palette.GoButton1->push();
@@ -268,6 +322,7 @@ void Window3a::Event_Open()
     // Under the palette, 26 pixels below its bottom edge.
     Window3b& palette = Window3b::instance();
     placeWindow(this, main.Left(), palette.Top() + palette.Height() + 26);
+    keepOnScreen(this);
     Window3b::showWindow();
     main.WinField3a->setText(QStringLiteral("1"));
     Canvas1->setBackdrop(Resources::Background3a());
@@ -344,7 +399,9 @@ void Window3a::resizeEvent(QResizeEvent* event)
     if (m_closed)
         return;
     // A new size shows the picture alone: the stamp is drawn again for it, or not at all.
-    if (Canvas1->backdrop() == &m_stamped && m_stamped.size() != Canvas1->size()) {
+    const bool stamped = Canvas1->backdrop() == &m_stamped;
+    if (!stamped || m_stamped.size() != Canvas1->size()) {
+        refit();
         Canvas1->setBackdrop(backdrop());
         m_stamped = QImage();
     }

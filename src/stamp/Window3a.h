@@ -31,23 +31,28 @@ public:
     // The content's size: the canvas fills it.
     int Width() const;
     int Height() const;
-    // Sets the content's width or height (within 128 .. 32000), then writes the size the
-    // viewer took into the palette's dimension fields.
+    // Sets the content's width or height (from 128 up to what the screen has room for, at
+    // most 32000), then writes the size the viewer took into the palette's dimension fields.
     void setContentWidth(int width);
     void setContentHeight(int height);
+    // Gives the content a picture's size, or where the screen has no room for it, the
+    // largest size of the picture's shape that fits; then reports it as above.
+    void fitContentTo(QSize picture);
 
     DropCanvas* Canvas1 = nullptr;
 
     // The sample picture; null until one was dropped.
     const QImage& sample() const { return m_sample; }
     // What the canvas shows now: the sample (or the empty viewer's picture), with the
-    // stamp when one is drawn, at the canvas's size.
+    // stamp when one is drawn, at the canvas's size. A sample larger than the canvas is
+    // shown whole, scaled down to fit.
     QImage shownPicture() const;
     // Whether a dropped sample is still being read.
     bool isReading() const { return m_reading != 0; }
 
     // The preview: the canvas shows its picture again with this stamp drawn over it, at
-    // the canvas's present size.
+    // the canvas's present size; on a sample shown scaled down, the stamp is drawn on the
+    // full-size sample first, as the batch draws it.
     void drawStamp(const Stamp::Settings& settings);
 
     void Canvas1_Open();
@@ -75,11 +80,16 @@ private:
     void Layout();
     void CreateControls();
     const QImage* backdrop() const;
+    QSize largestContent() const;
+    void resizeContent(QSize content);
+    bool sampleShrunk() const;
+    void refit();
     void reportSize();
     void takeSample(quint64 drop, const QImage& picture);
     void closeSteps();
 
     QImage m_sample;
+    QImage m_fitted;           // the sample scaled down to the canvas, while it is larger
     QImage m_stamped;          // the canvas's picture with the stamp over it
     Stamp::Settings m_stampedWith;
     quint64 m_reading = 0;     // the drop being read, 0 for none

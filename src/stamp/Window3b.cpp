@@ -19,6 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -124,6 +125,14 @@ int wholeOf(double value)
     return int(std::clamp(std::trunc(value), double(INT_MIN), double(INT_MAX)));
 }
 
+// Where several foundries ship one family, Qt tells them apart by a tag ("Nimbus Sans [UKWN]");
+// a family is known by its own name, so the menu lists it once and a stored tag is ignored.
+QString untagged(const QString& family)
+{
+    static const QRegularExpression tag(QStringLiteral("\\s*\\[[^\\[\\]]*\\]$"));
+    return QString(family).remove(tag);
+}
+
 bool isReturn(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -147,6 +156,8 @@ void Window3b::showWindow()
 {
     Window3b& palette = instance();
     palette.show();
+    // Its frame is known once it shows.
+    keepOnScreen(&palette);
     palette.raise();
     palette.activateWindow();
 }
@@ -320,10 +331,11 @@ Stamp::Settings Window3b::stampSettings() const
 
 int Window3b::fontItem(const QString& name) const
 {
-    if (name.isEmpty())
+    const QString family = untagged(name);
+    if (family.isEmpty())
         return 0;
     for (int i = 1; i < FontMenu1->count(); ++i)
-        if (FontMenu1->itemText(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (FontMenu1->itemText(i).compare(family, Qt::CaseInsensitive) == 0)
             return i;
     return 0;
 }
@@ -360,8 +372,17 @@ void Window3b::WidthField0_SelChange() { numberFieldChanged(WidthField0); }
 void Window3b::FontMenu1_Open()
 {
     // One snapshot of the installed fonts, in the platform's order, added at once.
+    QStringList families;
+    QSet<QString> listed;
+    for (const QString& family : QFontDatabase::families()) {
+        const QString name = untagged(family);
+        if (!listed.contains(name.toCaseFolded())) {
+            listed.insert(name.toCaseFolded());
+            families << name;
+        }
+    }
     FontMenu1->addItem(QStringLiteral("Choose one"));
-    FontMenu1->addItems(QFontDatabase::families());
+    FontMenu1->addItems(families);
 }
 
 void Window3b::FontMenu1_Change()
@@ -420,9 +441,7 @@ bool Window3b::HeightField1_KeyDown(QKeyEvent* key)
 
 void Window3b::NormalButton1_Action()
 {
-    Window3a& viewer = Window3a::instance();
-    viewer.setContentWidth(wholeOf(valueOf(WidthField0)));
-    viewer.setContentHeight(wholeOf(valueOf(HeightField0)));
+    Window3a::instance().fitContentTo(QSize(wholeOf(valueOf(WidthField0)), wholeOf(valueOf(HeightField0))));
 }
 
 void Window3b::ColorMenu1_Change()
@@ -457,6 +476,7 @@ void Window3b::Event_Open()
     Window1& main = Window1::instance();
     // Above the main window's place, which it keeps while hidden.
     placeWindow(this, main.Left(), main.Top() - 62);
+    keepOnScreen(this);
     main.WinField3b->setText(QStringLiteral("1"));
 }
 
@@ -475,7 +495,9 @@ void Window3b::Event_Moved()
         return;
     if (Window1::instance().WinField3a->text() != QLatin1String("1"))
         return;
-    placeWindow(&Window3a::instance(), Left(), Top() + Height() + 26);
+    Window3a& viewer = Window3a::instance();
+    placeWindow(&viewer, Left(), Top() + Height() + 26);
+    keepOnScreen(&viewer);
 }
 
 void Window3b::Event_EnableMenuItems()

@@ -138,6 +138,8 @@ void Window3c::showWindow()
 {
     Window3c& window = instance();
     window.show();
+    // Its frame is known once it shows.
+    keepOnScreen(&window);
     window.raise();
     window.activateWindow();
 }
@@ -475,6 +477,7 @@ void Window3c::Event_Open()
     if (Window3b::exists()) {
         const Window3b& palette = Window3b::instance();
         placeWindow(this, palette.Left() + int((palette.width() - width()) / 2.0), palette.Top());
+        keepOnScreen(this);
     }
     if (Window1::exists())
         Window1::instance().WinField3c->setText(QStringLiteral("1"));

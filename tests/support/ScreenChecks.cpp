@@ -1,5 +1,8 @@
 #include "support/ScreenChecks.h"
 
+#include "mainwindow/Controls.h"
+
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -35,10 +38,29 @@ QRect seenPart(QWidget* w)
     return w->geometry();
 }
 
+// Items of a pop-up menu's open list that it cuts: the list is opened and closed again.
+QStringList openListProblems(QComboBox* menu)
+{
+    QStringList problems;
+    menu->showPopup();
+    QAbstractItemView* list = menu->view();
+    // An item's text, a tab shown as a blank, and the room a list leaves on either side.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (int i = 0; i < menu->count(); ++i) {
+        const QString text = menu->itemText(i).replace(u'\t', u' ');
+        const int needed = QFontMetrics(list->font()).horizontalAdvance(text) + margins;
+        if (needed > list->viewport()->width())
+            problems << why(menu, QStringLiteral("open list: \"%1\" needs %2 px, has %3")
+                                      .arg(menu->itemText(i)).arg(needed).arg(list->viewport()->width()));
+    }
+    menu->hidePopup();
+    return problems;
+}
+
 } // namespace
 
 // Problems of one control in view: outside its parent, or too narrow or low for its text.
-QStringList problemsOf(QWidget* w)
+QStringList problemsOf(QWidget* w, int ownItems)
 {
     QStringList problems;
     const QRect area = w->parentWidget()->rect();
@@ -69,8 +91,11 @@ QStringList problemsOf(QWidget* w)
         option.editable = false;
         const QRect text = menu->style()->subControlRect(QStyle::CC_ComboBox, &option,
                                                          QStyle::SC_ComboBoxEditField, menu);
-        for (int i = 0; i < menu->count(); ++i)
+        for (int i = 0; i < std::min(ownItems, menu->count()); ++i)
             fits(menu->itemText(i), text.width());
+        if (auto* popup = qobject_cast<PopupMenu*>(menu))
+            fits(popup->shownText(), text.width());
+        problems << openListProblems(menu);
     } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
         fits(group->title(), group->width() - 20);
     } else if (auto* field = qobject_cast<QLineEdit*>(w)) {

@@ -2,6 +2,8 @@
 // Checks of controls as a user sees them: whole, apart from their neighbours and wide
 // enough for their text; and pictures of windows.
 #include <QList>
+
+#include <climits>
 #include <QPixmap>
 #include <QStringList>
 
@@ -10,7 +12,10 @@ class QWidget;
 namespace testsupport {
 
 // Problems of one control in view: outside its parent, or too narrow or low for its text.
-QStringList problemsOf(QWidget* w);
+// A pop-up menu's open list must show every item whole; of its items, the first
+// `ownItems` are the program's own and must fit its closed box too, while the rest (the
+// machine's fonts) must be shortened there to fit.
+QStringList problemsOf(QWidget* w, int ownItems = INT_MAX);
 
 // Overlaps among controls in view that share a parent (a label counts by its text only).
 QStringList overlapsAmong(const QList<QWidget*>& shown);
