@@ -403,6 +403,26 @@ private slots:
         QVERIFY2(difference < most, qPrintable(QString::number(difference)));
     }
 
+    // A grey crop at 16 bits is a true-colour TGA, which Qt reads (it refuses grey ones).
+    void greyCropAt16BitsOpensInQt()
+    {
+        QImage grey(40, 30, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                grey.setPixel(x, y, qRgb(x * 6, x * 6, x * 6));
+        const QString source = folder(QStringLiteral("grey16")) + "/grey.png";
+        QVERIFY(grey.save(source));
+        Export e = exportNamed("crop tga");
+        e.size = grey.size();
+        QVERIFY(run(e, source, 3).isEmpty());
+        QImageReader reader(QFileInfo(source).absolutePath() + "/grey_c.tga");
+        const QImage back = reader.read();
+        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        QVERIFY2(rmse(back.convertToFormat(QImage::Format_ARGB32), grey.convertToFormat(QImage::Format_ARGB32), false)
+                     < 0.02,
+                 "other greys");
+    }
+
     void everyExportLooksAsItsSource_data()
     {
         QTest::addColumn<QString>("kind");
