@@ -296,7 +296,8 @@ inline bool magickReference(const QString& source, const QString& output, const 
         image.subRange(1);
         image.read(source.toStdString());
         image.autoOrient();
-        const bool keepsProfile = coder == "PNG" || coder == "JPEG" || coder == "TIFF" || coder == "PSD";
+        const bool keepsProfile =
+            coder == "PNG" || coder == "JPEG" || coder == "TIFF" || coder == "PSD" || coder == "PICT";
         const bool keepsCmyk = coder == "JPEG" || coder == "TIFF" || coder == "PSD";
         const bool cmyk = image.colorSpace() == Magick::CMYKColorspace;
         if ((cmyk && !keepsCmyk) || (image.iccColorProfile().length() > 0 && !keepsProfile)) {
