@@ -27,7 +27,7 @@ inline std::string encode(const std::uint8_t* pixels, std::size_t stride, std::s
     out += char(0);   // no image id
     out += char(0);   // no colour map
     out += char(2);   // uncompressed true colour
-    out.append(5, '\0');   // colour map specification
+    out.append(5, '\0');   // the colour map's first entry, length and entry size
     put16(0);   // x origin
     put16(0);   // y origin
     put16(width);
