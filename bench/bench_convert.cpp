@@ -9,8 +9,9 @@
 //       photo: photo-like JPEG files (the default); icon: icon-like PNG files with
 //       transparency
 //   bench_convert drop [WORKLOAD] SOURCES OUTPUTS
-//       WORKLOAD: png (the default) or tiff (Format), resize (Resize to 1000 x 750, PNG),
-//       rotate (Flip/Rotate by 90 degrees, no flipping, PNG)
+//       WORKLOAD: png (the default), tiff or jpeg (Format; JPEG at "Hight quality (86%)",
+//       decoded and encoded by the app itself), resize (Resize to 1000 x 750, PNG), rotate
+//       (Flip/Rotate by 90 degrees, no flipping, PNG)
 #include "app/App.h"
 #include "app/Toolbar1.h"
 #include "mainwindow/Tools.h"
@@ -308,7 +309,7 @@ private:
     qint64 m_lastCpu = 0;
 };
 
-enum class Workload { Png, Tiff, Resize, Rotate };
+enum class Workload { Png, Tiff, Jpeg, Resize, Rotate };
 
 std::optional<Workload> workloadNamed(const QString& name)
 {
@@ -316,6 +317,8 @@ std::optional<Workload> workloadNamed(const QString& name)
         return Workload::Png;
     if (name == QLatin1String("tiff"))
         return Workload::Tiff;
+    if (name == QLatin1String("jpeg"))
+        return Workload::Jpeg;
     if (name == QLatin1String("resize"))
         return Workload::Resize;
     if (name == QLatin1String("rotate"))
@@ -327,14 +330,16 @@ std::optional<Workload> workloadNamed(const QString& name)
 // outputs folder and no name suffix. Returns the tool.
 const ToolRow& setUpTool(Window1& main, Workload workload, const QString& outputs)
 {
-    constexpr int kPng = 6, kTiff = 10, kNoFlipping = 1;
+    constexpr int kJpeg = 3, kPng = 6, kTiff = 10, kHighQuality = 3, kNoFlipping = 1;
     const char letter = workload == Workload::Resize ? 'B' : workload == Workload::Rotate ? 'C' : 'A';
     const ToolRow& tool = Tools::byLetter(letter);
     main.TabPanel1->setCurrentIndex(tool.tab());
     switch (workload) {
     case Workload::Png:
     case Workload::Tiff:
-        main.PopupMenuA1->setCurrentIndex(workload == Workload::Png ? kPng : kTiff);
+    case Workload::Jpeg:
+        main.PopupMenuA1->setCurrentIndex(workload == Workload::Png ? kPng : workload == Workload::Tiff ? kTiff : kJpeg);
+        main.PopupMenuA2->setCurrentIndex(kHighQuality);
         main.SurfixFieldA1->setText(QString());
         break;
     case Workload::Resize:
@@ -430,7 +435,7 @@ int main(int argc, char** argv)
     const auto workload = args.size() == 4 && args[0] == QLatin1String("drop") ? workloadNamed(args[1]) : std::nullopt;
     if (!workload) {
         std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]\n"
-                             "       bench_convert drop [png|tiff|resize|rotate] SOURCES OUTPUTS\n");
+                             "       bench_convert drop [png|tiff|jpeg|resize|rotate] SOURCES OUTPUTS\n");
         return 2;
     }
 

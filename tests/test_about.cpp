@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QWindow>
 
@@ -230,10 +231,9 @@ private slots:
         bar.setFrontmostForTesting(&about);
         bar.updateEnabledStates();
         bar.setFrontmostForTesting(nullptr);
-        // With the Help menu off, "About Tessarin" can't be chosen again.
-        for (const QPointer<QMenu>& menu : bar.item("HelpMenu")->menus)
-            if (menu)
-                QVERIFY(!menu->menuAction()->isEnabled());
+        // With the Help menu of its bar off, "About Tessarin" can't be chosen again.
+        QMenu* help = about.menuBar()->findChild<QMenu*>("HelpMenu");
+        QVERIFY(help && !help->menuAction()->isEnabled());
         QVERIFY(!bar.item("HelpPrefs")->action->isEnabled());
         QVERIFY(!bar.item("FileQuit")->action->isEnabled());
     }

@@ -49,6 +49,13 @@ QString truncated(const QString& name)
     return path;
 }
 
+// The shape of the cursor the app shows over all its windows; -1 for none of its own.
+int cursorShape()
+{
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor ? int(cursor->shape()) : -1;
+}
+
 // Every file in a folder, hidden ones too, by name.
 QStringList filesIn(const QString& folder)
 {
@@ -154,6 +161,33 @@ private slots:
         QCOMPARE(filesIn(out), QStringList{"big_x.jp2"});
     }
 
+    // The busy cursor shows over the app while its jobs run, and the normal one is back
+    // once the last has ended, however the batch ends (a closed window: the last test);
+    // before its failure message too.
+    void theBusyCursorShowsWhileABatchRuns_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("done") << "done";
+        QTest::newRow("failures") << "failures";
+    }
+    void theBusyCursorShowsWhileABatchRuns()
+    {
+        QFETCH(QString, ending);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        const QStringList files = {picture("one.png", 300, 200), ending == "failures" ? truncated("two.png")
+                                                                                      : picture("two.png", 200, 300)};
+        formatInto(10, folder("cursor"));   // TIFF
+        QList<int> whileRunning, atMessages;
+        Jobs::setStepWatcher([&](qint64) { whileRunning << cursorShape(); });
+        dialogs().onMessage = [&] { atMessages << cursorShape(); };
+        QVERIFY(dropFiles(main->CanvasA1, files));
+        QVERIFY(!whileRunning.isEmpty());
+        QCOMPARE(whileRunning, QList<int>(whileRunning.size(), int(Qt::BusyCursor)));
+        QVERIFY(!Batch::running());
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(atMessages, ending == "failures" ? QList<int>{-1} : QList<int>());
+    }
+
     void aDropNeverWritesOverItsOwnFiles()
     {
         // "a.png" with the suffix "_s" would become "a_s.png", itself a file of the drop;
@@ -233,6 +267,8 @@ private slots:
         QCOMPARE(dialogs().sounds.size(), 1);
     }
 
+    // Closing the last main window ends the app, and no event loop runs afterwards in
+    // this process: this test comes last.
     void closingTheWindowMidBatchLeavesNothingHalfWritten()
     {
         Jobs::setWorkerLimit(2);
@@ -243,13 +279,17 @@ private slots:
         formatInto(4, out);   // JPEG 2000
         // The window closes once the second job has started.
         int started = 0;
-        Jobs::setStepWatcher([this, &started](qint64) {
+        QList<int> cursors;
+        Jobs::setStepWatcher([this, &started, &cursors](qint64) {
+            cursors << cursorShape();
             if (++started == 2)
                 QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
         });
         QVERIFY(dropFiles(main->CanvasA1, files));
         QVERIFY(!main->isVisible());
         QVERIFY(!Batch::running());
+        QCOMPARE(cursors, (QList<int>{Qt::BusyCursor, Qt::BusyCursor}));
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(started, 2);
         QVERIFY(dialogs().messages.isEmpty());
         QVERIFY(dialogs().sounds.isEmpty());

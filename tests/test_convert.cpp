@@ -214,6 +214,8 @@ private slots:
         QVERIFY(Batch::begin());
         main->CompleteA = main->CompleteB = main->CompleteC = false;
         main->SaveItemA = main->SaveItemB = main->SaveItemC = QString();
+        for (QLineEdit* field : {main->DestFieldA1, main->DestFieldB1, main->DestFieldC1})
+            field->clear();
         main->PopupMenuA2->setCurrentIndex(2);
         main->PopupMenuC2->setCurrentIndex(1);
         main->RotateFieldC1->setText(QStringLiteral("0"));
@@ -520,15 +522,25 @@ private slots:
         QVERIFY(hasFormat(onDesktop, QStringLiteral("png")));
         QFile::remove(onDesktop);
 
-        // Else: the folder kept for it, whatever the destination field shows.
+        // Else: the folder the destination field shows, never the Desktop a load kept in
+        // place of a stored folder that was missing then.
         const QString elsewhere = makeFolder(QStringLiteral("out"));
-        main->SaveItemA = elsewhere;
-        main->DestFieldA1->setText(QStringLiteral("/nowhere"));
+        main->SaveItemA = platform::Paths::desktop();
+        main->DestFieldA1->setText(elsewhere);
         main->RadioButtonA1[2]->setChecked(true);
         format(source);
         QVERIFY(hasFormat(elsewhere + QStringLiteral("/photo_d.png"), QStringLiteral("png")));
+        QVERIFY(!QFileInfo::exists(onDesktop));
         QVERIFY(main->CompleteA);
         QVERIFY(failures().isEmpty());
+
+        // A folder the field shows that is gone: the file fails, nothing is written.
+        main->CompleteA = false;
+        main->DestFieldA1->setText(dir + QStringLiteral("/gone"));
+        format(source);
+        QVERIFY(!main->CompleteA);
+        QCOMPARE(failures(), QStringList{"photo.png: the destination folder does not exist"});
+        QVERIFY(!QFileInfo::exists(onDesktop));
     }
 
     void elseWithoutFolderIsReported()
@@ -559,9 +571,10 @@ private slots:
         QVERIFY(main->CompleteA);
         QVERIFY(hasFormat(dir + QStringLiteral("/good_t.tif"), QStringLiteral("tiff")));
 
-        // A destination deleted during the batch: the command fails and says so.
+        // A destination deleted during the batch: the file fails and says so.
         const QString gone = makeFolder(QStringLiteral("gone"));
         main->SaveItemA = gone;
+        main->DestFieldA1->setText(gone);
         main->RadioButtonA1[2]->setChecked(true);
         QDir(gone).removeRecursively();
         main->CompleteA = false;
@@ -622,15 +635,18 @@ private slots:
         if (tool == 'A') {
             setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, suffix, main->RadioButtonA1, destination);
             main->SaveItemA = link;
+            main->DestFieldA1->setText(link);
             format(source);
         } else if (tool == 'B') {
             setTool(main->PopupMenuB1, 6, main->SurfixFieldB1, suffix, main->RadioButtonB1, destination);
             main->SaveItemB = link;
+            main->DestFieldB1->setText(link);
             resize(source);
         } else {
             setTool(main->PopupMenuC1, 6, main->SurfixFieldC1, suffix, main->RadioButtonC1, destination);
             main->RotateFieldC1->setText(QStringLiteral("90"));
             main->SaveItemC = link;
+            main->DestFieldC1->setText(link);
             flipRotate(source);
         }
         QCOMPARE(Conversions::commandsRun(), runsBefore);

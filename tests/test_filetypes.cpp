@@ -3,6 +3,8 @@
 #include "app/FileTypes.h"
 
 #include <QDir>
+#include <QFile>
+#include <QImage>
 
 class TestFileTypes : public QObject {
     Q_OBJECT
@@ -63,6 +65,43 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QStringList, types);
         QCOMPARE(FileTypes::typesOf(QDir(testsupport::home()).filePath(file)), types);
+    }
+
+    // Where no registered type has the extension, the content decides, through the shared
+    // MIME database; a registered extension decides whatever the content.
+    void filesBelongToTypesByContentWhereTheNameDoesNotTell_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QStringList>("types");
+        const QString any = "special/any";
+        const QStringList png = {any, "image/png", "image/x-png"};
+        QTest::newRow("no extension") << "Logo" << QByteArray("PNG") << png;
+        QTest::newRow("extension 0") << "scan.0" << QByteArray("PNG") << png;
+        QTest::newRow("text extension") << "picture.txt" << QByteArray("PNG") << png;
+        QTest::newRow("jpeg") << "photo" << QByteArray("JPEG") << QStringList{any, "image/jpeg"};
+        QTest::newRow("tiff") << "pages.0" << QByteArray("TIFF") << QStringList{any, "image/tiff", "image/x-tiff"};
+        QTest::newRow("bmp") << "old" << QByteArray("BMP") << QStringList{any, "image/x-bmp"};
+        QTest::newRow("text") << "notes" << QByteArray() << QStringList{any};
+        QTest::newRow("registered extension") << "logo.jpg" << QByteArray("PNG") << QStringList{any, "image/jpeg"};
+    }
+    void filesBelongToTypesByContentWhereTheNameDoesNotTell()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, format);
+        QFETCH(QStringList, types);
+        const QString path = QDir(testsupport::home()).filePath("content/" + file);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (format.isEmpty()) {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("a shopping list\n") > 0);
+        } else {
+            QImage picture(8, 8, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            QVERIFY(picture.save(path, format.constData()));
+        }
+        QCOMPARE(FileTypes::typesOf(path), types);
+        QCOMPARE(FileTypes::accepts(imageDropTypes(), path), types.size() > 1);
     }
 
     void foldersAreTheirOwnKind()

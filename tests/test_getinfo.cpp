@@ -1,4 +1,5 @@
 #include "support/Drops.h"
+#include "support/PictureFiles.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
@@ -176,8 +178,15 @@ void makeFixtures()
     // Accepted names holding no picture.
     writeFile(fixture("text.png"), "This is plain text, not a picture.\n");
     writeFile(fixture("empty.gif"), QByteArray());
-    // A picture under a name of a type the window does not take.
+    writeFile(fixture("empty.png"), QByteArray());
+    // Headers of pictures larger than the app decodes, and nothing after them.
+    writeFile(fixture("panorama.jpg"), jpegHeaderOnly(24000, 6000));
+    writeFile(fixture("bomb.jpg"), jpegHeaderOnly(32000, 32000));
+    writeFile(fixture("wide.png"), pngHeaderOnly(70000, 10));
+    // A picture under a name no registered type has: known by its content.
     QFile::copy(fixture("rgb.png"), fixture("picture.txt"));
+    // Text under a name no registered type has: not taken.
+    writeFile(fixture("notes.txt"), "This is plain text, not a picture.\n");
 }
 
 // Sends a real drop of `paths` (a picture without a file when empty) to the drop area.
@@ -420,12 +429,11 @@ private slots:
         bar.setFrontmostForTesting(&w);
         bar.updateEnabledStates();
         bar.setFrontmostForTesting(nullptr);
-        // The bars' menus follow: File and Help can't be opened.
+        // Its bar's menus follow: File and Help can't be opened.
         for (const char* name : {"FileMenu", "HelpMenu"}) {
             QVERIFY2(!bar.item(name)->Enabled, name);
-            for (const QPointer<QMenu>& menu : bar.item(name)->menus)
-                if (menu)
-                    QVERIFY2(!menu->menuAction()->isEnabled(), name);
+            QMenu* menu = w.menuBar()->findChild<QMenu*>(name);
+            QVERIFY2(menu && !menu->menuAction()->isEnabled(), name);
         }
         QVERIFY(!bar.item("HelpPrefs")->action->isEnabled());
         QVERIFY(!bar.item("FileQuit")->action->isEnabled());
@@ -475,6 +483,11 @@ private slots:
         row("rgb.pict", "24", "Millions of colors", "RGB", "50 x 36", "Unknown", "72 x 72");
         row("page.pdf", "32", "Millions of colors+", "RGB", "595 x 842", "PDF", "72 x 72");
         row("png-inside.jpg", "24", "Millions of colors", "RGB", "50 x 40", "PNG", "300 x 300");
+        row("picture.txt", "24", "Millions of colors", "RGB", "50 x 40", "PNG", "300 x 300");
+        // What the header says, whatever the size: nothing is decoded.
+        row("panorama.jpg", "24", "Millions of colors", "RGB", "24000 x 6000", "JPEG", "72 x 72");
+        row("bomb.jpg", "24", "Millions of colors", "RGB", "32000 x 32000", "JPEG", "72 x 72");
+        row("wide.png", "24", "Millions of colors", "RGB", "70000 x 10", "PNG", "72 x 72");
     }
     void imageInformation()
     {
@@ -610,10 +623,7 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<bool>("picture");
         QTest::newRow("picture without a file") << QStringList() << true;
-        QTest::newRow("not a picture") << QStringList({fixture("text.png")}) << false;
-        QTest::newRow("empty file") << QStringList({fixture("empty.gif")}) << false;
-        QTest::newRow("missing file") << QStringList({fixture("missing.png")}) << false;
-        QTest::newRow("type not taken") << QStringList({fixture("picture.txt")}) << false;
+        QTest::newRow("type not taken") << QStringList({fixture("notes.txt")}) << false;
         QTest::newRow("folder") << QStringList({fixtures()}) << false;
     }
     void dropsThatChangeNothing()
@@ -629,6 +639,29 @@ private slots:
         QVERIFY(!w.isReading());
     }
 
+    // A file that holds no picture Get Info can read is told, and the facts of the file
+    // before are not left beside its name.
+    void unreadableFilesAreTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty file") << "empty.png";
+        QTest::newRow("empty file of another type") << "empty.gif";
+        QTest::newRow("not a picture") << "text.png";
+        QTest::newRow("missing file") << "missing.png";
+    }
+    void unreadableFilesAreTold()
+    {
+        QFETCH(QString, name);
+        Window2& w = Window2::instance();
+        QVERIFY(drop(w, {fixture("rgba.png")}));
+        QCOMPARE(w.TextField3->text(), QString("640 x 480"));
+        QVERIFY(drop(w, {fixture(name)}));
+        QCOMPARE(dialogs().messages, QStringList{"'" + name + "' is not a picture that can be read."});
+        QCOMPARE(shown(w), QStringList(6, QString()));
+        QVERIFY(!w.isReading());
+        dialogs().clear();
+    }
+
     void dragsOfferedToTheDropArea()
     {
         Window2& w = Window2::instance();
@@ -642,7 +675,8 @@ private slots:
         QVERIFY(offered({fixture("page.pdf")}, false));
         QVERIFY(offered({fixture("rgb.pict")}, false));
         QVERIFY(offered({}, true));
-        QVERIFY(!offered({fixture("picture.txt")}, false));
+        QVERIFY(offered({fixture("picture.txt")}, false));
+        QVERIFY(!offered({fixture("notes.txt")}, false));
         QVERIFY(!offered({}, false));
     }
 

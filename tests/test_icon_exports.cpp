@@ -105,6 +105,7 @@ private slots:
         for (const QChar letter : QStringLiteral("FGHKJ")) {
             *tool(letter).complete = false;
             *tool(letter).saveItem = QString();
+            tool(letter).destField->clear();
             tool(letter).radios[1]->setChecked(true);
         }
         folderSuffix(QString());
@@ -522,7 +523,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("failure");
         QTest::newRow("no destination") << QChar('K') << "else" << "Logo.png: no destination folder is chosen";
-        QTest::newRow("destination gone") << QChar('G') << "gone" << "Logo.png: the destination folder is gone";
+        QTest::newRow("destination gone") << QChar('G') << "gone" << "Logo.png: the destination folder does not exist";
         QTest::newRow("icon name with a slash") << QChar('K') << "slash"
                                                 << "Logo.png: the icon name would place the icon outside its folder";
         QTest::newRow("folder name with a slash") << QChar('J') << "slash"
@@ -544,6 +545,7 @@ private slots:
             t.radios[2]->setChecked(true);
         } else if (what == "gone") {
             *t.saveItem = dir + QStringLiteral("/gone");
+            t.destField->setText(*t.saveItem);
             t.radios[2]->setChecked(true);
         } else if (what == "slash") {
             control<QLineEdit>(letter == 'J' ? t.name("FolderField") : t.name("IconField"))->setText("../x");

@@ -1,16 +1,16 @@
-// A picture whose header asks for more pixels than the app decodes (a few hundred bytes
-// declaring 32000 x 32000) is refused from its header on the Format tool's JPEG row and
-// on Get Info: reported by name, never decoded. Its own program, so that the peak memory
-// it checks is this test's alone.
+// Pictures beyond the app's own decoding limits (a few hundred bytes declaring 32000 x
+// 32000, a PNG 70000 pixels wide) are refused from their headers on the Format tool's
+// JPEG row, naming the limit, and never decoded; Get Info shows what their headers say.
+// A 24000 x 6000 panorama within the limits converts. Its own program, so that the peak
+// memory it checks is this test's alone.
 #include "support/Drops.h"
 #include "support/PanelsSetup.h"
+#include "support/PictureFiles.h"
 
 #include "app/Window2.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 #include "tools/panels/Batch.h"
-
-#include <QBuffer>
 
 #include <sys/resource.h>
 
@@ -19,27 +19,10 @@ using namespace panelstest;
 
 namespace {
 
-// A small JPEG whose frame header is made to say 32000 x 32000, cut after its headers.
-QString bomb()
+QString picturePath(const QString& name)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImage small(8, 8, QImage::Format_RGB32);
-    small.fill(Qt::red);
-    small.save(&buffer, "JPEG");
-    const qsizetype frame = bytes.indexOf("\xff\xc0");
-    const qsizetype scan = bytes.indexOf("\xff\xda");
-    if (frame < 0 || scan < 0)
-        qFatal("no frame header");
-    bytes[frame + 5] = char(0x7d);   // height 32000
-    bytes[frame + 6] = char(0x00);
-    bytes[frame + 7] = char(0x7d);   // width 32000
-    bytes[frame + 8] = char(0x00);
-    bytes.truncate(scan + 20);
-    const QString path = QDir(home()).filePath("pictures/bomb.jpg");
+    const QString path = QDir(home()).filePath("pictures/" + name);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    writeAll(path, bytes);
     return path;
 }
 
@@ -48,6 +31,32 @@ long peakRssMb()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// Format, ready with its JPEG row, writing into a fresh folder; returns the folder.
+QString formatToJpeg()
+{
+    static int made = 0;
+    const QString out = folder(QStringLiteral("out%1").arg(++made));
+    makeReady('A');
+    choose("PopupMenuA1", 3);   // JPEG
+    choose("PopupMenuA2", 1);
+    const Tool t = tool('A');
+    t.radios[2]->setChecked(true);
+    t.destField->setText(out);
+    *t.saveItem = out;
+    t.tick();
+    dialogs().clear();
+    return out;
+}
+
+QString getInfoDimensions(const QString& path)
+{
+    Window2::showWindow();
+    dropFiles(Window2::instance().Canvas1, {path});
+    const QString shown = Window2::instance().TextField3->text();
+    Window2::closeWindow();
+    return shown;
 }
 
 } // namespace
@@ -62,40 +71,74 @@ private slots:
     }
     void cleanupTestCase() { stopPanels(); }
 
-    void formatsJpegRowRefusesIt()
+    void formatsJpegRowRefusesThem_data()
     {
-        const QString path = bomb();
-        QCOMPARE(platform::readPictureSize(path), QSize(32000, 32000));
-        const QString out = folder("out");
-        makeReady('A');
-        choose("PopupMenuA1", 3);   // JPEG
-        choose("PopupMenuA2", 1);
-        const Tool t = tool('A');
-        t.radios[2]->setChecked(true);
-        t.destField->setText(out);
-        *t.saveItem = out;
-        t.tick();
-        QVERIFY(t.ready());
-        dialogs().clear();
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("bomb") << "bomb.jpg" << jpegHeaderOnly(32000, 32000) << QSize(32000, 32000)
+                              << "megapixels on this computer";
+        QTest::newRow("too wide") << "wide.png" << pngHeaderOnly(70000, 10) << QSize(70000, 10)
+                                  << "65535 a side";
+    }
+    void formatsJpegRowRefusesThem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QString, limit);
+        if (platform::whyTooLarge(size).isEmpty())
+            QSKIP("this machine holds the picture");
+        const QString path = picturePath(name);
+        writeAll(path, bytes);
+        QCOMPARE(platform::readPictureSize(path), size);
+        const QString out = formatToJpeg();
+        QVERIFY(tool('A').ready());
         QVERIFY(dropFiles(Window1::instance().CanvasA1, {path}));
-        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\nbomb.jpg: too large to open"});
+        const QString why = QStringLiteral("too large: %1 x %2 pixels, the most is ").arg(size.width()).arg(size.height());
+        QCOMPARE(dialogs().messages.size(), 1);
+        QVERIFY2(dialogs().messages.first().startsWith("1 file could not be written:\n\n" + name + ": " + why),
+                 qPrintable(dialogs().messages.first()));
+        QVERIFY2(dialogs().messages.first().endsWith(limit), qPrintable(dialogs().messages.first()));
         QVERIFY(dialogs().sounds.isEmpty());
         QVERIFY(QDir(out).isEmpty());
     }
 
-    void getInfoRefusesIt()
+    // Get Info reads the header alone, whatever size it declares.
+    void getInfoShowsTheirSize()
     {
         dialogs().clear();
-        Window2::showWindow();
-        QVERIFY(dropFiles(Window2::instance().Canvas1, {bomb()}));
-        QCOMPARE(dialogs().messages, QStringList{"'bomb.jpg' is too large to open."});
-        QVERIFY(Window2::instance().TextField3->text().isEmpty());
-        Window2::closeWindow();
+        const QString bomb = picturePath("bomb.jpg");
+        writeAll(bomb, jpegHeaderOnly(32000, 32000));
+        QCOMPARE(getInfoDimensions(bomb), QString("32000 x 32000"));
+        QVERIFY(dialogs().messages.isEmpty());
     }
 
     void nothingWasDecoded()
     {
         QVERIFY2(peakRssMb() < 300, qPrintable(QString("peak %1 MB").arg(peakRssMb())));
+    }
+
+    // Over the 128 megapixels Qt's readers take by default, and taken by our limits.
+    void aPanoramaConverts()
+    {
+        const QSize size(24000, 6000);
+        if (!platform::whyTooLarge(size).isEmpty())
+            QSKIP("this machine is too small for the panorama");
+        const QString path = picturePath("panorama.jpg");
+        {
+            QImage panorama(size, QImage::Format_RGB32);
+            panorama.fill(QColor(40, 120, 200));
+            QVERIFY(panorama.save(path, "JPEG", 80));
+        }
+        QCOMPARE(getInfoDimensions(path), QString("24000 x 6000"));
+        const QString out = formatToJpeg();
+        QVERIFY(dropFiles(Window1::instance().CanvasA1, {path}));
+        QVERIFY2(dialogs().messages.isEmpty(), qPrintable(dialogs().messages.join('\n')));
+        const QStringList written = QDir(out).entryList(QDir::Files);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(platform::readPictureSize(QDir(out).filePath(written.first())), size);
     }
 };
 

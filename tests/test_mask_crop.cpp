@@ -307,17 +307,16 @@ private slots:
         const QString gone = folder(QStringLiteral("gone"));
         QDir(gone).removeRecursively();
         main->SaveItemD = main->SaveItemE = gone;
+        main->DestFieldD1->setText(gone);
+        main->DestFieldE1->setText(gone);
         setMask(QStringLiteral("_m"), 2);
         setCrop(3, 1, 4, QStringLiteral("8"), QStringLiteral("8"), QStringLiteral("_c"), 2);
 
         QStringList failed = pushAlone(main->ExportButtonD1, main->MyPictFileD, source);
-        QCOMPARE(failed.size(), 1);
-        QVERIFY2(failed.first().startsWith(QStringLiteral("logo.png: the output folder does not exist")),
-                 qPrintable(failed.first()));
+        QCOMPARE(failed, QStringList{"logo.png: the destination folder does not exist"});
         QVERIFY(!main->CompleteD);
         failed = pushAlone(main->ExportButtonE1, main->MyPictFileE, source);
-        QCOMPARE(failed.size(), 1);
-        QVERIFY(failed.first().startsWith(QStringLiteral("logo.png: the output folder does not exist")));
+        QCOMPARE(failed, QStringList{"logo.png: the destination folder does not exist"});
         QVERIFY(!main->CompleteE);
         QVERIFY(!QFileInfo::exists(gone));
     }

@@ -186,6 +186,26 @@ private slots:
         QCOMPARE(pushedNames('A'), QStringList{"flat.png"});
     }
 
+    // A file whose extension no registered type has is known by its content; a known
+    // extension still decides.
+    void filesAreKnownByContentWhereTheNameDoesNotTell()
+    {
+        const QString png = picture("flat.png", 8, 8), tif = picture("pages.tif", 8, 8);
+        const QString folder = QFileInfo(png).absolutePath();
+        for (const auto& [from, to] : {std::pair{png, "Logo"}, {png, "scan.0"}, {tif, "pages"}, {tif, "pages.png"}})
+            QVERIFY(QFile::copy(from, folder + "/" + to));
+        const QString text = folder + "/notes";
+        writeAll(text, "a shopping list\n");
+        makeReady('A');
+        QVERIFY(!dropFiles(main->CanvasA1, {text}));
+        QVERIFY(dropFiles(main->CanvasA1, {folder + "/Logo", text, folder + "/scan.0"}));
+        QCOMPARE(pushedNames('A'), (QStringList{"Logo", "scan.0"}));
+        makeReady('J');
+        QVERIFY(!dropFiles(main->CanvasJ1, {folder + "/pages.png"}));
+        QVERIFY(dropFiles(main->CanvasJ1, {folder + "/pages"}));
+        QCOMPARE(pushedNames('J'), QStringList{"pages"});
+    }
+
     // ---- The gates.
 
     void aDropBeforeThePreferencesWereReadBeeps_data()

@@ -1,7 +1,9 @@
 // The tools' saved settings on the real window and the real encrypted database: what
 // each Save writes, what the cache holds, and each tool's settings back after a restart,
 // loaded once per run.
+#include "support/Drops.h"
 #include "support/PanelsSetup.h"
+#include "support/PictureFiles.h"
 
 #include "app/App.h"
 #include "platform/Database.h"
@@ -168,6 +170,42 @@ private slots:
         showTab('A');
         showTab('B');
         QCOMPARE(w.SurfixFieldB1->text(), QString("_changed"));
+    }
+
+    // A stored "Else" folder that is missing at the load leaves the Desktop in its place;
+    // made again, it is the one Mask writes into, as its field shows, never the Desktop.
+    void elseWritesIntoTheStoredFolderMadeAfterTheLoad()
+    {
+        const QString dest = QDir(home()).filePath("masks");
+        QVERIFY(QDir().mkpath(dest));
+        apply('D', {"radio=2", "SurfixFieldD1=_m"});
+        tool('D').destField->setText(dest);
+        Window1::instance().SaveButtonD1->click();
+        QVERIFY(dialogs().messages.isEmpty());
+
+        stopApplication();
+        QVERIFY(QDir(dest).removeRecursively());
+        startApplicationWithTimersHeld();
+        Window1& w = Window1::instance();
+        showTab('D');
+        QCOMPARE(w.DestFieldD1->text(), dest);
+        QCOMPARE(w.SaveItemD, platform::Paths::desktop());
+        tool('D').tick();
+        QVERIFY(!tool('D').ready());
+
+        QVERIFY(QDir().mkpath(dest));
+        tool('D').tick();
+        QVERIFY(tool('D').ready());
+        w.Timer1_Action();   // the window's gate for drops
+        const QString sources = QDir(home()).filePath("in");
+        QVERIFY(QDir().mkpath(sources));
+        QImage logo(20, 10, QImage::Format_ARGB32);
+        logo.fill(Qt::transparent);
+        QVERIFY(logo.save(sources + "/logo.png"));
+        QVERIFY(dropFiles(w.CanvasD1, {sources + "/logo.png"}));
+        QVERIFY(dialogs().messages.isEmpty());
+        QVERIFY(hasFormat(dest + "/logo_m.jpg", "jpeg"));
+        QVERIFY(!QFileInfo::exists(platform::Paths::desktop() + "/logo_m.jpg"));
     }
 
     void theCacheHoldsTheWholeTableAfterARefill()

@@ -1,5 +1,6 @@
 // Runs the built sips tool on pictures drawn here and checks the files it writes (their
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
+#include "support/PictureFiles.h"
 #include "support/TestMain.h"
 #include "platform/CommandRunner.h"
 #include "platform/PdfPages.h"
@@ -321,31 +322,6 @@ bool writePdf(const QString& path, const QSizeF& size)
     p.setFont(QFont(QStringLiteral("DejaVu Sans"), 18));
     p.drawText(QPointF(12, size.height() - 12), QStringLiteral("Tessarin 42"));
     return p.end();
-}
-
-// A PNG whose header declares `width` x `height` and whose data is a few bytes: enough
-// for a reader to learn the size, and nothing to decode.
-QByteArray pngHeaderOnly(quint32 width, quint32 height)
-{
-    const auto crc32 = [](const QByteArray& bytes) {
-        quint32 crc = 0xffffffffu;
-        for (char c : bytes) {
-            crc ^= uchar(c);
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
-    };
-    const auto be32 = [](quint32 v) {
-        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(bytes, 4);
-    };
-    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
-        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
-    };
-    return QByteArray("\x89PNG\r\n\x1a\n", 8)
-        + chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x02\0\0\0", 5))
-        + chunk("IDAT", QByteArray("\x78\x9c\x63\0\0\0\x01\0\x01", 9)) + chunk("IEND", QByteArray());
 }
 
 // Runs `jobs` one after another through one `sips --serve`; its answer lines.
@@ -920,7 +896,7 @@ private slots:
             // 65535 x 65535 take 32 GiB in ImageMagick: more than half of most machines.
             if (quint64(::sysconf(_SC_PHYS_PAGES)) / 2 * quint64(::sysconf(_SC_PAGESIZE)) >= 65535ull * 65535 * 8)
                 QSKIP("this machine holds a 65535 x 65535 picture");
-            QVERIFY(writeBytes(source, pngHeaderOnly(65535, 65535)));
+            QVERIFY(writeBytes(source, testsupport::pngHeaderOnly(65535, 65535)));
         } else if (kind == "damaged") {
             QVERIFY(writeBytes(source, fileBytes(markerPng).left(60)));
         } else if (kind == "cut") {

@@ -1,6 +1,7 @@
 // The stamp tool's Graphic Viewer: the toolbar's "Stamp" opening it with the palette in
 // the main window's place, sample pictures and their size rules, the live preview in
 // each corner, resizing, menus and every way of closing it.
+#include "support/PictureFiles.h"
 #include "support/StampSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
@@ -10,6 +11,7 @@
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
 #include "app/Window2.h"
+#include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 
 #include <QFile>
@@ -20,7 +22,6 @@
 #include <QScreen>
 #include <QThreadPool>
 #include <QWindow>
-#include <QtEndian>
 
 using namespace testsupport;
 using namespace stamptest;
@@ -59,29 +60,11 @@ QRect darkBounds(const QImage& picture)
     return ink;
 }
 
-quint32 crc32(const QByteArray& bytes)
-{
-    quint32 crc = 0xFFFFFFFF;
-    for (char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return ~crc;
-}
-
 // A PNG whose header asks for a picture of this size, and nothing more.
 QString writePngHeader(const QString& name, quint32 width, quint32 height)
 {
-    QByteArray ihdr("IHDR");
-    quint32 be[2] = {qToBigEndian(width), qToBigEndian(height)};
-    ihdr.append(reinterpret_cast<const char*>(be), 8);
-    ihdr.append("\x08\x02\x00\x00\x00", 5);
-    QByteArray file("\x89PNG\r\n\x1a\n", 8);
-    const quint32 length = qToBigEndian(quint32(13)), crc = qToBigEndian(crc32(ihdr));
-    file.append(reinterpret_cast<const char*>(&length), 4).append(ihdr).append(reinterpret_cast<const char*>(&crc), 4);
     const QString path = home() + "/samples/" + name;
-    writeAll(path, file);
+    writeAll(path, pngHeaderOnly(width, height));
     return path;
 }
 
@@ -239,15 +222,31 @@ private slots:
         QVERIFY(!viewer().isReading());
         QVERIFY(viewer().sample().isNull());
         // A file of another type is not taken at all.
-        QFile::copy(home() + "/samples/white.png", home() + "/samples/picture.txt");
-        QVERIFY(!offerDrag(viewer().Canvas1, *fileDrag({home() + "/samples/picture.txt"})));
+        writeAll(home() + "/samples/notes.txt", "a shopping list\n");
+        QVERIFY(!offerDrag(viewer().Canvas1, *fileDrag({home() + "/samples/notes.txt"})));
     }
 
+    // Told from the header, naming the limit it passes.
+    void aPictureTooLargeToOpenIsTold_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("too wide") << QSize(70000, 200)
+                                  << "'huge.png' is too large: 70000 x 200 pixels, the most is 65535 a side.";
+        QTest::newRow("too many pixels") << QSize(65535, 65535)
+                                         << "'huge.png' is too large: 65535 x 65535 pixels, the most is %1 "
+                                            "megapixels on this computer.";
+    }
     void aPictureTooLargeToOpenIsTold()
     {
-        const QString path = writePngHeader("huge.png", 20000, 20000);
+        QFETCH(QSize, size);
+        QFETCH(QString, message);
+        if (platform::whyTooLarge(size).isEmpty())
+            QSKIP("this machine holds the picture");
+        const QString path = writePngHeader("huge.png", quint32(size.width()), quint32(size.height()));
         QVERIFY(dropSample({path}));
-        QCOMPARE(dialogs().messages, QStringList{"'huge.png' is too large to open."});
+        const qint64 most = platform::pictureMemoryLimit() / platform::pictureMemory(QSize(1, 1)) / 1'000'000;
+        QCOMPARE(dialogs().messages, QStringList{message.contains("%1") ? message.arg(most) : message});
         QVERIFY(viewer().sample().isNull());
         dialogs().clear();
     }

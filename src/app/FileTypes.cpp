@@ -1,27 +1,65 @@
 #include "app/FileTypes.h"
 
 #include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <algorithm>
 #include <memory>
 
 namespace {
 std::unique_ptr<FileTypes> theSet;
 std::array<const FileType*, 17> order{};
+
+bool isCatchAll(const FileType& type)
+{
+    return type.Extensions.isEmpty() || type.Extensions == QLatin1String("????");
+}
+
+bool hasExtensionOf(const FileType& type, const QString& name)
+{
+    const auto exts = type.Extensions.split(u';', Qt::SkipEmptyParts);
+    return std::any_of(exts.begin(), exts.end(), [&](const QString& ext) {
+        return name.size() > ext.size() && name.endsWith(ext, Qt::CaseInsensitive);
+    });
+}
+
+// Whether a registered type has the name's extension.
+bool registeredName(const QString& name)
+{
+    const auto& types = FileTypes::registered();
+    return std::any_of(types.begin(), types.end(),
+                       [&](const FileType* t) { return !isCatchAll(*t) && hasExtensionOf(*t, name); });
+}
+
+// The name a file is known by: its own when a registered type has its extension;
+// otherwise, as file managers know a file, by its content in the shared MIME database,
+// with the extension of that type added ("Logo" holding a PNG is known as "Logo.png").
+QString knownName(const QFileInfo& file)
+{
+    const QString name = file.fileName();
+    if (file.isDir() || registeredName(name))
+        return name;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchContent);
+    for (const QString& suffix : type.suffixes())
+        if (const QString typed = name + u'.' + suffix; registeredName(typed))
+            return typed;
+    return name;
+}
 } // namespace
 
 bool FileType::matches(const QString& path) const
 {
     const QFileInfo info(path);
+    return matches(info, knownName(info));
+}
+
+bool FileType::matches(const QFileInfo& file, const QString& knownName) const
+{
     if (Name == QLatin1String("special/folder"))
-        return info.isDir();
+        return file.isDir();
     if (Extensions == QLatin1String("????"))
-        return !info.isDir();
-    if (Extensions.isEmpty() || info.isDir())
-        return false;
-    const QString name = info.fileName();
-    const auto exts = Extensions.split(u';', Qt::SkipEmptyParts);
-    return std::any_of(exts.begin(), exts.end(), [&](const QString& ext) {
-        return name.size() > ext.size() && name.endsWith(ext, Qt::CaseInsensitive);
-    });
+        return !file.isDir();
+    return !isCatchAll(*this) && !file.isDir() && hasExtensionOf(*this, knownName);
 }
 
 void FileTypes::_Initialize()
@@ -72,19 +110,19 @@ const std::array<const FileType*, 17>& FileTypes::registered()
 
 QStringList FileTypes::typesOf(const QString& path)
 {
+    const QFileInfo file(path);
+    const QString name = knownName(file);
     QStringList names;
     for (const FileType* t : registered())
-        if (t->matches(path))
+        if (t->matches(file, name))
             names << t->Name;
     return names;
 }
 
 bool FileTypes::accepts(const QStringList& acceptedNames, const QString& path)
 {
-    for (const FileType* t : registered())
-        if (acceptedNames.contains(t->Name) && t->matches(path))
-            return true;
-    return false;
+    const QStringList types = typesOf(path);
+    return std::any_of(types.begin(), types.end(), [&](const QString& type) { return acceptedNames.contains(type); });
 }
 
 const QStringList& imageDropTypes()

@@ -3,8 +3,11 @@
 #include <QStringList>
 #include <array>
 
+class QFileInfo;
+
 // One registered kind of file: the drop areas name the kinds they accept by Name and a
-// file belongs to a kind by its extension. The Mac codes are kept as text only.
+// file belongs to a kind by its extension; a file whose extension no registered kind has
+// belongs to the kind its content shows. The Mac codes are kept as text only.
 struct FileType {
     QString Name;
     QString Extensions;   // ".jpg;.jpeg", "" for none, "????" for any file
@@ -12,6 +15,8 @@ struct FileType {
     QString MacCreator;
 
     bool matches(const QString& path) const;
+    // The same for `file`, known by `knownName` (its name, or the name its content gives it).
+    bool matches(const QFileInfo& file, const QString& knownName) const;
 };
 
 // The application's 17 file types, registered once at start-up in table order.
@@ -22,7 +27,8 @@ public:
     // Registration order, as handed to the platform.
     static const std::array<const FileType*, 17>& registered();
 
-    // The registered type names a file belongs to (by extension, any case).
+    // The registered type names a file belongs to: by extension, any case; by content
+    // (the shared MIME database) when no registered type has its extension.
     static QStringList typesOf(const QString& path);
     // Whether a file belongs to one of `acceptedNames` (unregistered names match nothing).
     static bool accepts(const QStringList& acceptedNames, const QString& path);

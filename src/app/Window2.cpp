@@ -7,7 +7,6 @@
 #include "mainwindow/Window1.h"
 #include "platform/ImageInfo.h"
 #include "platform/Dialogs.h"
-#include "platform/Pictures.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -224,25 +223,16 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
     const QString path = droppedFile(items);
     if (path.isEmpty())
         return;
-    // What the file states, from its header: nothing is decoded for a picture that has
-    // one (and never one over the pixel budget).
-    const QSize size = platform::readPictureSize(path);
-    if (!size.isValid() || size.isEmpty())
-        return;
-    if (platform::overPixelBudget(size)) {
-        platform::Dialogs::instance().messageBox(QLatin1Char('\'') + QFileInfo(path).fileName()
-                                                 + QStringLiteral("' is too large to open."));
-        return;
-    }
-    auto facts = platform::readImageFacts(path);
+    // What the file states in its header, whatever the picture's size: nothing is decoded.
+    const auto facts = platform::readImageFacts(path);
     if (!facts) {
-        const QImage picture = platform::readPicture(path);
-        if (picture.isNull())
-            return;
-        facts = platform::ImageFacts();
-        facts->width = picture.width();
-        facts->height = picture.height();
-        facts->depth = picture.depth();
+        // Never another file's facts beside this one's name.
+        for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
+            field->clear();
+        StaticText1a->clear();
+        platform::Dialogs::instance().messageBox(QLatin1Char('\'') + QFileInfo(path).fileName()
+                                                 + QStringLiteral("' is not a picture that can be read."));
+        return;
     }
 
     // The answers yield to the event loop: the window may be closed meanwhile, and a

@@ -154,7 +154,8 @@ public:
     QString MyPictFileA, MyPictFileB, MyPictFileC, MyPictFileD, MyPictFileE, MyPictFileF, MyPictFileG,
         MyPictFileH, MyPictFileJ, MyPictFileK;   // the file in hand
     QString SaveItemA, SaveItemB, SaveItemC, SaveItemD, SaveItemE, SaveItemF, SaveItemG, SaveItemH,
-        SaveItemJ, SaveItemK;                    // the folder chosen for "Else"
+        SaveItemJ, SaveItemK;                    // the folder chosen for "Else"; exports write
+                                                 // only into the one the destination field shows
     PictureInHand p;                             // the picture in hand, shared by the tools
     bool CompleteH = false, CompleteB = false, CompleteC = false, CompleteD = false, CompleteE = false,
          CompleteF = false, CompleteG = false, CompleteJ = false, CompleteA = false, CompleteK = false;

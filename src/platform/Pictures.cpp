@@ -22,6 +22,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
+#include <algorithm>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -31,14 +33,14 @@
 #include <set>
 #include <vector>
 
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
 
-// Qt refuses pictures over 128 MB by default; a 40-megapixel photo needs more. The cap
-// holds the pixel budget at up to 8 bytes a pixel, so a forged header cannot ask for an
-// absurd allocation.
-constexpr int QtAllocationLimitMb = int(PixelBudget * 8 / (1024 * 1024)) + 1;
+// A single Qt image holds any picture within the limits, at up to 8 bytes a pixel.
+static_assert(qint64(MaxPictureSide) * 64 <= INT_MAX - 31, "a QImage line holds the widest picture");
 
 // Qt's decoders report damaged files (libpng errors, unsupported TGA types) as warnings
 // on stderr; a batch tool reports failures its own way, so they are dropped while Qt
@@ -81,7 +83,9 @@ void preparePlatformReaders()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        QImageReader::setAllocationLimit(QtAllocationLimitMb);
+        // Qt refuses pictures over 128 MB by default; ours are checked against the limits
+        // before Qt reads them, and Qt's own check then holds a decoder to the same memory.
+        QImageReader::setAllocationLimit(int(std::min<qint64>(pictureMemoryLimit() >> 20, INT_MAX)));
     });
 }
 
@@ -472,9 +476,31 @@ bool fullChroma(int quality)
     return quality >= 1023;
 }
 
-bool overPixelBudget(const QSize& size)
+qint64 pictureMemory(const QSize& size)
 {
-    return size.isValid() && qint64(size.width()) * qint64(size.height()) > PixelBudget;
+    return qint64(std::max(size.width(), 1)) * qint64(std::max(size.height(), 1)) * 8 * 3;
+}
+
+qint64 pictureMemoryLimit()
+{
+    // As our tools take: half of the machine's memory, 1 GB where it cannot be told.
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0)
+        return qint64(1) << 30;
+    return qint64(pages) / 2 * qint64(pageSize);
+}
+
+QString whyTooLarge(const QSize& size)
+{
+    if (!size.isValid())
+        return {};
+    const QString pixels = QStringLiteral("too large: %1 x %2 pixels").arg(size.width()).arg(size.height());
+    if (size.width() > MaxPictureSide || size.height() > MaxPictureSide)
+        return pixels + QStringLiteral(", the most is %1 a side").arg(MaxPictureSide);
+    if (pictureMemory(size) > pictureMemoryLimit())
+        return pixels + QStringLiteral(", the most is %1 megapixels on this computer")
+                            .arg(pictureMemoryLimit() / pictureMemory(QSize(1, 1)) / 1'000'000);
+    return {};
 }
 
 QImage readPicture(const QString& path, QString* why)
@@ -488,9 +514,9 @@ QImage readPicture(const QString& path, QString* why)
     const auto kind = classify(path);
     if (!kind)
         return refuse(QStringLiteral("the picture could not be read"));
-    // Nothing is allocated for a picture whose header asks for more than the budget.
-    if (overPixelBudget(pictureSize(path, *kind)))
-        return refuse(QStringLiteral("too large to open"));
+    // Nothing is allocated for a picture whose header asks for more than the limits.
+    if (const QString tooLarge = whyTooLarge(pictureSize(path, *kind)); !tooLarge.isEmpty())
+        return refuse(tooLarge);
     const QImage image = decodePicture(path, *kind);
     return image.isNull() ? refuse(QStringLiteral("the picture could not be read")) : image;
 }

@@ -12,13 +12,21 @@ namespace platform {
 // give their first image. The EXIF orientation is applied: pixels come as a viewer shows
 // them. A JPEG that ends before its picture does is not read.
 // Returns a null QImage when the file is missing, holds no picture, or its header asks
-// for more pixels than the budget (nothing is decoded then); `why` tells which (it is
+// for more than the picture limits (nothing is decoded then); `why` tells which (it is
 // never left empty).
 QImage readPicture(const QString& path, QString* why = nullptr);
 
-// The most pixels a picture decoded in the app may have, as many as our tools take.
-inline constexpr qint64 PixelBudget = 128'000'000;
-bool overPixelBudget(const QSize& size);
+// The picture limits of the app's own decoding, the same as our tools': at most 65535
+// pixels a side, and a job for the picture within half of this machine's memory.
+inline constexpr int MaxPictureSide = 65535;
+// What a job may hold for a picture of this size: four 16-bit channels, three times (the
+// picture read, the one changed, the one being encoded).
+qint64 pictureMemory(const QSize& size);
+// Half of this machine's memory: the most pictureMemory() may be.
+qint64 pictureMemoryLimit();
+// Why a picture of this size is beyond the limits, naming the limit ("too large: 70000 x
+// 10 pixels, the most is 65535 a side"); empty within them.
+QString whyTooLarge(const QSize& size);
 
 // Pixel size of the picture readPicture would return (turned as its orientation says),
 // from the file's header where the format allows (no pixel decoding for JPEG, PNG, TIFF,

@@ -230,7 +230,7 @@ void Window3a::drawStamp(const Stamp::Settings& settings)
     Canvas1->setBackdrop(backdrop());
     m_stamped = QImage();
     // A canvas larger than any picture the app opens gets no preview.
-    if (platform::overPixelBudget(Canvas1->size()))
+    if (!platform::whyTooLarge(Canvas1->size()).isEmpty())
         return;
     QImage shown;
     if (sampleShrunk()) {
@@ -266,8 +266,9 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
     if (!size.isValid() || size.isEmpty())
         return;
     platform::Dialogs& dialogs = platform::Dialogs::instance();
-    if (platform::overPixelBudget(size)) {
-        dialogs.messageBox(QLatin1Char('\'') + QFileInfo(path).fileName() + QStringLiteral("' is too large to open."));
+    if (const QString tooLarge = platform::whyTooLarge(size); !tooLarge.isEmpty()) {
+        dialogs.messageBox(QLatin1Char('\'') + QFileInfo(path).fileName() + QStringLiteral("' is ") + tooLarge
+                           + QLatin1Char('.'));
         return;
     }
     if (size.width() < kSmallest) {

@@ -41,7 +41,6 @@ Window3c* theWindow = nullptr;
 using K = ControlKind;
 constexpr auto kCentre = Qt::AlignHCenter | Qt::AlignVCenter;
 constexpr int kBlack = 0x000000;
-constexpr int kElse = 2;
 
 // The window's controls, in creation order. LoadButton3c and SaveButton3c stand above
 // the content area and CanvasZ2 right of it: none is ever seen.
@@ -346,23 +345,6 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
 
 // ---- The export.
 
-std::optional<QString> Window3c::destinationFolder(const QString& source)
-{
-    if (!RadioButtonZ1[kElse]->isChecked())
-        return OutputNames::destinationFolder(RadioButtonZ1, SaveItemZ, source);
-    // Only the folder the field shows: never the Desktop that stands in for a stored
-    // folder that was missing.
-    const QString shown = DestFieldZ1->text();
-    const QFileInfo folder(shown);
-    if (shown.isEmpty())
-        return QString();
-    if (!folder.isAbsolute() || !folder.isDir()) {
-        Batch::fail(source, QStringLiteral("the destination folder does not exist"));
-        return std::nullopt;
-    }
-    return folder.absoluteFilePath();
-}
-
 // Stamps the file in hand with the palette's stamp as it stands now and queues the job
 // that reads, stamps and writes it on a worker thread, with the same drawing as the
 // preview. Without a corner or a format chosen the file is passed over; a file that
@@ -382,7 +364,7 @@ void Window3c::ExportButtonZ1_Action()
     const auto format = ExportTargets::drawnFormat(PopupMenuZ1->currentIndex());
     if (!format)
         return;
-    const std::optional<QString> folder = destinationFolder(source);
+    const std::optional<QString> folder = ExportTargets::destination(RadioButtonZ1, DestFieldZ1, source);
     if (!folder)
         return;
     const QString output = ExportTargets::claimIn(source, *folder, SurfixFieldZ1->text(), format->extension);

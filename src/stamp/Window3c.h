@@ -110,9 +110,6 @@ private:
     void Layout();
     void CreateControls();
     void bindEvents();
-    // The folder the file in hand goes to by the destination choice ("" for none chosen);
-    // none, with the file listed as failed, when "Else" shows a folder that isn't there.
-    std::optional<QString> destinationFolder(const QString& source);
     void showStamped(quint64 turn, const QImage& picture);
 
     LatestPicture m_stamped;   // CanvasZ2's backdrop

@@ -1,6 +1,7 @@
 #pragma once
 // What the tests read back from written picture files: their bytes, which format those
 // bytes are, and whether pixels are the same.
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -44,6 +45,55 @@ inline bool samePixels(const QImage& a, const QImage& b)
             if ((a.pixel(x, y) & 0xffffff) != (b.pixel(x, y) & 0xffffff))
                 return false;
     return true;
+}
+
+// A PNG whose header declares `width` x `height` and whose data is a few bytes: enough
+// for a reader to learn the size, and nothing to decode.
+inline QByteArray pngHeaderOnly(quint32 width, quint32 height)
+{
+    const auto crc32 = [](const QByteArray& bytes) {
+        quint32 crc = 0xffffffffu;
+        for (char c : bytes) {
+            crc ^= uchar(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
+        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x02\0\0\0", 5))
+        + chunk("IDAT", QByteArray("\x78\x9c\x63\0\0\0\x01\0\x01", 9)) + chunk("IEND", QByteArray());
+}
+
+// A JPEG of a few hundred bytes whose frame header declares `width` x `height`, cut a
+// little after its headers: a bomb, as a reader would meet it.
+inline QByteArray jpegHeaderOnly(quint16 width, quint16 height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    small.setDotsPerMeterX(2835);   // 72 dpi, whatever the screen's
+    small.setDotsPerMeterY(2835);
+    small.save(&buffer, "JPEG");
+    const qsizetype frame = bytes.indexOf("\xff\xc0");
+    const qsizetype scan = bytes.indexOf("\xff\xda");
+    if (frame < 0 || scan < 0)
+        return {};
+    bytes[frame + 5] = char(height >> 8);
+    bytes[frame + 6] = char(height & 0xff);
+    bytes[frame + 7] = char(width >> 8);
+    bytes[frame + 8] = char(width & 0xff);
+    bytes.truncate(scan + 20);
+    return bytes;
 }
 
 } // namespace testsupport

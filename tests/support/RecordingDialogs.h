@@ -4,13 +4,19 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 
 // Records what the app would have shown, played or opened; answers folder dialogs
 // from a queue (an empty queue answers "cancelled").
 class RecordingDialogs : public platform::Dialogs {
 public:
     using platform::Dialogs::messageBox;
-    void messageBox(const QString& text) override { messages << text; }
+    void messageBox(const QString& text) override
+    {
+        messages << text;
+        if (onMessage)
+            onMessage();
+    }
     void beep() override { ++beeps; }
     void playSound(const QString& wavFile) override { sounds << wavFile; }
     bool openUrl(const QUrl& url) override { urls << url; return true; }
@@ -20,9 +26,13 @@ public:
         folderRequests.push_back(request);
         if (folderAnswers.empty())
             return std::nullopt;
-        auto answer = folderAnswers.front();
+        // Taken apart rather than copied whole: g++ 12 warns falsely on a copied optional.
+        const bool cancelled = !folderAnswers.front().has_value();
+        const QString folder = folderAnswers.front().value_or(QString());
         folderAnswers.pop_front();
-        return answer;
+        if (cancelled)
+            return std::nullopt;
+        return folder;
     }
 
     void clear()
@@ -30,6 +40,7 @@ public:
         details.clear();
         messages.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
         folderRequests.clear(); folderAnswers.clear();
+        onMessage = nullptr;
     }
 
     QStringList messages;
@@ -40,11 +51,14 @@ public:
     QStringList revealed;
     std::vector<platform::FolderRequest> folderRequests;
     std::deque<std::optional<QString>> folderAnswers;
+    std::function<void()> onMessage;   // runs as each message is recorded
 
 protected:
     void showDetailed(const QString& text, const QString& detailText) override
     {
         messages << text;
         details << detailText;
+        if (onMessage)
+            onMessage();
     }
 };

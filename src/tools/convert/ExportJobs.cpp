@@ -73,15 +73,9 @@ std::optional<Place> place(const Window1& w, const ToolRow& tool, const std::opt
     if (file.isEmpty())
         return std::nullopt;
     const QString source = QFileInfo(file).absoluteFilePath();
-    const QString destination = OutputNames::destinationFolder(w.*tool.radios, w.*tool.saveItem, source);
-    if (destination.isEmpty()) {
-        Batch::fail(source, QStringLiteral("no destination folder is chosen"));
+    const std::optional<QString> destination = ExportTargets::destination(w.*tool.radios, w.*tool.destField, source);
+    if (!destination)
         return std::nullopt;
-    }
-    if (!QFileInfo(destination).isDir()) {
-        Batch::fail(source, QStringLiteral("the destination folder is gone"));
-        return std::nullopt;
-    }
     const QString folderName =
         name ? *name : OutputNames::workFolderName(source, WindowP::instance().DefaultFieldA2->text());
     if (!OutputNames::isPlainName(folderName)) {
@@ -90,7 +84,7 @@ std::optional<Place> place(const Window1& w, const ToolRow& tool, const std::opt
                                 : QStringLiteral("the work folder's name would place it outside the destination folder"));
         return std::nullopt;
     }
-    return Place{source, QDir(destination).filePath(folderName)};
+    return Place{source, QDir(*destination).filePath(folderName)};
 }
 
 void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<Conversions::Command>& commands)

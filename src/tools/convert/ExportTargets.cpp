@@ -18,17 +18,33 @@ QString claim(const Window1& w, const ToolRow& tool, const QLineEdit* suffixFiel
     if (file.isEmpty())
         return {};
     const QString source = QFileInfo(file).absoluteFilePath();
-    const QString folder = OutputNames::destinationFolder(w.*tool.radios, w.*tool.saveItem, source);
-    return claimIn(source, folder, suffixField->text(), newExtension);
+    const std::optional<QString> folder = destination(w.*tool.radios, w.*tool.destField, source);
+    if (!folder)
+        return {};
+    return claimIn(source, *folder, suffixField->text(), newExtension);
+}
+
+std::optional<QString> destination(const std::array<QRadioButton*, 3>& radios, const QLineEdit* field,
+                                   const QString& source)
+{
+    // With "Else" only the folder the field shows: never the Desktop a load put in place
+    // of a stored folder that was missing.
+    const QString folder = OutputNames::destinationFolder(radios, field->text(), source);
+    if (folder.isEmpty()) {
+        Batch::fail(source, QStringLiteral("no destination folder is chosen"));
+        return std::nullopt;
+    }
+    const QFileInfo info(folder);
+    if (!info.isAbsolute() || !info.isDir()) {
+        Batch::fail(source, QStringLiteral("the destination folder does not exist"));
+        return std::nullopt;
+    }
+    return info.absoluteFilePath();
 }
 
 QString claimIn(const QString& source, const QString& folder, const QString& suffixText,
                 const QString& newExtension)
 {
-    if (folder.isEmpty()) {
-        Batch::fail(source, QStringLiteral("no destination folder is chosen"));
-        return {};
-    }
     const QString name = OutputNames::outputName(source, OutputNames::tail(suffixText), newExtension);
     if (!OutputNames::isPlainName(name)) {
         Batch::fail(source, QStringLiteral("the name suffix would place the output outside its folder"));

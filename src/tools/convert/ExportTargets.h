@@ -3,10 +3,12 @@
 
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
 class QLineEdit;
+class QRadioButton;
 class Window1;
 struct ToolRow;
 
@@ -20,7 +22,12 @@ namespace ExportTargets {
 // failure list with the reason (no destination folder, a suffix that leaves the folder,
 // an output that would replace the source, another dropped file or an earlier output).
 QString claim(const Window1& w, const ToolRow& tool, const QLineEdit* suffixField, const QString& newExtension);
-// The same for `source` (absolute) and a destination folder settled by the caller.
+// The folder a destination choice names for `source` (absolute): the Desktop, the folder
+// holding it, or for "Else" the folder `field` shows. None, with the file listed as
+// failed, when no folder is chosen or it does not exist.
+std::optional<QString> destination(const std::array<QRadioButton*, 3>& radios, const QLineEdit* field,
+                                   const QString& source);
+// The same as claim() for `source` (absolute) and a folder destination() gave.
 QString claimIn(const QString& source, const QString& folder, const QString& suffixText,
                 const QString& newExtension);
 

@@ -16,7 +16,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPainter>
 
 #include <optional>
 
@@ -51,30 +50,20 @@ void convert(Window1& w, const ToolRow& tool, const Target& target, const QStrin
                        ExportTargets::completes(w, tool));
 }
 
-// Format's JPEG copy, drawn on a worker thread: the picture on white, so transparent
-// parts come out white, saved by the graphics exporter.
+// Format's JPEG copy, drawn on a worker thread: the graphics exporter puts the picture
+// on white, so transparent parts come out white; an opaque picture is not copied.
 QString drawJpeg(const QString& source, const QString& output, int quality)
 {
     QString why;
-    const QImage picture = platform::readPicture(source, &why);
+    QImage picture = platform::readPicture(source, &why);
     if (picture.isNull())
         return why;
-    const int w = picture.width(), h = picture.height();
-    QImage copy(w, h, QImage::Format_RGB32);
-    if (copy.isNull())
-        return QStringLiteral("not enough memory for the picture");
-    copy.fill(Qt::white);
-    {
-        QPainter painter(&copy);
-        painter.drawImage(QRect(0, 0, w, h), picture, QRect(0, 0, w, h));
-    }
     // What the sips rows keep: the colour profile, the resolution the file states, EXIF.
-    copy.setColorSpace(picture.colorSpace());
     const auto facts = platform::readImageFacts(source);
     const int dpiX = facts ? facts->dpiX : 72, dpiY = facts ? facts->dpiY : 72;
-    copy.setDotsPerMeterX(qRound(dpiX / 0.0254));
-    copy.setDotsPerMeterY(qRound(dpiY / 0.0254));
-    if (!platform::exportPicture(copy, platform::ExportFormat::Jpeg, output, quality, source, &why,
+    picture.setDotsPerMeterX(qRound(dpiX / 0.0254));
+    picture.setDotsPerMeterY(qRound(dpiY / 0.0254));
+    if (!platform::exportPicture(picture, platform::ExportFormat::Jpeg, output, quality, source, &why,
                                  platform::readExif(source)))
         return why;
     return QString();

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QSet>
 
 #include <optional>
@@ -42,6 +44,10 @@ bool begin()
     if (active)
         return false;
     active = true;
+    // The window stays live while the batch runs: the cursor that still lets the user
+    // work shows that it runs, over every window of the app.
+    if (qGuiApp)
+        QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     stopAsked = false;
     inHand = 0;
     failed.clear();
@@ -133,6 +139,8 @@ void end()
     Jobs::waitForAll();
     Jobs::release();
     active = false;
+    if (qGuiApp)
+        QGuiApplication::restoreOverrideCursor();
     const QStringList report = failures();
     failed.clear();
     dropped.clear();

@@ -7,6 +7,7 @@
 namespace Batch {
 
 // Starts a batch; false while another one runs (the drop is then refused with a beep).
+// The app shows the busy cursor from here until end().
 bool begin();
 bool running();
 // The files of the running drop: each is protected like the file in hand.
@@ -30,8 +31,8 @@ QStringList failures();
 // Asks the running batch to stop after the current file (its window is closing).
 void cancel();
 bool cancelled();
-// Ends the batch once its jobs have ended: one message naming every failed file and
-// why, if any failed (none when the batch was cancelled).
+// Ends the batch once its jobs have ended: the normal cursor again, then one message
+// naming every failed file and why, if any failed (none when the batch was cancelled).
 void end();
 // A batch for as long as it lives: begun when made (if none runs), ended when it goes,
 // on every way out of the code that holds it.

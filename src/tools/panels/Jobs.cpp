@@ -1,6 +1,7 @@
 #include "tools/panels/Jobs.h"
 
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/ToolServer.h"
 #include "tools/panels/Batch.h"
 
@@ -205,9 +206,7 @@ Engine& engine()
 
 qint64 pictureMemory(int width, int height)
 {
-    // Four channels of 16 bits, three times: the picture read, the one changed, the one
-    // being encoded.
-    return qint64(std::max(width, 1)) * qint64(std::max(height, 1)) * 8 * 3;
+    return platform::pictureMemory(QSize(width, height));
 }
 
 void waitForRoom(qint64 memoryBytes)
