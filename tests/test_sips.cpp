@@ -275,6 +275,18 @@ Magick::Image magickFrom(const QImage& picture, Magick::ColorspaceType space = M
     return image;
 }
 
+// The types of a PNG file's chunks, in order.
+QByteArrayList pngChunks(const QByteArray& png)
+{
+    QByteArrayList types;
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        const qsizetype length = qsizetype(be16(png, int(at)) << 16 | be16(png, int(at + 2)));
+        types << png.mid(at + 4, 4);
+        at += 12 + length;
+    }
+    return types;
+}
+
 // A JPEG as a phone writes it: the pixels as the sensor lay, and an EXIF orientation
 // (6: turn clockwise by 90 to view) in an APP1 segment after the JFIF one.
 QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
@@ -791,6 +803,34 @@ private slots:
         QCOMPARE(back.size(), QSize(40, 20));
         QVERIFY(near(back.pixel(4, 4), Red, 2));
         QVERIFY(near(back.pixel(30, 14), Blue, 2));
+    }
+
+    // A PNG states a gamma and primaries only when its source did: a TGA states none, and
+    // ImageMagick's assumed ones must not become a statement readers apply.
+    void pngStatesGammaOnlyWhenItsSourceDid_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("stated");
+        QTest::newRow("tga") << "bottom-up.tga" << false;
+        QTest::newRow("png without gamma") << "grey.png" << false;
+        QTest::newRow("png with gamma") << "gamma.png" << true;
+    }
+    void pngStatesGammaOnlyWhenItsSourceDid()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, stated);
+        QString path = real.value(source);
+        if (source == "gamma.png") {
+            path = work + "/gamma.png";
+            QVERIFY(writeMagick(magickFrom(quarters(48, 32, false)), "PNG", path));
+            QVERIFY(pngChunks(fileBytes(path)).contains("gAMA"));
+        }
+        const QString out = freshFolder() + "/out.png";
+        const auto r = sips({"-s", "format", "png", path, "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        const QByteArrayList chunks = pngChunks(fileBytes(out));
+        QCOMPARE(chunks.contains("gAMA"), stated);
+        QCOMPARE(chunks.contains("cHRM"), stated);
     }
 
     // Outputs carry the orientation top-left, so no reader turns them again.

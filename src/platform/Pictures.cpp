@@ -7,7 +7,9 @@
 #include "platform/Paths.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
+#include "platform/PrintColours.h"
 #include "platform/SameFile.h"
+#include "platform/TgaWriter.h"
 
 #include <Magick++.h>
 
@@ -94,6 +96,7 @@ void preparePlatformReaders()
 struct Kind {
     bool pdf = false;
     bool byTool = false;       // Qt has no reader for it: our sips decodes it
+    bool inks = false;         // Qt reads it in other colours: our sips decodes it
     std::string format;        // by its content or name; empty: unknown
     QByteArray head;           // the file's first 64 KiB
 };
@@ -119,6 +122,7 @@ std::optional<Kind> classify(const QString& path)
     // for the rest, so TGA goes to our tool like the formats Qt has no reader for.
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
     kind.byTool = notForQt.count(kind.format) > 0;
+    kind.inks = !kind.byTool && needsColourManagedDecoding(path, head, kind.format);
     return kind;
 }
 
@@ -142,7 +146,7 @@ formats::GifFrames gifFramesOf(const QString& path)
 // The reason the file cannot be decoded, or "".
 QString shortOfItsHeader(const QString& path, Kind& kind)
 {
-    if (kind.pdf || kind.byTool)
+    if (kind.pdf || kind.byTool || kind.inks)
         return {};
     if (kind.format == "BMP") {
         const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
@@ -229,6 +233,17 @@ QImage mattedOnWhite(const QImage& rgba)
     return matted;
 }
 
+// The picture with its pixels converted to sRGB through its colour profile, for formats
+// that carry none: it looks as a colour-managed viewer shows the source.
+QImage inSrgb(const QImage& picture)
+{
+    const QColorSpace space = picture.colorSpace();
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return picture;
+    QImage converted = picture.convertedToColorSpace(QColorSpace::SRgb);
+    return converted.isNull() ? picture : converted;
+}
+
 Magick::Image magickFromRgba(const QImage& rgba, bool alpha)
 {
     // Raw RGBA samples handed over as a blob: the raw reader fails with an exception where
@@ -258,17 +273,26 @@ std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::strin
         *why = QStringLiteral("not enough memory for the picture");
         return std::nullopt;
     }
+    // PSD carries the picture's colour profile; it is run-length coded, as PSD writers do.
+    const QByteArray icc = format == "PSD" && picture.colorSpace().isValid() ? picture.colorSpace().iccProfile()
+                                                                              : QByteArray();
+    const auto prepared = [&](Magick::Image image) {
+        image.magick(format);
+        if (format == "PSD")
+            image.compressType(Magick::RLECompression);
+        if (!icc.isEmpty())
+            image.profile("ICC", Magick::Blob(icc.constData(), size_t(icc.size())));
+        return image;
+    };
     try {
         Magick::Blob blob;
         if (format == "PSD" && alpha) {
             // First image: the merged picture; the next: its one layer.
-            std::vector<Magick::Image> images{magickFromRgba(mattedOnWhite(rgba), true),
-                                              magickFromRgba(rgba, true)};
-            for (auto& image : images)
-                image.magick(format);
+            std::vector<Magick::Image> images{prepared(magickFromRgba(mattedOnWhite(rgba), true)),
+                                              prepared(magickFromRgba(rgba, true))};
             Magick::writeImages(images.begin(), images.end(), &blob, true);
         } else {
-            magickFromRgba(rgba, alpha).write(&blob, format);
+            prepared(magickFromRgba(rgba, alpha)).write(&blob);
         }
         if (blob.length() == 0) {
             *why = QStringLiteral("the %1 encoder wrote nothing").arg(QString::fromStdString(format));
@@ -432,7 +456,7 @@ QImage decodePicture(const QString& path, const Kind& kind)
 {
     if (kind.pdf)
         return renderFirstPdfPage(path);
-    if (kind.byTool)
+    if (kind.byTool || kind.inks)
         return decodeByTool(path);
     if (kind.format.empty())
         return {};
@@ -615,7 +639,8 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
         if (!writeOut(encoded.constData(), encoded.size()))
             return fail(oneLine(out.failure()));
     } else if (format == ExportFormat::Bmp || format == ExportFormat::Png) {
-        const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(picture);
+        // PNG carries the colour profile; this BMP does not.
+        const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(inSrgb(picture));
         if (pixels.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
         if (!openOut())
@@ -625,10 +650,23 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
             const QString why = oneLine(out.writeFailed() ? out.failure() : writer.errorString());
             return fail(why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why);
         }
+    } else if (format == ExportFormat::Tga) {
+        const QImage pixels = inSrgb(picture);
+        const bool alpha = pixels.hasAlphaChannel();
+        const QImage rgba = pixels.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
+        if (rgba.isNull())
+            return fail(QStringLiteral("not enough memory for the picture"));
+        const std::string bytes = tga::encode(rgba.constBits(), size_t(rgba.bytesPerLine()), 4,
+                                              quint32(rgba.width()), quint32(rgba.height()), alpha);
+        if (bytes.empty())
+            return fail(QStringLiteral("a TGA picture is at most %1 pixels a side").arg(tga::MaxSide));
+        if (!writeOut(bytes.data(), qint64(bytes.size())))
+            return fail(oneLine(out.failure()));
     } else {
-        const std::string name = format == ExportFormat::Psd ? "PSD" : format == ExportFormat::Sgi ? "SGI" : "TGA";
+        // SGI carries no colour profile; PSD does.
+        const bool psd = format == ExportFormat::Psd;
         QString why;
-        const auto blob = magickEncode(picture, name, &why);
+        const auto blob = magickEncode(psd ? picture : inSrgb(picture), psd ? "PSD" : "SGI", &why);
         if (!blob)
             return fail(why);
         if (!writeOut(static_cast<const char*>(blob->data()), qint64(blob->length())))

@@ -6,7 +6,8 @@
 namespace platform {
 
 // Reads a picture file: Qt's readers for the formats Qt has, our sips (in its own
-// process) for the rest (JP2, PICT, PSD, SGI, TGA, and files Qt's readers give up on),
+// process) for the rest (JP2, PICT, PSD, SGI, TGA, files Qt's readers give up on, and
+// those Qt would show in other colours: CMYK JPEG with a profile, TIFF of inks),
 // poppler for PDF (first page at 72 dpi, so an A4 page is 595x842). Multi-image files
 // give their first image. The EXIF orientation is applied: pixels come as a viewer shows
 // them. A JPEG that ends before its picture does is not read.
@@ -35,8 +36,10 @@ QSize readPictureSize(const QString& path);
 // Picture file formats of the graphics exporter.
 enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 
-// Writes `picture` to `path`: BMP/JPEG/PNG through Qt and libjpeg, PSD/SGI/TGA through
-// Magick++ (which decodes nothing here). `quality` (0..1024) matters for JPEG only: the
+// Writes `picture` to `path`: BMP/JPEG/PNG through Qt and libjpeg, TGA by the tools' own
+// TGA writer, PSD/SGI through Magick++ (which decodes nothing here). JPEG, PNG and PSD
+// carry the picture's colour profile; for BMP, SGI and TGA its pixels are converted to
+// sRGB through it. PSD is run-length coded. `quality` (0..1024) matters for JPEG only: the
 // compression menu's values 1024, 1023, 768, 512, 256 and 0 write qualities 99, 95, 86,
 // 73, 38 and 32, the top two without chroma subsampling. A JPEG keeps the picture's
 // resolution and colour profile and carries `exif` (an EXIF block, as ImageInfo.h's

@@ -5,6 +5,7 @@
 #include "mainwindow/Building.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
+#include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 #include "stamp/StampDrawing.h"
 #include "stamp/StampEvents.h"
@@ -386,7 +387,9 @@ void Window3c::ExportButtonZ1_Action()
         if (picture.isNull())
             return why;
         Stamp::draw(picture, stamp);
-        if (!platform::exportPicture(picture, encoder, output, 1024, source, &why))
+        // A JPEG keeps the photo's EXIF, its orientation now top-left.
+        const QByteArray exif = encoder == platform::ExportFormat::Jpeg ? platform::readExif(source) : QByteArray();
+        if (!platform::exportPicture(picture, encoder, output, 1024, source, &why, exif))
             return why;
         *stamped = std::move(picture);
         return {};

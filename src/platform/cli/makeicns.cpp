@@ -4,7 +4,7 @@
 // of the Icon512 export and is a usable tool on its own (see usageText below).
 
 #include "platform/cli/CliSupport.h"
-#include "platform/cli/IcnsWriter.h"
+#include "platform/cli/IconPages.h"
 #include "platform/cli/TiffSupport.h"
 
 #include <map>
@@ -118,10 +118,10 @@ int buildOne(int argc, char** argv)
             fail(ExitFailure, printable(file) + " is " + std::to_string(width) + " x " + std::to_string(height)
                                   + " pixels; -" + std::to_string(size) + " takes a " + std::to_string(size) + " x "
                                   + std::to_string(size) + " picture");
-        tiff::Rgba rgba;
-        if (!tiff::readRgba(source.tiff.get(), uint64_t(size) * size, rgba, why))
+        icns::Picture picture;
+        if (!icns::readPage(source.tiff.get(), uint64_t(size) * size, picture, why))
             fail(ExitFailure, "cannot read " + printable(file) + ": " + why);
-        pictures.push_back(icns::pictureOf(rgba));
+        pictures.push_back(std::move(picture));
     }
     icns::write(pictures, output, sources);
     return ExitOk;

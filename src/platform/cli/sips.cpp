@@ -9,7 +9,9 @@
 #include "platform/ImageFormats.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
+#include "platform/TgaWriter.h"
 #include "platform/cli/CliSupport.h"
+#include "platform/cli/ColourProfiles.h"
 #include "platform/cli/Serve.h"
 
 #include <Magick++.h>
@@ -23,6 +25,7 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,14 +77,18 @@ const char* const usageText =
     "\n"
     "Formats: transparency is kept in gif (on or off only), ico, jp2, png, psd, sgi,\n"
     "tga and tiff; bmp, jpeg and pict are flattened onto white. jpeg is written at\n"
-    "quality 90, jp2 lossless, tiff with LZW compression, bmp as 24-bit Windows\n"
-    "bitmap, tga as true colour with the TGA 2.0 footer, ico as one image of at most\n"
-    "256 x 256 pixels. Multi-image sources (GIF, TIFF, ICO, ...) give their first\n"
-    "image. A PDF's first page is rendered at 72 dpi (one pixel per point) with\n"
-    "antialiased shapes and text.\n"
-    "CMYK pictures stay CMYK in jpeg, psd and tiff and become RGB in the other\n"
-    "formats; they are flattened and turned in a colour space that keeps their\n"
-    "colours.\n"
+    "quality 90, jp2 lossless, tiff with LZW compression, psd run-length coded, bmp as\n"
+    "24-bit Windows bitmap, tga as true colour stored from the top with the TGA 2.0\n"
+    "footer, ico as one image of at most 256 x 256 pixels. A picture resampled from 1\n"
+    "or 2 bits a sample is written with 8. Multi-image sources (GIF, TIFF, ICO, ...)\n"
+    "give their first image. A PDF's first page is rendered at 72 dpi (one pixel per\n"
+    "point) with antialiased shapes and text.\n"
+    "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
+    "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
+    "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
+    "CMYK in jpeg, psd and tiff and become sRGB in the other formats, through their\n"
+    "own profile where they have one; they are flattened and turned in a colour\n"
+    "space that keeps their colours. A png states a gamma only when SOURCE did.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
     "(a colour profile PICT readers refuse, say) is left out, and a tiff that does not\n"
     "read back compressed is written uncompressed.\n"
@@ -403,9 +410,31 @@ std::optional<formats::HeaderSize> headerSize(const std::string& data, const std
     return formats::fixedHeaderSize(data, decoder);
 }
 
+// Whether a PNG states its gamma or colours itself (gAMA, cHRM, sRGB or iCCP before its
+// pixels). Other sources state none that ImageMagick reads; what it assumes for them must
+// not reach a PNG as a statement.
+bool pngStatesGamma(const std::string& data)
+{
+    size_t at = 8;
+    while (at + 8 <= data.size()) {
+        const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(data[i])); };
+        const size_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const std::string_view type(data.data() + at + 4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return false;
+        if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP")
+            return true;
+        if (length > data.size())
+            return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
-// "PDF". A picture beyond our limits fails by its header's size before it is decoded.
-Magick::Image readFirstImage(const std::string& path, std::string& decoder)
+// "PDF", and `gammaStated` whether the source states its gamma. A picture beyond our
+// limits fails by its header's size before it is decoded.
+Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool& gammaStated)
 {
     std::string data, why;
     if (!readWholeFile(path, data, why))
@@ -419,6 +448,7 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder)
     decoder = decoderFor(data, path);
     if (decoder.empty())
         fail(ExitFailure, fileTag(path) + "not a picture sips can read");
+    gammaStated = decoder == "PNG" && pngStatesGamma(data);
 
     size_t width = 0, height = 0;
     // Where the header is ours to read, ImageMagick need not parse the file twice.
@@ -480,6 +510,34 @@ bool keepsCmyk(const OutputFormat& format)
     return word == "jpeg" || word == "tiff" || word == "psd";
 }
 
+// Whether readers of the output apply a colour profile it carries. The others (bmp, gif,
+// ico, sgi, tga, and ImageMagick's JPEG 2000 as written) get pixels in sRGB instead.
+bool carriesProfile(const OutputFormat& format)
+{
+    const std::string word = format.word ? format.word : "";
+    return word.empty() || word == "jpeg" || word == "tiff" || word == "psd" || word == "png" || word == "pict";
+}
+
+// Converts the pixels through their own colour profile to sRGB, as a colour-managed viewer
+// shows them, and drops the profile; without a profile lcms can use, CMYK is turned by
+// ImageMagick's formula, other pixels stay as they are.
+void toSrgb(Magick::Image& image)
+{
+    if (image.iccColorProfile().length() > 0) {
+        try {
+            const std::string& srgb = colour::srgbProfile();
+            image.profile("ICC", Magick::Blob(srgb.data(), srgb.size()));
+        } catch (const Magick::Warning&) {
+            // Done, with a remark on the profile.
+        } catch (const std::exception&) {
+            // A profile lcms refuses: the formula below.
+        }
+    }
+    if (image.colorSpace() == Magick::CMYKColorspace)
+        image.colorSpace(Magick::sRGBColorspace);
+    image.profile("ICC", Magick::Blob());
+}
+
 // Turns the pixels as the picture's orientation says, so that everything after works on
 // the picture as a viewer shows it, and brings it into the colour space it is worked in.
 void prepare(Magick::Image& image, const std::string& decoder, const OutputFormat& format)
@@ -494,16 +552,18 @@ void prepare(Magick::Image& image, const std::string& decoder, const OutputForma
     image.orientation(Magick::TopLeftOrientation);
 
     // CMYK stays CMYK only where the output can hold it; otherwise the picture is turned
-    // and flattened in RGB, where a transparent corner is not black ink.
+    // and flattened in sRGB, where a transparent corner is not black ink. A profile the
+    // output cannot carry is applied to the pixels before it is left out.
     const auto space = image.colorSpace();
     const bool cmykKept = space == Magick::CMYKColorspace && keepsCmyk(format);
-    if (!cmykKept && space != Magick::sRGBColorspace && space != Magick::RGBColorspace
-        && space != Magick::GRAYColorspace && space != Magick::TransparentColorspace
-        && space != Magick::UndefinedColorspace) {
+    if (space == Magick::CMYKColorspace && !cmykKept) {
+        toSrgb(image);
+    } else if (!cmykKept && space != Magick::sRGBColorspace && space != Magick::RGBColorspace
+               && space != Magick::GRAYColorspace && space != Magick::TransparentColorspace
+               && space != Magick::UndefinedColorspace) {
         image.colorSpace(Magick::sRGBColorspace);
-        // A CMYK profile would now describe pixels that are no longer CMYK.
-        if (space == Magick::CMYKColorspace)
-            image.profile("ICC", Magick::Blob());
+    } else if (!carriesProfile(format) && image.iccColorProfile().length() > 0) {
+        toSrgb(image);
     }
 }
 
@@ -513,6 +573,10 @@ void transform(Magick::Image& image, const Request& r)
         Magick::Geometry size(r.width, r.height);
         size.aspect(true);    // exactly this size, whatever the picture's proportions
         image.resize(size);
+        // The greys a resampled line leaves need more than one or two bits, or thin lines
+        // vanish.
+        if (image.depth() < 8)
+            image.depth(8);
     }
     if (r.degrees != 0) {
         if (r.degrees % 90 != 0) {
@@ -543,14 +607,18 @@ void flattenOnWhite(Magick::Image& image)
     image.matte(false);
 }
 
-// Qt and other readers take a TGA file only with the TGA 2.0 footer: no extension or
-// developer area, then the signature.
-Magick::Blob withTgaFooter(const Magick::Blob& blob)
+// The picture as the app's one TGA writer writes it.
+Magick::Blob tgaOf(Magick::Image& image)
 {
-    static const char footer[26] = {0, 0, 0, 0, 0, 0, 0, 0, 'T', 'R', 'U', 'E', 'V', 'I', 'S', 'I', 'O',
-                                    'N', '-', 'X', 'F', 'I', 'L', 'E', '.', 0};
-    std::string bytes(static_cast<const char*>(blob.data()), blob.length());
-    bytes.append(footer, sizeof footer);
+    const bool alpha = image.matte();
+    const size_t width = image.columns(), height = image.rows(), step = alpha ? 4 : 3;
+    if (width > platform::tga::MaxSide || height > platform::tga::MaxSide)
+        throw std::length_error("a tga picture is at most " + std::to_string(platform::tga::MaxSide)
+                                + " pixels a side");
+    std::vector<uint8_t> pixels(width * height * step);
+    image.write(0, 0, width, height, alpha ? "RGBA" : "RGB", Magick::CharPixel, pixels.data());
+    const std::string bytes = platform::tga::encode(pixels.data(), width * step, step, uint32_t(width),
+                                                    uint32_t(height), alpha);
     return Magick::Blob(bytes.data(), bytes.size());
 }
 
@@ -560,12 +628,15 @@ Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
     const std::string coder = format.coder;
     const std::string word = format.word ? format.word : "";
     Magick::Blob blob;
+    if (word == "tga")
+        return tgaOf(image);
     if (word == "psd" && image.matte()) {
         // Photoshop keeps the true colours in a layer, and an RGB merged picture matted
         // onto white (readers take the white out again). Readers take nothing out of a
-        // CMYK one: it keeps its true colours.
+        // CMYK or grey one: it keeps its true colours.
         Magick::Image merged = image;
-        if (image.colorSpace() != Magick::CMYKColorspace) {
+        const auto space = image.colorSpace();
+        if (space != Magick::CMYKColorspace && space != Magick::GRAYColorspace) {
             flattenOnWhite(merged);
             merged.composite(image, 0, 0, Magick::CopyOpacityCompositeOp);
         }
@@ -577,8 +648,6 @@ Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
         image.magick(coder);
         image.write(&blob);
     }
-    if (word == "tga")
-        blob = withTgaFooter(blob);
     return blob;
 }
 
@@ -607,7 +676,7 @@ bool readsBack(const Magick::Blob& blob, const std::string& coder, size_t width,
     return false;
 }
 
-Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std::string& output)
+Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std::string& output, bool gammaStated)
 {
     const std::string coder = format.coder;
     const std::string word = format.word ? format.word : "";
@@ -619,20 +688,20 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
                               + std::to_string(image.columns()) + " x " + std::to_string(image.rows())
                               + "; resample it with -z");
 
-    // ImageMagick's indexed PSD cannot even be read back; colour-mapped and grey TGA are
-    // variants other readers (Qt's among them) refuse: both get true colour.
-    if ((word == "psd" || word == "tga") && image.classType() != Magick::DirectClass)
+    // ImageMagick's indexed PSD cannot even be read back.
+    if (word == "psd" && image.classType() != Magick::DirectClass)
         image.classType(Magick::DirectClass);
-    if (word == "tga")
-        image.type(image.matte() ? Magick::TrueColorMatteType : Magick::TrueColorType);
 
     // Settings of the source's coder (a JPEG's compression, say) must not leak into the
-    // output's.
-    image.compressType(word == "tiff" ? Magick::LZWCompression : Magick::UndefinedCompression);
+    // output's. PSD is run-length coded, as PSD writers do.
+    image.compressType(word == "tiff" ? Magick::LZWCompression
+                       : word == "psd" ? Magick::RLECompression : Magick::UndefinedCompression);
     if (word == "jpeg")
         image.quality(90);
     else if (word == "png")
         image.quality(75);   // zlib level 7, adaptive filters: ImageMagick's own default
+    if (word == "png" && !gammaStated)
+        image.defineValue("png", "exclude-chunk", "gAMA,cHRM");
     else if (word == "jp2")
         image.quality(0);    // lossless
 
@@ -746,7 +815,8 @@ int convertOne(int argc, char** argv)
     Magick::Blob blob;
     try {
         std::string decoder;
-        Magick::Image image = readFirstImage(source, decoder);
+        bool gammaStated = false;
+        Magick::Image image = readFirstImage(source, decoder, gammaStated);
 
         OutputFormat format;
         if (request.format) {
@@ -765,7 +835,7 @@ int convertOne(int argc, char** argv)
         } catch (const std::exception& e) {
             fail(ExitFailure, fileTag(source) + "cannot change it: " + magickFailure(e, image.columns(), image.rows()));
         }
-        blob = encode(image, format, output);
+        blob = encode(image, format, output, gammaStated);
     } catch (const std::bad_alloc&) {
         fail(ExitFailure, fileTag(source) + "not enough memory to convert it");
     } catch (const std::exception& e) {

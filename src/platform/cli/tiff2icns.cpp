@@ -4,7 +4,7 @@
 // joined its copies), and is a usable tool on its own (see usageText below).
 
 #include "platform/cli/CliSupport.h"
-#include "platform/cli/IcnsWriter.h"
+#include "platform/cli/IconPages.h"
 #include "platform/cli/TiffSupport.h"
 
 #include <set>
@@ -97,10 +97,10 @@ int convertOne(int argc, char** argv)
                                   + " pixels; an icon file holds squares of " + icns::sizeList() + " pixels");
         if (!sizes.insert(width).second)
             fail(ExitFailure, name + " is a second " + std::to_string(width) + "-pixel picture");
-        tiff::Rgba rgba;
-        if (!tiff::readRgba(source.tiff.get(), uint64_t(width) * height, rgba, why))
+        icns::Picture picture;
+        if (!icns::readPage(source.tiff.get(), uint64_t(width) * height, picture, why))
             fail(ExitFailure, "cannot read " + name + ": " + why);
-        pictures.push_back(icns::pictureOf(rgba));
+        pictures.push_back(std::move(picture));
         tiff::pendingError().clear();
         if (TIFFReadDirectory(source.tiff.get()))
             continue;

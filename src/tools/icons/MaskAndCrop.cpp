@@ -6,12 +6,14 @@
 
 #include "app/Resources.h"
 #include "mainwindow/Tools.h"
+#include "platform/Palette.h"
 #include "tools/convert/ExportTargets.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 #include "tools/panels/LatestPicture.h"
 #include "tools/panels/OptionRules.h"
 
+#include <QColorSpace>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -29,32 +31,15 @@ QString noMemory()
     return QStringLiteral("not enough memory for the picture");
 }
 
-// The 16 colours a picture of more colours is reduced to at 4 bits: black, white, the
-// greys between and the primaries and secondaries at full and half strength.
-const QList<QRgb>& sixteenColours()
-{
-    static const QList<QRgb> colours{
-        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
-        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
-        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
-        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
-    return colours;
-}
-
-// An opaque picture at `bits` per pixel.
+// An opaque picture at `bits` per pixel: at 4 and 8 bits its own 16 or 256 colours, an
+// adaptive palette with error diffusion when it has more.
 QImage atDepth(const QImage& opaque, int bits)
 {
     switch (bits) {
-    case 4: {
-        // Its own colours when it has 16 or fewer.
-        const QImage own = opaque.convertToFormat(QImage::Format_Indexed8);
-        if (own.isNull() || own.colorCount() <= 16)
-            return own;
-        return opaque.convertToFormat(QImage::Format_Indexed8, sixteenColours());
-    }
+    case 4:
+        return platform::withAdaptivePalette(opaque, 16);
     case 8:
-        // Its own colours when it has 256 or fewer, else a colour cube, dithered.
-        return opaque.convertToFormat(QImage::Format_Indexed8);
+        return platform::withAdaptivePalette(opaque, 256);
     case 16:
         return opaque.convertToFormat(QImage::Format_RGB555);
     default:
@@ -134,6 +119,10 @@ QImage cropOf(const QImage& picture, const QRect& from, int bits)
         QPainter painter(&copy);
         painter.drawImage(QRect(QPoint(0, 0), from.size()), picture, from);
     }
+    // The crop looks as the picture does and keeps the resolution it was taken at.
+    copy.setColorSpace(picture.colorSpace());
+    copy.setDotsPerMeterX(picture.dotsPerMeterX());
+    copy.setDotsPerMeterY(picture.dotsPerMeterY());
     return atDepth(copy, bits);
 }
 

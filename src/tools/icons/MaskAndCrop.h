@@ -40,8 +40,9 @@ std::optional<int> depthBits(int index);
 QRect cropRectangle(const QSize& source, const QSize& crop, int position);
 // The crop of `picture`: its rectangle `from`, on white where the picture is
 // transparent, at `bits` per pixel: at most 16 colours at 4 bits and 256 at 8 (their
-// own colours when they have no more, else a fixed palette), 5 bits per channel at 16,
-// 32 bits as they are. Null when there is no memory for it.
+// own colours when they have no more, else an adaptive palette with error diffusion),
+// 5 bits per channel at 16, 32 bits as they are; with the picture's colour profile and
+// resolution. Null when there is no memory for it.
 QImage cropOf(const QImage& picture, const QRect& from, int bits);
 
 } // namespace MaskAndCrop

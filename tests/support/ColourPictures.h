@@ -1,0 +1,395 @@
+#pragma once
+// Pictures of the kinds people drop whose colours depend on their profile or their
+// channels: wide-gamut photos (Display P3, Adobe RGB), CMYK print files with a CMYK
+// profile, CMYK and grey with alpha, 1-bit faxes. The profiles are made here with lcms;
+// the files are written by ImageMagick from pixels made here. `viewed()` decodes a file as
+// a colour-managed viewer shows it: through its profile to sRGB, alpha as stored.
+#include "platform/Pictures.h"
+
+#include <Magick++.h>
+#include <lcms2.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <QList>
+#include <QString>
+
+#include <cmath>
+#include <vector>
+
+namespace colourtest {
+
+// ---- Profiles ------------------------------------------------------------------------------
+
+inline QByteArray saved(cmsHPROFILE profile)
+{
+    QByteArray bytes;
+    cmsUInt32Number size = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size)) {
+        bytes.resize(qsizetype(size));
+        if (!cmsSaveProfileToMem(profile, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return bytes;
+}
+
+inline void describe(cmsHPROFILE profile, const char* text)
+{
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", text);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+    cmsWriteTag(profile, cmsSigCopyrightTag, mlu);
+    cmsMLUfree(mlu);
+}
+
+// An RGB profile of these primaries, a D65 white and this tone curve.
+inline QByteArray rgbProfile(const char* name, const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve)
+{
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    white.x = 0.3127, white.y = 0.3290, white.Y = 1.0;
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    cmsSetProfileVersion(profile, 2.1);
+    describe(profile, name);
+    return saved(profile);
+}
+
+// Display P3: the primaries of cinema's P3 with sRGB's white and curve, as phones save.
+inline const QByteArray& displayP3()
+{
+    static const QByteArray bytes = [] {
+        const cmsCIExyYTRIPLE p3{{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
+        const cmsFloat64Number srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+        return rgbProfile("Display P3 (test)", p3, cmsBuildParametricToneCurve(nullptr, 4, srgbCurve));
+    }();
+    return bytes;
+}
+
+// Adobe RGB (1998), as cameras save.
+inline const QByteArray& adobeRgb()
+{
+    static const QByteArray bytes = [] {
+        const cmsCIExyYTRIPLE adobe{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
+        return rgbProfile("Adobe RGB (test)", adobe, cmsBuildGamma(nullptr, 563.0 / 256.0));
+    }();
+    return bytes;
+}
+
+// A print profile: inks that print darker and warmer than the plain formula says, so a
+// conversion without the profile shows plainly other colours.
+inline int inkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab)
+{
+    const double c = in[0] / 65535.0, m = in[1] / 65535.0, y = in[2] / 65535.0, k = in[3] / 65535.0;
+    const auto gain = [](double v) { return std::pow(v, 0.75); };   // dot gain
+    const double rgb[3] = {(1 - gain(c)) * (1 - gain(k)) * 0.96, (1 - gain(m)) * (1 - gain(k)) * 0.93,
+                           (1 - gain(y)) * (1 - gain(k)) * 0.85};
+    cmsCIELab lab;
+    cmsDoTransform(toLab, rgb, &lab, 1);
+    cmsFloat2LabEncoded(out, &lab);
+    return TRUE;
+}
+
+inline const QByteArray& cmykProfile()
+{
+    static const QByteArray bytes = [] {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+        cmsCloseProfile(srgb);
+        cmsCloseProfile(lab);
+        cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+        cmsSetProfileVersion(profile, 4.3);
+        cmsSetDeviceClass(profile, cmsSigOutputClass);
+        cmsSetColorSpace(profile, cmsSigCmykData);
+        cmsSetPCS(profile, cmsSigLabData);
+        cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
+        describe(profile, "Print inks (test)");
+        cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
+        cmsStageSampleCLut16bit(clut, inkToLab, toLab, 0);
+        // The shape the profile format takes: curves (here flat), the table, curves.
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+        cmsPipelineFree(pipeline);
+        cmsDeleteTransform(toLab);
+        return saved(profile);
+    }();
+    return bytes;
+}
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+// A photo: flat patches of strong colours (where a profile left out shows most) on a
+// smooth sky, `width` x `height`.
+inline QImage photo(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(60 + 80 * x / width, 120 + 60 * y / height, 220 - 40 * x / width));
+    static const QRgb patches[] = {qRgb(210, 40, 30), qRgb(40, 180, 60), qRgb(30, 60, 200), qRgb(230, 200, 40),
+                                   qRgb(120, 40, 160), qRgb(240, 240, 235)};
+    const int side = std::min(width, height) / 4;
+    for (int i = 0; i < 6; ++i) {
+        const int x0 = (i % 3) * width / 3 + side / 4, y0 = (i / 3) * height / 2 + side / 4;
+        for (int y = y0; y < y0 + side && y < height; ++y)
+            for (int x = x0; x < x0 + side && x < width; ++x)
+                image.setPixel(x, y, patches[i]);
+    }
+    return image;
+}
+
+// `picture`'s R, G, B (and A) samples as ImageMagick takes them.
+inline Magick::Image magickOf(const QImage& picture, bool alpha)
+{
+    platform::ensureMagickReady();
+    const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    Magick::Image image;
+    image.read(Magick::Blob(rgba.constBits(), size_t(rgba.sizeInBytes())),
+               Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())), 8, "RGBA");
+    image.matte(alpha);
+    image.depth(8);
+    return image;
+}
+
+inline void withProfile(Magick::Image& image, const QByteArray& icc)
+{
+    image.profile("ICC", Magick::Blob(icc.constData(), size_t(icc.size())));
+}
+
+inline bool writeMagick(Magick::Image image, const std::string& coder, const QString& path)
+{
+    try {
+        image.magick(coder);
+        image.write(path.toStdString());
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("%s", e.what());
+        return false;
+    }
+}
+
+// Inks made from `picture`'s colours by the plain formula, with alpha when `alpha`.
+inline Magick::Image inksOf(const QImage& picture, bool alpha)
+{
+    platform::ensureMagickReady();
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    std::vector<uint8_t> samples;
+    samples.reserve(size_t(argb.width()) * argb.height() * 5);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = argb.pixel(x, y);
+            const int k = 255 - std::max({qRed(p), qGreen(p), qBlue(p)});
+            const auto ink = [k](int v) { return k == 255 ? 0 : (255 - v - k) * 255 / (255 - k); };
+            samples.insert(samples.end(), {uint8_t(ink(qRed(p))), uint8_t(ink(qGreen(p))), uint8_t(ink(qBlue(p))),
+                                           uint8_t(k)});
+            if (alpha)
+                samples.push_back(uint8_t(qAlpha(p)));
+        }
+    Magick::Image image;
+    image.read(Magick::Blob(samples.data(), samples.size()),
+               Magick::Geometry(size_t(argb.width()), size_t(argb.height())), 8, alpha ? "CMYKA" : "CMYK");
+    image.depth(8);
+    return image;
+}
+
+// ---- The viewer -----------------------------------------------------------------------------
+
+// The first picture of a file ImageMagick reads (a PSD's merged picture), as a
+// colour-managed viewer shows it: through its profile to sRGB (CMYK without one by the
+// plain formula), its alpha as stored, turned as its orientation says; without
+// `throughProfile`, as a viewer that ignores profiles shows it. Null when it does not read.
+inline QImage viewedByMagick(const QString& path, bool throughProfile = true)
+{
+    platform::ensureMagickReady();
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.subRange(1);
+        image.read(path.toStdString());
+        // ImageMagick's TGA reader puts the rows in place itself.
+        if (image.magick() != "TGA")
+            image.autoOrient();
+        const size_t width = image.columns(), height = image.rows();
+        const bool alpha = image.matte();
+        const Magick::Blob icc = image.iccColorProfile();
+        const bool cmyk = image.colorSpace() == Magick::CMYKColorspace;
+        const bool grey = image.colorSpace() == Magick::GRAYColorspace;
+        const int colours = cmyk ? 4 : grey ? 1 : 3;
+        std::vector<uint16_t> samples(width * height * size_t(colours));
+        image.write(0, 0, width, height, cmyk ? "CMYK" : grey ? "R" : "RGB", Magick::ShortPixel, samples.data());
+        std::vector<uint16_t> alphas(width * height, 65535);
+        if (alpha)
+            image.write(0, 0, width, height, "A", Magick::ShortPixel, alphas.data());
+        std::vector<uint8_t> rgb(width * height * 3);
+        cmsHTRANSFORM transform = nullptr;
+        if (icc.length() > 0 && throughProfile) {
+            cmsHPROFILE in = cmsOpenProfileFromMem(icc.data(), cmsUInt32Number(icc.length()));
+            cmsHPROFILE out = cmsCreate_sRGBProfile();
+            if (in)
+                transform = cmsCreateTransform(in, cmyk ? TYPE_CMYK_16 : grey ? TYPE_GRAY_16 : TYPE_RGB_16, out,
+                                               TYPE_RGB_8, INTENT_PERCEPTUAL, 0);
+            if (in)
+                cmsCloseProfile(in);
+            cmsCloseProfile(out);
+        }
+        if (transform) {
+            cmsDoTransform(transform, samples.data(), rgb.data(), cmsUInt32Number(width * height));
+            cmsDeleteTransform(transform);
+        } else {
+            for (size_t i = 0; i < width * height; ++i) {
+                const uint16_t* s = samples.data() + i * size_t(colours);
+                for (int c = 0; c < 3; ++c) {
+                    const double v = cmyk ? (65535.0 - s[c]) * (65535.0 - s[3]) / 65535.0 : grey ? s[0] : s[c];
+                    rgb[i * 3 + size_t(c)] = uint8_t(std::lround(v / 257.0));
+                }
+            }
+        }
+        QImage out(int(width), int(height), QImage::Format_ARGB32);
+        for (size_t i = 0; i < width * height; ++i)
+            out.setPixel(int(i % width), int(i / width),
+                         qRgba(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], int(std::lround(alphas[i] / 257.0))));
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The pictures of an icon file by their sides, as Qt reads them (icon files carry no
+// profile).
+inline QList<QImage> qtIconPictures(const QString& path)
+{
+    QList<QImage> pictures;
+    QImageReader reader(path);
+    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QImage image = reader.read();
+        if (!image.isNull())
+            pictures << image.convertToFormat(QImage::Format_ARGB32);
+    }
+    return pictures;
+}
+
+// ---- ImageMagick's own result, to measure against ------------------------------------------
+
+// What ImageMagick writes for the same export: `coder` the output's encoder, its pixels
+// converted to sRGB through the source's profile where the output cannot carry it (as
+// `convert -profile sRGB.icc` does), resampled to `size` when valid, turned by 90 degrees
+// and mirrored when `turn`, cut to `crop` when valid, and put on white for a crop and for
+// formats without alpha.
+inline bool magickReference(const QString& source, const QString& output, const std::string& coder, QSize size,
+                            bool turn, QRect crop)
+{
+    platform::ensureMagickReady();
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.subRange(1);
+        image.read(source.toStdString());
+        image.autoOrient();
+        const bool keepsProfile =
+            coder == "PNG" || coder == "JPEG" || coder == "TIFF" || coder == "PSD" || coder == "PICT";
+        const bool keepsCmyk = coder == "JPEG" || coder == "TIFF" || coder == "PSD";
+        const bool cmyk = image.colorSpace() == Magick::CMYKColorspace;
+        if ((cmyk && !keepsCmyk) || (image.iccColorProfile().length() > 0 && !keepsProfile)) {
+            cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+            const QByteArray bytes = saved(srgb);
+            withProfile(image, bytes);
+            if (image.colorSpace() == Magick::CMYKColorspace)
+                image.colorSpace(Magick::sRGBColorspace);
+            if (!keepsProfile)
+                image.strip();
+        }
+        if (crop.isValid()) {
+            image.crop(Magick::Geometry(size_t(crop.width()), size_t(crop.height()), crop.x(), crop.y()));
+            image.repage();
+        } else if (size.isValid()) {
+            Magick::Geometry geometry(size_t(size.width()), size_t(size.height()));
+            geometry.aspect(true);
+            image.resize(geometry);
+        }
+        if (crop.isValid() || coder == "JPEG" || coder == "BMP" || coder == "PICT") {
+            image.backgroundColor(Magick::Color("white"));
+            std::vector<Magick::Image> layers{image};
+            Magick::flattenImages(&image, layers.begin(), layers.end());
+        }
+        if (turn) {
+            image.rotate(90);
+            image.flop();
+        }
+        return writeMagick(image, coder, output);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---- Comparing ------------------------------------------------------------------------------
+
+inline QRgb onWhite(QRgb p)
+{
+    const int a = qAlpha(p);
+    const auto blend = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+    return qRgb(blend(qRed(p)), blend(qGreen(p)), blend(qBlue(p)));
+}
+
+// The root mean square difference of the two pictures on white (and of their alpha when
+// `alpha`), 0 .. 1; 1 for pictures of other sizes.
+inline double rmse(const QImage& a, const QImage& b, bool alpha)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1;
+    double sum = 0;
+    const int channels = alpha ? 4 : 3;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const QRgb pw = onWhite(p), qw = onWhite(q);
+            const int d[4] = {qRed(pw) - qRed(qw), qGreen(pw) - qGreen(qw), qBlue(pw) - qBlue(qw),
+                              qAlpha(p) - qAlpha(q)};
+            for (int c = 0; c < channels; ++c)
+                sum += double(d[c]) * d[c];
+        }
+    return std::sqrt(sum / (double(a.width()) * a.height() * channels)) / 255.0;
+}
+
+// Where `back` differs from `want` by more than `tolerance` in a channel, both on white,
+// and in alpha when `alpha`, inside the flat areas of `want` (edges are where resamplers
+// and lossy coders rightly differ); empty when nowhere.
+inline QString mismatch(const QImage& back, const QImage& want, int tolerance, bool alpha, int radius = 3)
+{
+    if (back.size() != want.size())
+        return QStringLiteral("size %1x%2, want %3x%4")
+            .arg(back.width()).arg(back.height()).arg(want.width()).arg(want.height());
+    const auto close = [](QRgb a, QRgb b, int t) {
+        return qAbs(qRed(a) - qRed(b)) <= t && qAbs(qGreen(a) - qGreen(b)) <= t && qAbs(qBlue(a) - qBlue(b)) <= t;
+    };
+    radius = std::min(radius, std::min(want.width(), want.height()) / 8);
+    for (int y = radius; y < want.height() - radius; ++y)
+        for (int x = radius; x < want.width() - radius; ++x) {
+            const QRgb w = want.pixel(x, y);
+            bool flat = true;
+            for (int j = -radius; j <= radius && flat; ++j)
+                for (int i = -radius; i <= radius && flat; ++i) {
+                    const QRgb n = want.pixel(x + i, y + j);
+                    flat = close(onWhite(n), onWhite(w), 2) && qAbs(qAlpha(n) - qAlpha(w)) <= 2;
+                }
+            if (!flat)
+                continue;
+            const QRgb b = back.pixel(x, y);
+            if (!close(onWhite(b), onWhite(w), tolerance) || (alpha && qAbs(qAlpha(b) - qAlpha(w)) > tolerance))
+                return QStringLiteral("at (%1,%2): got %3 want %4").arg(x).arg(y)
+                    .arg(QColor::fromRgba(b).name(QColor::HexArgb), QColor::fromRgba(w).name(QColor::HexArgb));
+        }
+    return {};
+}
+
+} // namespace colourtest

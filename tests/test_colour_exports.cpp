@@ -1,0 +1,493 @@
+// Pictures whose look hangs on their colour profile or their channels, through every
+// export of the main window and the batch stamp: each output, decoded as a colour-managed
+// viewer shows it, looks as its source does, and Qt reads it where Qt reads its format.
+// The pictures and their profiles are made here.
+#include "support/ColourPictures.h"
+#include "support/JpegMarkers.h"
+#include "support/PictureFiles.h"
+#include "support/PanelsSetup.h"
+#include "support/StampSetup.h"
+
+#include "platform/Pictures.h"
+#include "preferences/WindowP.h"
+#include "stamp/Window3b.h"
+#include "stamp/Window3c.h"
+#include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+
+using namespace testsupport;
+using namespace panelstest;
+using namespace colourtest;
+
+namespace {
+
+constexpr int Width = 96, Height = 64;
+
+// How an export is run and what its output should look like.
+struct Export {
+    QString name;
+    QChar tool;            // 'Z': the batch stamp
+    int format = 0;        // the tool's format menu index
+    QString output;        // the output's path below the source's folder, %1 the base name
+    bool lossy = false;
+    bool keepsAlpha = false;
+    bool qtReads = true;   // whether Qt reads the output's format
+    QSize size;            // the output picture's size; empty: the source's
+};
+
+QList<Export> exports()
+{
+    QList<Export> list;
+    // Format: every sips row, and the JPEG row the app draws.
+    const struct { const char* word; int index; const char* extension; bool alpha; bool qt; } rows[] = {
+        {"bmp", 1, ".bmp", false, true},  {"gif", 2, ".gif", true, true},    {"jpeg", 3, ".jpg", false, true},
+        {"jp2", 4, ".jp2", true, false},  {"pict", 5, ".pct", false, false}, {"png", 6, ".png", true, true},
+        {"psd", 7, ".psd", true, false},  {"sgi", 8, ".sgi", true, false},   {"tga", 9, ".tga", true, true},
+        {"tiff", 10, ".tif", true, true},
+    };
+    for (const auto& r : rows)
+        list << Export{QStringLiteral("format %1").arg(r.word), 'A', r.index, QStringLiteral("%1_f") + r.extension,
+                       QString(r.word) == "jpeg", r.alpha, r.qt, {}};
+    list << Export{"resize tiff", 'B', 10, "%1_z.tif", false, true, true, {Width / 2, Height / 2}};
+    list << Export{"resize bmp", 'B', 1, "%1_z.bmp", false, false, true, {Width / 2, Height / 2}};
+    list << Export{"flip-rotate png", 'C', 6, "%1_r.png", false, true, true, {Height, Width}};
+    list << Export{"mask", 'D', 0, "%1_m.jpg", true, false, true, {}};
+    const struct { const char* name; int index; const char* extension; bool qt; bool lossy; } drawn[] = {
+        {"bmp", 1, ".bmp", true, false}, {"jpeg", 2, ".jpeg", true, true}, {"png", 3, ".png", true, false},
+        {"psd", 4, ".psd", false, false}, {"sgi", 5, ".sgi", false, false}, {"tga", 6, ".tga", true, false},
+    };
+    for (const auto& d : drawn) {
+        list << Export{QStringLiteral("crop %1").arg(d.name), 'E', d.index, QStringLiteral("%1_c") + d.extension,
+                       d.lossy, false, d.qt, {Width / 2, Height / 2}};
+        list << Export{QStringLiteral("stamp %1").arg(d.name), 'Z', d.index, QStringLiteral("%1_s") + d.extension,
+                       d.lossy, QString(d.name) == "png" || QString(d.name) == "psd" || QString(d.name) == "sgi"
+                           || QString(d.name) == "tga", d.qt, {}};
+    }
+    list << Export{"sqr512 png", 'F', 6, "%1/%1_48.png", false, true, true, {48, 48}};
+    list << Export{"favicon", 'K', 0, "%1/Abc.ico", false, true, true, {16, 16}};
+    list << Export{"icon128", 'G', 0, "%1/Abc.icns", false, true, true, {128, 128}};
+    list << Export{"icon512", 'H', 0, "%1/Abc.icns", false, true, true, {512, 512}};
+    return list;
+}
+
+Export exportNamed(const QString& name)
+{
+    for (const Export& e : exports())
+        if (e.name == name)
+            return e;
+    qFatal("no such export");
+}
+
+// What the output of `e` should look like, from how its source looks.
+QImage expected(const QImage& look, const Export& e)
+{
+    const auto onWhiteImage = [](const QImage& picture) {
+        QImage flat = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < flat.height(); ++y)
+            for (int x = 0; x < flat.width(); ++x)
+                flat.setPixel(x, y, onWhite(flat.pixel(x, y)));
+        return flat;
+    };
+    QImage want = look;
+    if (e.tool == 'E')
+        want = look.copy(QRect(QPoint(0, 0), e.size));
+    else if (e.tool == 'C')
+        want = look.transformed(QTransform().rotate(90)).mirrored(true, false);
+    else if (e.size.isValid())
+        want = look.scaled(e.size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (e.tool == 'D') {
+        // Black wherever the picture is opaque, white where it is clear.
+        for (int y = 0; y < want.height(); ++y)
+            for (int x = 0; x < want.width(); ++x) {
+                const int v = 255 - qAlpha(want.pixel(x, y));
+                want.setPixel(x, y, qRgb(v, v, v));
+            }
+    }
+    return e.keepsAlpha ? want.convertToFormat(QImage::Format_ARGB32) : onWhiteImage(want);
+}
+
+
+// The compression of a PSD file's merged picture: 0 raw, 1 run-length; -1 when unreadable.
+int psdCompression(const QByteArray& b)
+{
+    const auto be32 = [&b](qsizetype i) {
+        return i + 4 <= b.size() ? qint64(uchar(b[i])) << 24 | uchar(b[i + 1]) << 16 | uchar(b[i + 2]) << 8 | uchar(b[i + 3])
+                                 : qint64(-1);
+    };
+    qsizetype at = 26;
+    for (int section = 0; section < 3; ++section) {   // colour mode data, resources, layers
+        const qint64 length = be32(at);
+        if (length < 0)
+            return -1;
+        at += 4 + length;
+    }
+    return at + 2 <= b.size() ? uchar(b[at]) << 8 | uchar(b[at + 1]) : -1;
+}
+
+// The resolution ImageMagick reads from a file, in pixels per inch; 0 when it reads none.
+double dpiOf(const QString& path)
+{
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.ping(path.toStdString());
+        const double x = image.xResolution();
+        return image.resolutionUnits() == Magick::PixelsPerCentimeterResolution ? x * 2.54 : x;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+class TestColourExports : public QObject {
+    Q_OBJECT
+    Window1* main = nullptr;
+    QString fixtures;
+    QMap<QString, QString> sources;   // by kind
+    int serial = 0;
+
+    void makeSources()
+    {
+        fixtures = folder(QStringLiteral("fixtures"));
+        const QImage picture = photo(Width, Height);
+        // A phone photo in Display P3 (PNG, 300 dpi) and a camera's in Adobe RGB.
+        {
+            Magick::Image p3 = magickOf(picture, false);
+            withProfile(p3, displayP3());
+            p3.resolutionUnits(Magick::PixelsPerInchResolution);
+            p3.density(Magick::Geometry(300, 300));
+            QVERIFY(writeMagick(p3, "PNG", sources["p3 photo"] = fixtures + "/p3.png"));
+            Magick::Image adobe = magickOf(picture, false);
+            withProfile(adobe, adobeRgb());
+            adobe.quality(95);
+            QVERIFY(writeMagick(adobe, "JPEG", sources["adobe jpeg"] = fixtures + "/adobe.jpg"));
+        }
+        // Print files: CMYK JPEG with its print profile; CMYK TIFF with alpha and profile.
+        QImage translucent = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < Height; ++y)
+            for (int x = Width / 2; x < Width; ++x)
+                translucent.setPixel(x, y, (translucent.pixel(x, y) & 0x00ffffffu) | (y < Height / 2 ? 0u : 0x80000000u));
+        {
+            Magick::Image cmyk = inksOf(picture, false);
+            withProfile(cmyk, cmykProfile());
+            cmyk.quality(95);
+            QVERIFY(writeMagick(cmyk, "JPEG", sources["cmyk jpeg"] = fixtures + "/cmyk.jpg"));
+            Magick::Image cmyka = inksOf(translucent, true);
+            withProfile(cmyka, cmykProfile());
+            QVERIFY(writeMagick(cmyka, "TIFF", sources["cmyk+alpha tiff"] = fixtures + "/cmyka.tif"));
+        }
+        // A grey logo with translucent greys, and a fax with thin lines.
+        {
+            Magick::Image grey = magickOf(translucent, true);
+            grey.type(Magick::GrayscaleMatteType);
+            QVERIFY(writeMagick(grey, "PNG", sources["grey+alpha png"] = fixtures + "/greya.png"));
+            QImage fax(Width * 2, Height * 2, QImage::Format_RGB32);
+            fax.fill(Qt::white);
+            for (int y = 0; y < fax.height(); ++y)
+                for (int x = 0; x < fax.width(); ++x)
+                    if (x % 8 == 0 || y % 16 == 0 || (x / 24 + y / 24) % 5 == 0)
+                        fax.setPixel(x, y, qRgb(0, 0, 0));
+            Magick::Image bilevel = magickOf(fax, false);
+            bilevel.type(Magick::BilevelType);
+            bilevel.compressType(Magick::Group4Compression);
+            QVERIFY(writeMagick(bilevel, "TIFF", sources["fax tiff"] = fixtures + "/fax.tif"));
+        }
+    }
+
+    // The source of `kind` in a folder of its own, for one export.
+    QString freshSource(const QString& kind)
+    {
+        const QString from = sources[kind];
+        const QString place = folder(QStringLiteral("case%1").arg(++serial));
+        const QString path = place + u'/' + QFileInfo(from).fileName();
+        QFile::copy(from, path);
+        return path;
+    }
+
+    // Runs the export on `source` as its tool's export button does; the failures listed.
+    QStringList run(const Export& e, const QString& source, int depth = 4)
+    {
+        if (!Batch::begin())
+            return {QStringLiteral("a batch was running")};
+        if (e.tool == 'Z') {
+            Window3c& b = Window3c::instance();
+            b.RadioButtonZ1[1]->setChecked(true);
+            b.SurfixFieldZ1->setText(QStringLiteral("_s"));
+            b.PopupMenuZ1->setCurrentIndex(e.format);
+            b.TimerZ1_Action();
+            b.MyPictFileZ = source;
+            b.p.open(source);
+            b.ExportButtonZ1->push();
+        } else {
+            makeReady(e.tool);
+            switch (e.tool.toLatin1()) {
+            case 'A':
+                choose("PopupMenuA1", e.format);
+                choose("PopupMenuA2", 1);
+                setText("SurfixFieldA1", "_f");
+                break;
+            case 'B':
+                choose("PopupMenuB1", e.format);
+                setText("SizeFieldB1", QString::number(e.size.width()));
+                setText("SizeFieldB2", QString::number(e.size.height()));
+                setText("SurfixFieldB1", "_z");
+                break;
+            case 'C':
+                choose("PopupMenuC1", e.format);
+                choose("PopupMenuC2", 2);
+                setText("RotateFieldC1", "90");
+                setText("SurfixFieldC1", "_r");
+                break;
+            case 'D':
+                setText("SurfixFieldD1", "_m");
+                break;
+            case 'E':
+                choose("PopupMenuE1", e.format);
+                choose("PopupMenuE2", 1);
+                choose("PopupMenuE3", depth);
+                setText("SizeFieldE1", QString::number(e.size.width()));
+                setText("SizeFieldE2", QString::number(e.size.height()));
+                setText("SurfixFieldE1", "_c");
+                break;
+            case 'F':
+                choose("PopupMenuF1", e.format);
+                break;
+            }
+            const Tool t = tool(e.tool);
+            t.tick();
+            *t.fileInHand = source;
+            main->p.open(source);
+            t.exportButton->push();
+        }
+        Jobs::waitForAll();
+        const QStringList failed = Batch::failures();
+        Batch::cancel();
+        Batch::end();
+        dialogs().clear();
+        return failed;
+    }
+
+    // With TESSARIN_COLOUR_REPORT naming a file, each case adds a line to it: the picture's
+    // kind, the export, and how far from the source's look the output is (RMSE, 0..1),
+    // with ImageMagick's result for the same export beside it (bench/colour_rmse.sh).
+    void report(const QString& kind, const Export& e, const QString& source, const QImage& back, const QImage& want)
+    {
+        const QString file = qEnvironmentVariable("TESSARIN_COLOUR_REPORT");
+        if (file.isEmpty())
+            return;
+        QString magick = QStringLiteral("-");
+        const QString extension = QFileInfo(e.output).suffix().toLower();
+        const std::string coder = extension == "icns" ? "PNG"
+            : extension == "jpg" ? "JPEG" : extension == "tif" ? "TIFF" : extension == "pct" ? "PICT"
+            : extension.toUpper().toStdString();
+        const QString reference = source + QStringLiteral(".magick.") + extension;
+        const QSize size = e.tool == 'C' ? QSize() : e.size;
+        const QRect crop = e.tool == 'E' ? QRect(QPoint(0, 0), e.size) : QRect();
+        if (e.tool != 'D' && magickReference(source, reference, coder, size, e.tool == 'C', crop)) {
+            QImage theirs = viewedByMagick(reference);
+            if (e.tool == 'Z')
+                theirs = theirs.copy(0, 16, theirs.width(), theirs.height() - 16);
+            magick = QString::number(rmse(theirs, want, e.keepsAlpha), 'f', 3);
+        }
+        QFile out(file);
+        if (out.open(QIODevice::Append))
+            out.write(QStringLiteral("%1\t%2\t%3\t%4\n")
+                          .arg(kind, e.name, QString::number(rmse(back, want, e.keepsAlpha), 'f', 3), magick)
+                          .toUtf8());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        main = startPanels();
+        main->Timer1_Action();
+        WindowP::instance().DefaultFieldA2->setText(QString());
+        makeSources();
+        // The profiles matter: without them the pictures look plainly different.
+        for (const char* kind : {"p3 photo", "adobe jpeg", "cmyk jpeg", "cmyk+alpha tiff"}) {
+            const double difference = rmse(viewedByMagick(sources[kind]), viewedByMagick(sources[kind], false), false);
+            QVERIFY2(difference > 0.02, qPrintable(QString(kind) + u' ' + QString::number(difference)));
+        }
+        stamptest::openStampTool();
+        stamptest::Form form;
+        form.text = QStringLiteral("x");
+        form.size = QStringLiteral("8");
+        form.margin1 = form.margin2 = QStringLiteral("1");
+        stamptest::fill(Window3b::instance(), form);
+        stamptest::openBatchWindow();
+    }
+    void cleanupTestCase()
+    {
+        stamptest::closeStampTool();
+        stopPanels();
+    }
+
+    // The picture's resolution stays where the format holds it; PSD outputs are run-length
+    // coded, as PSD writers do.
+    void cropAndStampKeepResolutionAndCodePsd_data()
+    {
+        QTest::addColumn<int>("exportIndex");
+        const QList<Export> all = exports();
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].tool == 'E' || (all[i].tool == 'Z' && all[i].name.endsWith("psd")) || all[i].name == "format psd")
+                QTest::newRow(qPrintable(all[i].name)) << i;
+    }
+    void cropAndStampKeepResolutionAndCodePsd()
+    {
+        QFETCH(int, exportIndex);
+        const Export e = exports().at(exportIndex);
+        const QString source = freshSource("p3 photo");
+        QVERIFY(run(e, source).isEmpty());
+        const QString output = QFileInfo(source).absolutePath() + u'/' + e.output.arg(QFileInfo(source).completeBaseName());
+        if (e.name.endsWith("psd"))
+            QCOMPARE(psdCompression(bytesOf(output)), 1);
+        if (e.tool == 'E' && !e.name.endsWith("sgi") && !e.name.endsWith("tga"))
+            QCOMPARE(qRound(dpiOf(output)), 300);
+    }
+
+    // A resampled fax is written in greys, not in black and white.
+    void resampledFaxIsGrey()
+    {
+        const Export e = exportNamed("resize tiff");
+        const QString source = freshSource("fax tiff");
+        QVERIFY(run(e, source).isEmpty());
+        Magick::Image image;
+        image.ping((QFileInfo(source).absolutePath() + "/fax_z.tif").toStdString());
+        QCOMPARE(image.depth(), size_t(8));
+    }
+
+    // The batch stamp's JPEG keeps the photo's EXIF, its orientation now top-left.
+    void stampedJpegKeepsExif()
+    {
+        QImage picture = photo(Width, Height);
+        const QString source = folder(QStringLiteral("exif")) + "/phone.jpg";
+        QVERIFY(platform::exportPicture(picture, platform::ExportFormat::Jpeg, source, 1024, {}, nullptr,
+                                        exifBlock(6)));
+        const Export e = exportNamed("stamp jpeg");
+        QVERIFY(run(e, source).isEmpty());
+        const JpegMarkers markers = readJpegMarkers(QFileInfo(source).absolutePath() + "/phone_s.jpeg");
+        QVERIFY(!markers.exif.isEmpty());
+        QCOMPARE(exifOrientation(markers.exif), 1);
+    }
+
+    // Crops at 4 and 8 bits take the picture's own colours: a sky stays blue.
+    void cropPalettesFollowThePicture_data()
+    {
+        QTest::addColumn<int>("depth");   // the depth menu's index
+        QTest::addColumn<double>("most");
+        QTest::newRow("4 bits") << 1 << 0.05;
+        QTest::newRow("8 bits") << 2 << 0.02;
+    }
+    void cropPalettesFollowThePicture()
+    {
+        QFETCH(int, depth);
+        QFETCH(double, most);
+        QImage sky(120, 80, QImage::Format_RGB32);
+        for (int y = 0; y < sky.height(); ++y)
+            for (int x = 0; x < sky.width(); ++x)
+                sky.setPixel(x, y, qRgb(90 + y / 2 + x / 8, 150 + y / 3, 235 - x / 10));
+        const QString source = folder(QStringLiteral("sky%1").arg(depth)) + "/sky.png";
+        QVERIFY(sky.save(source));
+        Export e = exportNamed("crop png");
+        e.size = sky.size();
+        QVERIFY(run(e, source, depth).isEmpty());
+        const QImage back(QFileInfo(source).absolutePath() + "/sky_c.png");
+        QCOMPARE(back.format(), QImage::Format_Indexed8);
+        QVERIFY(back.colorCount() <= (depth == 1 ? 16 : 256));
+        const double difference = rmse(back.convertToFormat(QImage::Format_ARGB32), sky, false);
+        QVERIFY2(difference < most, qPrintable(QString::number(difference)));
+    }
+
+    // A grey crop at 16 bits is a true-colour TGA, which Qt reads (it refuses grey ones).
+    void greyCropAt16BitsOpensInQt()
+    {
+        QImage grey(40, 30, QImage::Format_Grayscale8);
+        for (int y = 0; y < grey.height(); ++y)
+            for (int x = 0; x < grey.width(); ++x)
+                grey.setPixel(x, y, qRgb(x * 6, x * 6, x * 6));
+        const QString source = folder(QStringLiteral("grey16")) + "/grey.png";
+        QVERIFY(grey.save(source));
+        Export e = exportNamed("crop tga");
+        e.size = grey.size();
+        QVERIFY(run(e, source, 3).isEmpty());
+        QImageReader reader(QFileInfo(source).absolutePath() + "/grey_c.tga");
+        const QImage back = reader.read();
+        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        QVERIFY2(rmse(back.convertToFormat(QImage::Format_ARGB32), grey.convertToFormat(QImage::Format_ARGB32), false)
+                     < 0.02,
+                 "other greys");
+    }
+
+    void everyExportLooksAsItsSource_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exportIndex");
+        const QList<Export> all = exports();
+        for (const QString& kind : {QStringLiteral("p3 photo"), QStringLiteral("adobe jpeg"), QStringLiteral("cmyk jpeg"),
+                                    QStringLiteral("cmyk+alpha tiff"), QStringLiteral("grey+alpha png"),
+                                    QStringLiteral("fax tiff")})
+            for (int i = 0; i < all.size(); ++i) {
+                // GIF's transparency is on or off: translucent pictures are not for it.
+                if (all[i].name == "format gif" && kind.contains(u'+'))
+                    continue;
+                QTest::newRow(qPrintable(kind + u' ' + all[i].name)) << kind << i;
+            }
+    }
+    void everyExportLooksAsItsSource()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exportIndex);
+        const Export e = exports().at(exportIndex);
+        const QString source = freshSource(kind);
+        const QImage look = viewedByMagick(source);
+        QVERIFY(!look.isNull());
+        const QStringList failed = run(e, source);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+
+        const QString base = QFileInfo(source).completeBaseName();
+        const QString output = QFileInfo(source).absolutePath() + u'/' + e.output.arg(base);
+        QVERIFY2(QFileInfo::exists(output), qPrintable(output));
+        QImage back;
+        if (output.endsWith(QLatin1String(".icns"))) {
+            for (const QImage& picture : qtIconPictures(output))
+                if (picture.size() == e.size)
+                    back = picture;
+        } else {
+            back = viewedByMagick(output);
+        }
+        QVERIFY2(!back.isNull(), "the output does not read back");
+        QImage want = expected(look, e);
+        if (e.tool == 'Z') {
+            // Away from the stamp in the top-left corner.
+            const QRect below(0, 16, want.width(), want.height() - 16);
+            want = want.copy(below);
+            back = back.copy(below);
+        }
+        report(kind, e, source, back, want);
+        if (e.qtReads) {
+            QImageReader reader(output);
+            QVERIFY2(!reader.read().isNull(), qPrintable(reader.errorString()));
+        }
+        const bool fewColours = output.endsWith(QLatin1String(".gif"));
+        // An enlarged picture's edges spread as far as the resampler reaches.
+        const int enlarged = std::max(1, (want.width() + look.width() - 1) / look.width());
+        const QString why = mismatch(back, want, e.lossy || fewColours ? 20 : 6, e.keepsAlpha, 3 * enlarged);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // The whole picture looks the same at a glance (thin lines survive resampling), in
+        // whatever way the resampler spreads an edge.
+        const QSize glance = (want.size() / 4).expandedTo(QSize(4, 4));
+        const auto coarse = [glance](const QImage& p) {
+            return p.scaled(glance, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        const double difference = rmse(coarse(back), coarse(want), e.keepsAlpha);
+        QVERIFY2(difference < (e.lossy || fewColours ? 0.06 : 0.04), qPrintable(QString::number(difference)));
+    }
+};
+
+TESSARIN_TEST_MAIN(TestColourExports)
+#include "test_colour_exports.moc"
