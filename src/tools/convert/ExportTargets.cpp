@@ -72,7 +72,7 @@ std::optional<DrawnFormat> drawnFormat(int index)
 qint64 memoryFor(const Window1& w, const QString& source)
 {
     const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == source;
-    return inHand ? Jobs::pictureMemory(w.p.width(), w.p.height()) : 0;
+    return inHand ? Jobs::pictureMemory(w.p.width(), w.p.height()) : Jobs::pictureMemory(0, 0);
 }
 
 std::function<void()> completes(Window1& w, const ToolRow& tool)

@@ -41,8 +41,8 @@ struct DrawnFormat {
 // The row of menu index 1 .. 6; none for "- Choose one -" or another index.
 std::optional<DrawnFormat> drawnFormat(int index);
 
-// The memory the picture in hand will take in the job for `source` (none known for
-// another file).
+// The memory the picture in hand will take in the job for `source` (another file's is
+// not known: the whole budget).
 qint64 memoryFor(const Window1& w, const QString& source);
 
 // Sets the tool's completion flag, if its window is still there.

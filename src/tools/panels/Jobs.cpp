@@ -221,6 +221,8 @@ Engine& engine()
 
 qint64 pictureMemory(int width, int height)
 {
+    if (width <= 0 || height <= 0)
+        return engine().budget;
     return platform::pictureMemory(QSize(width, height));
 }
 

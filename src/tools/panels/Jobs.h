@@ -33,7 +33,8 @@ struct Job {
 };
 
 // The memory a picture of this size may take in a job (decoded at 16 bits per channel,
-// and copies of it while it is changed and encoded).
+// and copies of it while it is changed and encoded). A picture whose size is not known
+// (0) is given the whole budget: it runs alone, and its tool holds to that.
 qint64 pictureMemory(int width, int height);
 
 // Serves the event loop until a worker is free for a job of this size (or the batch was
