@@ -476,7 +476,9 @@ private slots:
         const bool fewColours = output.endsWith(QLatin1String(".gif"));
         // An enlarged picture's edges spread as far as the resampler reaches.
         const int enlarged = std::max(1, (want.width() + look.width() - 1) / look.width());
-        const QString why = mismatch(back, want, e.lossy || fewColours ? 20 : 6, e.keepsAlpha, 3 * enlarged);
+        // Photos have few flat areas: the glance below judges them whole.
+        const QString why = mismatch(back, want, e.lossy || fewColours ? 20 : 6, e.keepsAlpha,
+                                     {.radius = 3 * enlarged, .enough = false});
         QVERIFY2(why.isEmpty(), qPrintable(why));
         // The whole picture looks the same at a glance (thin lines survive resampling), in
         // whatever way the resampler spreads an edge.

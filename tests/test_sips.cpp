@@ -1,5 +1,6 @@
 // Runs the built sips tool on pictures drawn here and checks the files it writes (their
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
+#include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/TestMain.h"
 #include "platform/CommandRunner.h"
@@ -343,25 +344,6 @@ QStringList served(const QList<QStringList>& jobs)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-// The picture on white, as a format without transparency shows it.
-QRgb onWhite(QRgb c)
-{
-    const int a = qAlpha(c);
-    const auto mix = [a](int v) { return (v * a + 255 * (255 - a) + 127) / 255; };
-    return qRgb(mix(qRed(c)), mix(qGreen(c)), mix(qBlue(c)));
-}
-
-// The same, blended as a CMYK picture is: each ink (the black too) thinned by the
-// transparency, in ImageMagick's plain CMYK.
-QRgb inksOnWhite(QRgb c)
-{
-    const double r = qRed(c) / 255.0, g = qGreen(c) / 255.0, b = qBlue(c) / 255.0, a = qAlpha(c) / 255.0;
-    const double k = 1.0 - std::max({r, g, b});
-    const auto ink = [k](double v) { return k >= 1.0 ? 0.0 : (1.0 - v - k) / (1.0 - k); };
-    const auto light = [&](double v) { return qRound(255.0 * (1.0 - a * ink(v)) * (1.0 - a * k)); };
-    return qRgb(light(r), light(g), light(b));
-}
-
 // `picture` turned clockwise by `degrees` about its centre onto a canvas of `canvas`
 // (as ImageMagick turns), by following each pixel back into the picture; transparent
 // where the turned picture does not reach.
@@ -393,43 +375,6 @@ QImage expectedOutput(QImage viewed, const QStringList& options, const QSize& ca
     if (r >= 0 && options[r + 1].toInt() != 0)
         viewed = turned(viewed, options[r + 1].toDouble(), canvas);
     return viewed;
-}
-
-// Where `back` differs from `want` by more than `tolerance` in a channel, comparing both on
-// white (`want` blended as CMYK when `inks`) and, when `alpha`, their transparency too;
-// empty when it does not. Only pixels inside flat areas of `want` count: the edges between
-// them are where resamplers and lossy encoders rightly differ.
-QString mismatch(const QImage& back, const QImage& want, int tolerance, bool alpha, bool inks = false)
-{
-    if (back.size() != want.size())
-        return QStringLiteral("size %1x%2, want %3x%4")
-            .arg(back.width()).arg(back.height()).arg(want.width()).arg(want.height());
-    const auto close = [](QRgb a, QRgb b, int t) {
-        return qAbs(qRed(a) - qRed(b)) <= t && qAbs(qGreen(a) - qGreen(b)) <= t && qAbs(qBlue(a) - qBlue(b)) <= t;
-    };
-    const int radius = 3;
-    qint64 flat = 0;
-    for (int y = radius; y < want.height() - radius; ++y)
-        for (int x = radius; x < want.width() - radius; ++x) {
-            const QRgb w = want.pixel(x, y);
-            bool isFlat = true;
-            for (int j = -radius; j <= radius && isFlat; ++j)
-                for (int i = -radius; i <= radius && isFlat; ++i) {
-                    const QRgb n = want.pixel(x + i, y + j);
-                    isFlat = close(onWhite(n), onWhite(w), 2) && qAbs(qAlpha(n) - qAlpha(w)) <= 2;
-                }
-            if (!isFlat)
-                continue;
-            ++flat;
-            const QRgb b = back.pixel(x, y);
-            if (!close(onWhite(b), inks ? inksOnWhite(w) : onWhite(w), tolerance)
-                || (alpha && qAbs(qAlpha(b) - qAlpha(w)) > tolerance))
-                return QStringLiteral("at (%1,%2): got %3 want %4").arg(x).arg(y)
-                    .arg(QColor::fromRgba(b).name(QColor::HexArgb), QColor::fromRgba(w).name(QColor::HexArgb));
-        }
-    if (flat * 4 < qint64(want.width()) * want.height())
-        return QStringLiteral("too few flat pixels to compare (%1)").arg(flat);
-    return {};
 }
 
 } // namespace
@@ -786,7 +731,7 @@ private slots:
         if (source.startsWith("cmyk"))
             QCOMPARE(cmyk, QStringList({"jpeg", "tiff", "psd"}).contains(word));
         const bool alpha = alphaWords.contains(word);
-        const QString why = mismatch(back, want, lossy ? 20 : 6, alpha, cmyk && !alpha);
+        const QString why = testsupport::mismatch(back, want, lossy ? 20 : 6, alpha, {.inks = cmyk && !alpha});
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 

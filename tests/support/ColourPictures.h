@@ -4,6 +4,8 @@
 // profile, CMYK and grey with alpha, 1-bit faxes. The profiles are made here with lcms;
 // the files are written by ImageMagick from pixels made here. `viewed()` decodes a file as
 // a colour-managed viewer shows it: through its profile to sRGB, alpha as stored.
+#include "support/PictureCompare.h"
+
 #include "platform/Pictures.h"
 
 #include <Magick++.h>
@@ -19,6 +21,8 @@
 #include <vector>
 
 namespace colourtest {
+
+using testsupport::onWhite;
 
 // ---- Profiles ------------------------------------------------------------------------------
 
@@ -334,13 +338,6 @@ inline bool magickReference(const QString& source, const QString& output, const 
 
 // ---- Comparing ------------------------------------------------------------------------------
 
-inline QRgb onWhite(QRgb p)
-{
-    const int a = qAlpha(p);
-    const auto blend = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-    return qRgb(blend(qRed(p)), blend(qGreen(p)), blend(qBlue(p)));
-}
-
 // The root mean square difference of the two pictures on white (and of their alpha when
 // `alpha`), 0 .. 1; 1 for pictures of other sizes.
 inline double rmse(const QImage& a, const QImage& b, bool alpha)
@@ -359,37 +356,6 @@ inline double rmse(const QImage& a, const QImage& b, bool alpha)
                 sum += double(d[c]) * d[c];
         }
     return std::sqrt(sum / (double(a.width()) * a.height() * channels)) / 255.0;
-}
-
-// Where `back` differs from `want` by more than `tolerance` in a channel, both on white,
-// and in alpha when `alpha`, inside the flat areas of `want` (edges are where resamplers
-// and lossy coders rightly differ); empty when nowhere.
-inline QString mismatch(const QImage& back, const QImage& want, int tolerance, bool alpha, int radius = 3)
-{
-    if (back.size() != want.size())
-        return QStringLiteral("size %1x%2, want %3x%4")
-            .arg(back.width()).arg(back.height()).arg(want.width()).arg(want.height());
-    const auto close = [](QRgb a, QRgb b, int t) {
-        return qAbs(qRed(a) - qRed(b)) <= t && qAbs(qGreen(a) - qGreen(b)) <= t && qAbs(qBlue(a) - qBlue(b)) <= t;
-    };
-    radius = std::min(radius, std::min(want.width(), want.height()) / 8);
-    for (int y = radius; y < want.height() - radius; ++y)
-        for (int x = radius; x < want.width() - radius; ++x) {
-            const QRgb w = want.pixel(x, y);
-            bool flat = true;
-            for (int j = -radius; j <= radius && flat; ++j)
-                for (int i = -radius; i <= radius && flat; ++i) {
-                    const QRgb n = want.pixel(x + i, y + j);
-                    flat = close(onWhite(n), onWhite(w), 2) && qAbs(qAlpha(n) - qAlpha(w)) <= 2;
-                }
-            if (!flat)
-                continue;
-            const QRgb b = back.pixel(x, y);
-            if (!close(onWhite(b), onWhite(w), tolerance) || (alpha && qAbs(qAlpha(b) - qAlpha(w)) > tolerance))
-                return QStringLiteral("at (%1,%2): got %3 want %4").arg(x).arg(y)
-                    .arg(QColor::fromRgba(b).name(QColor::HexArgb), QColor::fromRgba(w).name(QColor::HexArgb));
-        }
-    return {};
 }
 
 } // namespace colourtest
