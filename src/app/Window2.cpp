@@ -7,6 +7,7 @@
 #include "mainwindow/Window1.h"
 #include "platform/ImageInfo.h"
 #include "platform/Dialogs.h"
+#include "platform/DroppedFiles.h"
 
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -68,7 +69,7 @@ QString droppedFile(const QMimeData* items)
     const QList<QUrl> urls = items->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return {};
-    const QString path = QFileInfo(urls.first().toLocalFile()).absoluteFilePath();
+    const QString path = QFileInfo(platform::DroppedFiles::path(urls.first())).absoluteFilePath();
     return FileTypes::accepts(imageDropTypes(), path) ? path : QString();
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/Controls.h"
 
 #include "app/FileTypes.h"
+#include "platform/DroppedFiles.h"
 
 #include <QAbstractItemView>
 #include <QDragEnterEvent>
@@ -152,7 +153,7 @@ QList<QUrl> DropCanvas::acceptedFiles(const QMimeData* mime) const
     if (!mime || !mime->hasUrls())
         return files;
     for (const QUrl& url : mime->urls())
-        if (url.isLocalFile() && FileTypes::accepts(m_fileTypes, url.toLocalFile()))
+        if (url.isLocalFile() && FileTypes::accepts(m_fileTypes, platform::DroppedFiles::path(url)))
             files << url;
     return files;
 }

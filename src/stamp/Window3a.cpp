@@ -6,6 +6,7 @@
 #include "mainwindow/Layout.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
+#include "platform/DroppedFiles.h"
 #include "platform/Pictures.h"
 #include "stamp/Window3b.h"
 
@@ -261,7 +262,7 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
 {
     if (m_closed || files.isEmpty())
         return;
-    const QString path = files.constFirst().toLocalFile();
+    const QString path = platform::DroppedFiles::path(files.constFirst());
     const QSize size = platform::readPictureSize(path);
     if (!size.isValid() || size.isEmpty())
         return;

@@ -5,6 +5,7 @@
 #include "mainwindow/Building.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
+#include "platform/DroppedFiles.h"
 #include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 #include "stamp/StampDrawing.h"
@@ -308,7 +309,7 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
     CompleteZ = false;
     QStringList paths;
     for (const QUrl& file : files)
-        paths << file.toLocalFile();
+        paths << platform::DroppedFiles::path(file);
     Batch::setDroppedFiles(paths);
     m_dropping = true;
     const auto stopped = [this] { return m_closed || Batch::cancelled(); };

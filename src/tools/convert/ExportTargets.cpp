@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRadioButton>
 
 namespace ExportTargets {
 
@@ -30,6 +31,10 @@ std::optional<QString> destination(const std::array<QRadioButton*, 3>& radios, c
     // With "Else" only the folder the field shows: never the Desktop a load put in place
     // of a stored folder that was missing.
     const QString folder = OutputNames::destinationFolder(radios, field->text(), source);
+    if (folder.isEmpty() && radios[1] && radios[1]->isChecked()) {
+        Batch::fail(source, QStringLiteral("the folder's name is not UTF-8"));
+        return std::nullopt;
+    }
     if (folder.isEmpty()) {
         Batch::fail(source, QStringLiteral("no destination folder is chosen"));
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "tools/convert/OutputNames.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/DroppedFiles.h"
 #include "platform/Paths.h"
 #include "platform/SameFile.h"
 
@@ -75,7 +76,7 @@ QString destinationFolder(const std::array<QRadioButton*, 3>& choice, const QStr
     if (selected(0))
         return platform::Paths::desktop();
     if (selected(1))
-        return QFileInfo(file).absolutePath();
+        return platform::DroppedFiles::folderOf(file).value_or(QString());
     if (selected(2))
         return elseFolder;
     return {};

@@ -41,9 +41,10 @@ QString workFolderName(const QString& file, const QString& folderSuffix);
 QString fieldName(const QString& fieldText, const QString& extension, const QString& defaultName);
 
 // The destination folder by a tool's destination choice, testing element 0 "Desktop",
-// 1 "Same as file", 2 "Else" in that order: the Desktop, the folder that holds `file`,
-// or `elseFolder` as it is (not tested for existence). "" when no element is selected,
-// or "Else" is selected without a folder.
+// 1 "Same as file", 2 "Else" in that order: the Desktop, the folder that holds `file`
+// (its real one for a dropped file reached through a link), or `elseFolder` as it is (not
+// tested for existence). "" when no element is selected, "Else" is selected without a
+// folder, or the folder that holds `file` has a name that is not UTF-8.
 QString destinationFolder(const std::array<QRadioButton*, 3>& choice, const QString& elseFolder,
                           const QString& file);
 

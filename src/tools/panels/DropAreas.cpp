@@ -5,6 +5,7 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "platform/Dialogs.h"
+#include "platform/DroppedFiles.h"
 #include "preferences/WindowP.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
@@ -127,7 +128,7 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
     window.*tool.complete = false;
     QStringList paths;
     for (const QUrl& file : files)
-        paths << file.toLocalFile();
+        paths << platform::DroppedFiles::path(file);
     Batch::setDroppedFiles(paths);
     const qsizetype count = tool.everyItem ? files.size() : 1;
     for (qsizetype i = 0; i < count; ++i) {

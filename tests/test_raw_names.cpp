@@ -1,0 +1,142 @@
+// Files whose names on disk are not UTF-8, dropped on the main window's tools: each is
+// read as the file system names it and converted, its outputs land in its own folder
+// named after it (the bytes Qt cannot read replaced), the file itself untouched; a
+// folder whose own name is not UTF-8 cannot hold "Same as file" outputs.
+#include "support/Drops.h"
+#include "support/PanelsSetup.h"
+#include "support/RawNames.h"
+
+#include "platform/Pictures.h"
+#include "preferences/WindowP.h"
+#include "tools/panels/Batch.h"
+
+#include <QFile>
+
+using namespace testsupport;
+using namespace panelstest;
+
+namespace {
+
+const QByteArray kReplaced = QStringLiteral("\uFFFD").toUtf8();
+
+QImage square(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(QColor(40, 120, 200));
+    for (int y = 0; y < side / 2; ++y)
+        for (int x = 0; x < side / 3; ++x)
+            image.setPixel(x, y, qRgb(240, 190, 30));
+    return image;
+}
+
+} // namespace
+
+class TestRawNames : public QObject {
+    Q_OBJECT
+private:
+    Window1* main = nullptr;
+
+private slots:
+    void init()
+    {
+        main = startPanels();
+        main->Timer1_Action();
+        QCOMPARE(main->MasterField1->text(), QString("1"));
+        WindowP::instance().DefaultFieldA2->setText(QString());
+    }
+    void cleanup()
+    {
+        removeRaw(QFile::encodeName(QDir(home()).filePath(QStringLiteral("pictures"))));
+        stopPanels();
+        main = nullptr;
+        QVERIFY(!Batch::running());
+    }
+
+    void aFileNamedInOtherBytesIsConverted_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QList<QByteArray>>("outputs");   // in the file's folder, "~" for the replaced byte
+        QTest::addColumn<int>("side");
+        QTest::newRow("Format, PNG") << QChar('A') << 6 << QList<QByteArray>{"phot~_x.png"} << 512;
+        QTest::newRow("Format, JPEG") << QChar('A') << 3 << QList<QByteArray>{"phot~_x.jpg"} << 512;
+        QTest::newRow("Format, TIFF") << QChar('A') << 10 << QList<QByteArray>{"phot~_x.tif"} << 512;
+        QTest::newRow("Sqr512, PNG") << QChar('F') << 6
+                                     << QList<QByteArray>{"phot~/phot~_128.png", "phot~/phot~_16.png",
+                                                          "phot~/phot~_256.png", "phot~/phot~_32.png",
+                                                          "phot~/phot~_48.png"}
+                                     << 256;
+    }
+    void aFileNamedInOtherBytesIsConverted()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(int, format);
+        QFETCH(QList<QByteArray>, outputs);
+        QFETCH(int, side);
+        const QByteArray folder = QFile::encodeName(panelstest::folder(QStringLiteral("pictures")));
+        const QByteArray source = folder + "/phot\xFF.png";
+        QVERIFY(writeRawPicture(source, square(512)));
+        const QByteArray before = readRaw(source);
+        makeReady(letter);
+        choose(letter == 'A' ? "PopupMenuA1" : "PopupMenuF1", format);
+        if (letter == 'A')
+            main->PopupMenuA2->setCurrentIndex(1);   // the JPEG quality, which JPEG needs
+        tool(letter).tick();
+        QVERIFY(tool(letter).ready());
+        dialogs().clear();
+
+        QVERIFY(dropAndRun(tool(letter).canvas, *rawFileDrag({source})));
+        QCOMPARE(dialogs().messages, QStringList());
+        QCOMPARE(readRaw(source), before);
+        QList<QByteArray> expected{"phot\xFF.png", outputs.first().split('/').first().replace("~", kReplaced)};
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(rawNamesIn(folder), expected);
+        for (QByteArray output : outputs) {
+            output.replace("~", kReplaced);
+            const QImage written = platform::readPicture(QFile::decodeName(folder + '/' + output));
+            QVERIFY2(!written.isNull(), output.constData());
+            if (output.endsWith("_256.png") || outputs.size() == 1)
+                QCOMPARE(written.size(), QSize(side, side));
+        }
+    }
+
+    // A folder named in other bytes: "Same as file" fails the file with its reason and
+    // writes nothing; a destination of its own still takes the output.
+    void aFolderNamedInOtherBytes_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::newRow("Same as file") << 1;
+        QTest::newRow("Else") << 2;
+    }
+    void aFolderNamedInOtherBytes()
+    {
+        QFETCH(int, choice);
+        const QByteArray folder = QFile::encodeName(panelstest::folder(QStringLiteral("pictures"))) + "/sc\xE9" "ans";
+        QVERIFY(makeRawFolder(folder));
+        const QByteArray source = folder + "/photo.png";
+        QVERIFY(writeRawPicture(source, square(64)));
+        const QString elsewhere = panelstest::folder(QStringLiteral("else"));
+        makeReady('A');
+        const Tool t = tool('A');
+        t.radios[choice]->setChecked(true);
+        t.destField->setText(elsewhere);
+        *t.saveItem = elsewhere;
+        t.tick();
+        QVERIFY(t.ready());
+        dialogs().clear();
+
+        QVERIFY(dropAndRun(t.canvas, *rawFileDrag({source})));
+        QCOMPARE(rawNamesIn(folder), QList<QByteArray>{"photo.png"});
+        if (choice == 1) {
+            QCOMPARE(dialogs().messages,
+                     QStringList{Batch::failureMessage({"photo.png: the folder's name is not UTF-8"})});
+            QCOMPARE(rawNamesIn(QFile::encodeName(elsewhere)), QList<QByteArray>());
+        } else {
+            QCOMPARE(dialogs().messages, QStringList());
+            QCOMPARE(platform::readPictureSize(elsewhere + "/photo_x.png"), QSize(64, 64));
+        }
+    }
+};
+
+TESSARIN_TEST_MAIN(TestRawNames)
+#include "test_raw_names.moc"
