@@ -5,6 +5,7 @@
 // generated here, files dropped as a file manager drops them.
 #include "support/JpegMarkers.h"
 #include "support/PictureFiles.h"
+#include "support/RawNames.h"
 #include "support/StampSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QThreadPool>
 #include <QTimer>
@@ -487,6 +489,23 @@ private slots:
         QCOMPARE(dialogs().beeps, 0);
         QVERIFY(dialogs().messages.isEmpty());
         QVERIFY(!b.CompleteZ);
+    }
+
+    // A file whose name on disk is not UTF-8 is stamped, the output beside it and named
+    // after it with the byte Qt cannot read replaced; the file itself is untouched.
+    void aFileNamedInOtherBytesIsStamped()
+    {
+        const QByteArray source = QFile::encodeName(dir) + "/phot\xFF.png";
+        QVERIFY(writeRawPicture(source, pattern(40, 30)));
+        const auto removed = qScopeGuard([&source] { removeRaw(source); });
+        const QByteArray before = readRaw(source);
+        choose(3, "_st");
+        QVERIFY(dropAndRun(batch().CanvasZ1, *rawFileDrag({source})));
+        const QString output = out(QStringLiteral("phot\uFFFD_st.png"));
+        QCOMPARE(platform::readPictureSize(output), QSize(40, 30));
+        QCOMPARE(readRaw(source), before);
+        QCOMPARE(rawNamesIn(QFile::encodeName(dir)), (QList<QByteArray>{QFile::encodeName(output).mid(dir.size() + 1), "phot\xFF.png"}));
+        QVERIFY(dialogs().messages.isEmpty());
     }
 
     void anUnreadableFileIsReportedAndTheOthersStamped()
