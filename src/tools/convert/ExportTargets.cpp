@@ -31,6 +31,7 @@ std::optional<QString> destination(const std::array<QRadioButton*, 3>& radios, c
     // With "Else" only the folder the field shows: never the Desktop a load put in place
     // of a stored folder that was missing.
     const QString folder = OutputNames::destinationFolder(radios, field->text(), source);
+    // "Same as file" gives no folder only when Qt cannot name the one that holds the file.
     if (folder.isEmpty() && radios[1] && radios[1]->isChecked()) {
         Batch::fail(source, QStringLiteral("the folder's name is not UTF-8"));
         return std::nullopt;
