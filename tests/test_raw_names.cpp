@@ -54,27 +54,34 @@ private slots:
 
     void aFileNamedInOtherBytesIsConverted_data()
     {
+        QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QChar>("letter");
         QTest::addColumn<int>("format");
         QTest::addColumn<QList<QByteArray>>("outputs");   // in the file's folder, "~" for the replaced byte
         QTest::addColumn<int>("side");
-        QTest::newRow("Format, PNG") << QChar('A') << 6 << QList<QByteArray>{"phot~_x.png"} << 512;
-        QTest::newRow("Format, JPEG") << QChar('A') << 3 << QList<QByteArray>{"phot~_x.jpg"} << 512;
-        QTest::newRow("Format, TIFF") << QChar('A') << 10 << QList<QByteArray>{"phot~_x.tif"} << 512;
-        QTest::newRow("Sqr512, PNG") << QChar('F') << 6
+        const QByteArray name = "phot\xFF.png";
+        QTest::newRow("Format, PNG") << name << QChar('A') << 6 << QList<QByteArray>{"phot~_x.png"} << 512;
+        QTest::newRow("Format, JPEG") << name << QChar('A') << 3 << QList<QByteArray>{"phot~_x.jpg"} << 512;
+        QTest::newRow("Format, TIFF") << name << QChar('A') << 10 << QList<QByteArray>{"phot~_x.tif"} << 512;
+        QTest::newRow("Sqr512, PNG") << name << QChar('F') << 6
                                      << QList<QByteArray>{"phot~/phot~_128.png", "phot~/phot~_16.png",
                                                           "phot~/phot~_256.png", "phot~/phot~_32.png",
                                                           "phot~/phot~_48.png"}
                                      << 256;
+        // Each replaced byte takes three: the name is cut short to stay within the
+        // system's 255 bytes, the extension kept.
+        QTest::newRow("a long name") << QByteArray(120, '\xE9') + ".png" << QChar('A') << 6
+                                     << QList<QByteArray>{QByteArray(83, '~') + "_x.png"} << 512;
     }
     void aFileNamedInOtherBytesIsConverted()
     {
+        QFETCH(QByteArray, name);
         QFETCH(QChar, letter);
         QFETCH(int, format);
         QFETCH(QList<QByteArray>, outputs);
         QFETCH(int, side);
         const QByteArray folder = QFile::encodeName(panelstest::folder(QStringLiteral("pictures")));
-        const QByteArray source = folder + "/phot\xFF.png";
+        const QByteArray source = folder + '/' + name;
         QVERIFY(writeRawPicture(source, square(512)));
         const QByteArray before = readRaw(source);
         makeReady(letter);
@@ -88,7 +95,7 @@ private slots:
         QVERIFY(dropAndRun(tool(letter).canvas, *rawFileDrag({source})));
         QCOMPARE(dialogs().messages, QStringList());
         QCOMPARE(readRaw(source), before);
-        QList<QByteArray> expected{"phot\xFF.png", outputs.first().split('/').first().replace("~", kReplaced)};
+        QList<QByteArray> expected{name, outputs.first().split('/').first().replace("~", kReplaced)};
         std::sort(expected.begin(), expected.end());
         QCOMPARE(rawNamesIn(folder), expected);
         for (QByteArray output : outputs) {

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <climits>
 #include <memory>
 
 #include <unistd.h>
@@ -18,6 +19,21 @@ namespace {
 bool isUtf8(const QByteArray& bytes)
 {
     return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+// The file's name with each byte that is not UTF-8 replaced. A replaced byte takes three,
+// so a long name is cut short before its extension to stay a name the system takes.
+QString linkName(const QByteArray& onDisk)
+{
+    QString name = QString::fromUtf8(onDisk);
+    while (QFile::encodeName(name).size() > NAME_MAX) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const qsizetype end = dot > 0 ? dot : name.size();
+        // Never half of a character that takes two UTF-16 units.
+        const qsizetype units = end >= 2 && name.at(end - 1).isLowSurrogate() ? 2 : 1;
+        name.remove(end - units, units);
+    }
+    return name;
 }
 
 // The links of this run, each in a numbered folder of its own (two files may give one
@@ -61,7 +77,7 @@ QString linkTo(const QByteArray& target)
         }
     }
     const qsizetype slash = target.lastIndexOf('/');
-    const QString name = QString::fromUtf8(target.mid(slash + 1));
+    const QString name = linkName(target.mid(slash + 1));
     const QString place = all.folder->filePath(QString::number(all.byTarget.size() + 1));
     const QString link = QDir(place).filePath(name);
     if (!QDir().mkdir(place) || ::symlink(target.constData(), QFile::encodeName(link).constData()) != 0) {

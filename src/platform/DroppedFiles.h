@@ -9,8 +9,9 @@ class QUrl;
 // a file whose name on disk is not (a valid name all the same) would be named by a path
 // that names no file. Such a file is reached through a symbolic link that the app makes
 // for it in a private folder of this run: the link bears the file's name with the bytes
-// that are not UTF-8 replaced, and points at the file's own path. Nothing is ever
-// written through a link; outputs "beside the file" go to the file's real folder.
+// that are not UTF-8 replaced (cut short where that makes it too long), and points at
+// the file's own path. Nothing is ever written through a link; outputs "beside the
+// file" go to the file's real folder.
 namespace platform::DroppedFiles {
 
 // The path of a dropped file URL: its local path, or the link made for it; the same link
