@@ -1,5 +1,6 @@
 #include "support/Drops.h"
 #include "support/PictureFiles.h"
+#include "support/RawNames.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWindow>
 
 using namespace testsupport;
@@ -609,6 +611,24 @@ private slots:
             }
         }
         QDir(fixture("cut")).removeRecursively();
+    }
+
+    // Named on disk in bytes that are not UTF-8: read all the same, by its content too.
+    void aFileNamedInOtherBytesIsExamined_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("with an extension") << QByteArray("rgb\xFF.png");
+        QTest::newRow("known by its content") << QByteArray("rgb\xFF");
+    }
+    void aFileNamedInOtherBytesIsExamined()
+    {
+        QFETCH(QByteArray, name);
+        const QByteArray path = QFile::encodeName(fixtures()) + '/' + name;
+        QVERIFY(writeRaw(path, readAll(fixture("rgb.png"))));
+        const auto removed = qScopeGuard([&path] { removeRaw(path); });
+        Window2& w = Window2::instance();
+        QVERIFY(sendDrop(w.Canvas1, *rawFileDrag({path})));
+        QCOMPARE(shown(w), QStringList({"24", "Millions of colors", "RGB", "50 x 40", "PNG", "300 x 300"}));
     }
 
     void onlyTheFirstOfSeveralFiles()

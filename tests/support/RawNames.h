@@ -23,18 +23,22 @@ inline bool makeRawFolder(const QByteArray& path)
     return ::mkdir(path.constData(), 0700) == 0;
 }
 
-// Writes the picture as PNG to a new file at these bytes; false when it cannot.
-inline bool writeRawPicture(const QByteArray& path, const QImage& image)
+// Writes these bytes to a new file at these bytes; false when it cannot.
+inline bool writeRaw(const QByteArray& path, const QByteArray& bytes)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
-        return false;
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
+}
+
+// Writes the picture as PNG to a new file at these bytes; false when it cannot.
+inline bool writeRawPicture(const QByteArray& path, const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG") && writeRaw(path, bytes);
 }
 
 // The whole content of the file at these bytes ("" when it cannot be read).
