@@ -2,6 +2,7 @@
 // the main window's place, sample pictures and their size rules, the live preview in
 // each corner, resizing, menus and every way of closing it.
 #include "support/PictureFiles.h"
+#include "support/RawNames.h"
 #include "support/StampSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
@@ -19,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThreadPool>
 #include <QWindow>
@@ -249,6 +251,19 @@ private slots:
         QCOMPARE(dialogs().messages, QStringList{message.contains("%1") ? message.arg(most) : message});
         QVERIFY(viewer().sample().isNull());
         dialogs().clear();
+    }
+
+    void aSampleNamedInOtherBytesIsTaken()
+    {
+        const QByteArray path = QFile::encodeName(home()) + "/sample\xFF.png";
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        QVERIFY(writeRawPicture(path, picture));
+        const auto removed = qScopeGuard([&path] { removeRaw(path); });
+        QVERIFY(dropSample(*rawFileDrag({path})));
+        QCOMPARE(dialogs().messages, QStringList());
+        QCOMPARE(viewer().sample().size(), QSize(300, 200));
+        QCOMPARE(viewer().shownPicture().pixelColor(5, 5), QColor(Qt::yellow));
     }
 
     void withThePaletteClosedASampleKeepsTheViewersSize()

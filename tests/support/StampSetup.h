@@ -106,16 +106,22 @@ inline QString writePicture(const QString& name, QSize size, QColor color = Qt::
     return path;
 }
 
-// Drops the files on the viewer as a file manager does and waits until a sample it took
-// for reading was read. Returns whether nothing is left being read.
-inline bool dropSample(const QStringList& paths)
+// Drops the data on the viewer and waits until a sample it took for reading was read.
+// Returns whether nothing is left being read.
+inline bool dropSample(const QMimeData& data)
 {
     Window3a& viewer = Window3a::instance();
     QSignalSpy settled(&viewer, &Window3a::sampleSettled);
-    testsupport::dropFiles(viewer.Canvas1, paths);
+    testsupport::dropAndRun(viewer.Canvas1, data);
     if (settled.isEmpty() && viewer.isReading())
         settled.wait(testsupport::patienceMs);
     return !viewer.isReading();
+}
+
+// dropSample() with these files, dragged as a file manager drags them.
+inline bool dropSample(const QStringList& paths)
+{
+    return dropSample(*testsupport::fileDrag(paths));
 }
 
 // The text a control shows, whatever its kind.
