@@ -107,6 +107,28 @@ private slots:
         }
     }
 
+    // The app's links cleared away between two drops (a cleaner of old temporary files):
+    // the second drop makes them again.
+    void aLinkClearedAwayIsMadeAgain()
+    {
+        const QByteArray folder = QFile::encodeName(panelstest::folder(QStringLiteral("pictures")));
+        const QByteArray source = folder + "/phot\xFF.png";
+        QVERIFY(writeRawPicture(source, square(64)));
+        const QByteArray output = folder + "/phot" + kReplaced + "_x.png";
+        makeReady('A');
+        QVERIFY(tool('A').ready());
+        QVERIFY(dropAndRun(tool('A').canvas, *rawFileDrag({source})));
+        QVERIFY(!readRaw(output).isEmpty());
+        const QString link = *tool('A').fileInHand;
+        QCOMPARE(QFileInfo(link).symLinkTarget(), QFile::decodeName(source));
+        removeRaw(QFile::encodeName(QFileInfo(QFileInfo(link).path()).path()));
+        removeRaw(output);
+
+        QVERIFY(dropAndRun(tool('A').canvas, *rawFileDrag({source})));
+        QCOMPARE(dialogs().messages, QStringList());
+        QCOMPARE(platform::readPictureSize(QFile::decodeName(output)), QSize(64, 64));
+    }
+
     // A folder named in other bytes: "Same as file" fails the file with its reason and
     // writes nothing; a destination of its own still takes the output.
     void aFolderNamedInOtherBytes_data()

@@ -43,6 +43,7 @@ struct Links {
     std::unique_ptr<QTemporaryDir> folder;
     QHash<QByteArray, QString> byTarget;             // the file's path on disk -> its link
     QHash<QString, std::optional<QString>> folders;  // link -> the file's real folder
+    int made = 0;
 
     ~Links()
     {
@@ -67,8 +68,14 @@ Links& links()
 QString linkTo(const QByteArray& target)
 {
     Links& all = links();
-    if (const auto it = all.byTarget.constFind(target); it != all.byTarget.cend())
+    // A link or folder cleared away meanwhile (a cleaner of old temporary files) is made
+    // again.
+    if (const auto it = all.byTarget.constFind(target); it != all.byTarget.cend() && QFileInfo(*it).isSymLink())
         return *it;
+    if (all.folder && !QFileInfo(all.folder->path()).isDir()) {
+        all.folder->setAutoRemove(false);
+        all.folder.reset();
+    }
     if (!all.folder) {
         all.folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tessarin-XXXXXX")));
         if (!all.folder->isValid()) {
@@ -78,7 +85,7 @@ QString linkTo(const QByteArray& target)
     }
     const qsizetype slash = target.lastIndexOf('/');
     const QString name = linkName(target.mid(slash + 1));
-    const QString place = all.folder->filePath(QString::number(all.byTarget.size() + 1));
+    const QString place = all.folder->filePath(QString::number(++all.made));
     const QString link = QDir(place).filePath(name);
     if (!QDir().mkdir(place) || ::symlink(target.constData(), QFile::encodeName(link).constData()) != 0) {
         QDir().rmdir(place);
