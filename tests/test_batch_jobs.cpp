@@ -5,6 +5,8 @@
 #include "support/Drops.h"
 #include "support/PanelsSetup.h"
 
+#include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
@@ -12,6 +14,7 @@
 #include <QDirIterator>
 #include <QImageReader>
 #include <QPainter>
+#include <QProcess>
 #include <QTimer>
 
 #include <csignal>
@@ -70,12 +73,14 @@ class TestBatchJobs : public QObject {
 private:
     Window1* main = nullptr;
 
-    // Format, to `format` (a menu index), into `folder`.
-    void formatInto(int format, const QString& folder)
+    // Format (or the tool `letter` with the same controls), to `format` (a menu index),
+    // into `folder`.
+    void formatInto(int format, const QString& folder, QChar letter = u'A')
     {
-        makeReady('A');
-        choose("PopupMenuA1", format);
-        const Tool t = tool('A');
+        makeReady(letter);
+        const QByteArray menu = (QStringLiteral("PopupMenu") + letter + u'1').toLatin1();
+        choose(menu.constData(), format);
+        const Tool t = tool(letter);
         t.radios[2]->setChecked(true);
         t.destField->setText(folder);
         *t.saveItem = folder;
@@ -96,6 +101,7 @@ private slots:
         Jobs::setStepWatcher(nullptr);
         Jobs::setWorkerLimit(0);
         Jobs::setMemoryBudget(0);
+        Jobs::setSmallestShare(-1);
         stopPanels();
         main = nullptr;
         QVERIFY(!Batch::running());
@@ -248,32 +254,81 @@ private slots:
         QVERIFY(dialogs().messages.isEmpty());
     }
 
-    // Each tool holds to the memory the batch reserved for its job: a picture that needs
-    // more fails alone, and the others of the batch are written. A GIF is reserved for by
-    // its largest frame, which is what its decoder allocates.
-    void aJobPastItsShareFailsAlone_data()
+    // A job that needs more than the batch's whole budget runs alone, given what it needs:
+    // its picture is written, and so are the others. A GIF is reserved for by its largest
+    // frame, which is what its decoder allocates: its tool would refuse a smaller share.
+    void aJobLargerThanTheBudgetRunsAlone_data()
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("png") << "big.png";
         QTest::newRow("gif, frame larger than its screen") << "big.gif";
     }
-    void aJobPastItsShareFailsAlone()
+    void aJobLargerThanTheBudgetRunsAlone()
     {
         QFETCH(QString, name);
+        Jobs::setWorkerLimit(3);
         Jobs::setMemoryBudget(qint64(100) << 20);
+        QString big = picture("big.png", 4000, 4000);
+        if (name.endsWith(".gif")) {
+            // The same picture as a GIF whose logical screen says 16 x 16.
+            const QString gif = QDir(picturesFolder()).filePath(name);
+            const QString sips = QDir(platform::Paths::toolFolder()).filePath("sips");
+            QCOMPARE(QProcess::execute(sips, {"-s", "format", "gif", big, "--out", gif}), 0);
+            QByteArray bytes = readAll(gif);
+            bytes.replace(6, 4, QByteArray("\x10\0\x10\0", 4));
+            writeAll(gif, bytes);
+            QFile::remove(big);
+            big = gif;
+        }
+        // The small jobs fit the budget together, but none fits beside the big one.
+        int most = 0;
+        Jobs::setStepWatcher([&most](qint64) { most = std::max(most, Jobs::running()); });
         const QString out = folder("share");
         formatInto(6, out);   // PNG
-        const QString a = picture("a.png", 80, 60);
-        QString big = QDir(picturesFolder()).filePath(name);
-        if (name.endsWith(".gif"))
-            writeAll(big, gifWithFrame(4000, 4000));
-        else
-            big = picture(name, 4000, 4000);
-        QVERIFY(dropFiles(main->CanvasA1, {a, big, picture("c.png", 80, 60)}));
-        QCOMPARE(filesIn(out), (QStringList{"a_x.png", "c_x.png"}));
-        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\n" + name
-                                                 + ": sips: not enough memory now (this file's share is 100 MB): "
-                                                   "4000 x 4000 pixels need 123 MB"});
+        QVERIFY(dropFiles(main->CanvasA1, {picture("a.png", 80, 60), big, picture("c.png", 80, 60)}));
+        QVERIFY2(dialogs().messages.isEmpty(), qPrintable(dialogs().messages.join('\n')));
+        QCOMPARE(filesIn(out), (QStringList{"a_x.png", "big_x.png", "c_x.png"}));
+        QCOMPARE(platform::readPictureSize(QDir(out).filePath("big_x.png")), QSize(4000, 4000));
+        QCOMPARE(most, 1);
+    }
+
+    // Camera photos on the exports whose jobs hold more than the photo they read: a turn
+    // by 45 degrees (onto a canvas of about 4950 x 4950) and PICT (whose coders take
+    // copies of their own). Each tool is given no more than the batch reserves for its
+    // job, and writes the whole picture.
+    void cameraPhotosFitWhatTheirJobsAreGiven_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("angle");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("turned 45 degrees, PNG") << QChar('C') << 6 << "45" << "photo_x.png" << QSize(4952, 4952);
+        QTest::newRow("turned 45 degrees, JPEG") << QChar('C') << 3 << "45" << "photo_x.jpg" << QSize(4952, 4952);
+        QTest::newRow("Format's PICT row") << QChar('A') << 5 << "" << "photo_x.pct" << QSize(4000, 3000);
+        QTest::newRow("turned 30 degrees, PICT") << QChar('C') << 5 << "30" << "photo_x.pct" << QSize(4966, 4600);
+    }
+    void cameraPhotosFitWhatTheirJobsAreGiven()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(int, format);
+        QFETCH(QString, angle);
+        QFETCH(QString, output);
+        QFETCH(QSize, size);
+        Jobs::setSmallestShare(0);
+        const QString photo = QDir(picturesFolder()).filePath("photo.jpg");
+        QDir().mkpath(picturesFolder());
+        QVERIFY(photoLike(QSize(4000, 3000)).save(photo, "JPEG", 92));
+        const QString out = folder("photos");
+        formatInto(format, out, letter);
+        if (!angle.isEmpty())
+            setText("RotateFieldC1", angle);
+        tool(letter).tick();
+        QVERIFY(tool(letter).ready());
+        QVERIFY(dropFiles(tool(letter).canvas, {photo}));
+        QVERIFY2(dialogs().messages.isEmpty(), qPrintable(dialogs().messages.join('\n')));
+        QCOMPARE(filesIn(out), QStringList{output});
+        QCOMPARE(platform::readPictureSize(QDir(out).filePath(output)), size);
     }
 
     // Pictures the app decodes itself (Format's JPEG row) that end before their header's

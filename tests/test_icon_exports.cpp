@@ -682,6 +682,30 @@ private slots:
         QVERIFY(dialogs().sounds.isEmpty());
         QVERIFY(!listing(dir + QStringLiteral("/Logo")).contains(QStringLiteral("Abc.icns")));
     }
+
+    // Closing the main window stops xTiff: no page is started after the stop, though each
+    // page stands alone. Closing the last main window ends the app: this test comes last.
+    void closingTheWindowStopsXTiff()
+    {
+        std::vector<TiffPage> pages;
+        for (int i = 0; i < 40; ++i)
+            pages.push_back({patterned(200, 150, i)});
+        const QString source = dir + QStringLiteral("/scan.tif");
+        QVERIFY(writeTiff(source, pages));
+        readyForDrops('J');
+        setText("FolderFieldJ1", QStringLiteral("Pages"));
+        int started = 0;
+        Jobs::setStepWatcher([this, &started](qint64) {
+            if (++started == 2)
+                QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
+        });
+        QVERIFY(dropFiles(main->CanvasJ1, {source}));
+        Jobs::setStepWatcher(nullptr);
+        QVERIFY(!main->isVisible());
+        QVERIFY(!Batch::running());
+        QCOMPARE(started, 2);
+        QVERIFY(listing(dir + QStringLiteral("/Pages")).size() <= 2);
+    }
 };
 
 TESSARIN_TEST_MAIN(TestIconExports)

@@ -373,7 +373,8 @@ private slots:
         QVERIFY(platform::readExif(fixtures() + "/sample.jpg").isEmpty());
     }
 
-    // A JPEG cut off inside its picture data is not read (libjpeg would fill it grey).
+    // A JPEG cut off inside its picture data is not read (libjpeg would fill it grey), and
+    // says so.
     void cutOffJpegIsNotRead()
     {
         QByteArray jpeg;
@@ -385,7 +386,7 @@ private slots:
         QCOMPARE(platform::readPictureSize(path), QSize(160, 120));
         QString why;
         QVERIFY(platform::readPicture(path, &why).isNull());
-        QCOMPARE(why, QString("the picture could not be read"));
+        QCOMPARE(why, QString("the file ends before the picture does"));
     }
 
     // A picture only our sips reads, without sips: the tool is named as missing.

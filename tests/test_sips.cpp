@@ -6,6 +6,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/PdfPages.h"
 #include "platform/cli/CliSupport.h"
+#include "platform/JobMemory.h"
 #include "platform/Pictures.h"
 
 #include <Magick++.h>
@@ -325,11 +326,14 @@ bool writePdf(const QString& path, const QSizeF& size)
     return p.end();
 }
 
-// Runs `jobs` one after another through one `sips --serve`; its answer lines.
-QStringList served(const QList<QStringList>& jobs)
+// Runs `jobs` one after another through one `sips --serve`, each given `share` bytes of
+// memory when that is not 0; its answer lines.
+QStringList served(const QList<QStringList>& jobs, quint64 share = 0)
 {
     QByteArray input;
     for (const QStringList& job : jobs) {
+        if (share > 0)
+            input += 'M' + QByteArray::number(share) + '\0';
         input += QByteArray::number(job.size()) + '\0';
         for (const QString& argument : job)
             input += QFile::encodeName(argument) + '\0';
@@ -819,7 +823,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("cause");
         QTest::newRow("too wide") << "wide" << "too large: 70000 x 10 pixels, sips takes at most 65535 pixels a side";
-        QTest::newRow("too large for the memory") << "huge" << "too large for the memory sips may use";
+        QTest::newRow("too large for this computer") << "huge" << "too large for this computer: 65535 x 65535 pixels need ";
         QTest::newRow("damaged") << "damaged" << "unreadable picture: ";
         QTest::newRow("cut off") << "cut" << "unreadable picture: the file ends before the picture does";
         QTest::newRow("empty") << "empty" << "empty, not a picture";
@@ -838,8 +842,9 @@ private slots:
             wide.fill(Blue);
             QVERIFY(wide.save(source, "PNG"));
         } else if (kind == "huge") {
-            // 65535 x 65535 take 32 GiB in ImageMagick: more than half of most machines.
-            if (quint64(::sysconf(_SC_PHYS_PAGES)) / 2 * quint64(::sysconf(_SC_PAGESIZE)) >= 65535ull * 65535 * 8)
+            // 65535 x 65535 take 32 GiB in ImageMagick, and a JPEG of them three times that.
+            const platform::memory::Pixels huge{65535, 65535};
+            if (platform::memory::jobBytes(huge, huge, "jpeg") <= platform::memory::machineShare())
                 QSKIP("this machine holds a 65535 x 65535 picture");
             QVERIFY(writeBytes(source, testsupport::pngHeaderOnly(65535, 65535)));
         } else if (kind == "damaged") {
@@ -875,6 +880,95 @@ private slots:
         QCOMPARE(answers.first(), "1 " + line.trimmed().remove("'" + source + "': "));
         QVERIFY(!answers.first().contains(QFileInfo(source).fileName()));
         QCOMPARE(entries(folder), kind == "missing" ? QStringList() : QStringList{QFileInfo(source).fileName()});
+    }
+
+    // A served job holds to the memory it is given, and what the app reserves for it (what
+    // it holds at its largest: the picture read, the turned or resampled one, and the
+    // copies its format takes to write and read it back) is enough. One that is given
+    // less says so with the figures; one that can never fit says that; a cut file says it
+    // is cut, whatever its header promises.
+    void servedJobsHoldToTheirShare_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QSize>("resample");
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<qint64>("lessThanNeeded");   // bytes the share falls short by
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QSize>("written");
+        const QStringList png{"-s", "format", "png"}, pict{"-s", "format", "pict"};
+        const QSize turned45(2476, 2476), turned30(2484, 2302);
+        QTest::newRow("turned 45 degrees") << "photo.jpg" << (png + QStringList{"-r", "45"}) << "png" << QSize() << 45
+                                           << qint64(0) << "0 " << turned45;
+        QTest::newRow("turned 45 degrees to jpeg") << "photo.jpg" << QStringList{"-s", "format", "jpeg", "-r", "45"}
+                                                   << "jpeg" << QSize() << 45 << qint64(0) << "0 " << turned45;
+        QTest::newRow("pict") << "photo.jpg" << pict << "pict" << QSize() << 0 << qint64(0) << "0 " << QSize(2000, 1500);
+        QTest::newRow("turned 30 degrees to pict") << "photo.jpg" << (pict + QStringList{"-r", "30"}) << "pict"
+                                                   << QSize() << 30 << qint64(0) << "0 " << turned30;
+        QTest::newRow("transparent, turned to psd") << "clear.png" << QStringList{"-s", "format", "psd", "-r", "45"}
+                                                    << "psd" << QSize() << 45 << qint64(0) << "0 " << turned45;
+        QTest::newRow("resampled larger to tiff") << "photo.jpg" << QStringList{"-s", "format", "tiff", "-z", "3000", "4000"}
+                                                  << "tiff" << QSize(4000, 3000) << 0 << qint64(0) << "0 " << QSize(4000, 3000);
+        QTest::newRow("given less than it needs") << "photo.jpg" << (png + QStringList{"-r", "45"}) << "png" << QSize()
+                                                  << 45 << qint64(1) << "1 sips: not enough memory now (this file's share is "
+                                                  << QSize();
+        QTest::newRow("cut, promising 20000 x 20000") << "cut.jpg" << png << "png" << QSize() << 0 << qint64(0)
+                                                      << "1 sips: unreadable picture: the file ends before the picture does"
+                                                      << QSize();
+        QTest::newRow("never fits") << "huge.png" << (pict + QStringList{"-r", "45"}) << "pict" << QSize() << 45
+                                    << qint64(0) << "1 sips: too large for this computer: 65535 x 65535 pixels need "
+                                    << QSize();
+    }
+    void servedJobsHoldToTheirShare()
+    {
+        QFETCH(QString, source);
+        QFETCH(QStringList, options);
+        QFETCH(QString, format);
+        QFETCH(QSize, resample);
+        QFETCH(int, degrees);
+        QFETCH(qint64, lessThanNeeded);
+        QFETCH(QString, answer);
+        QFETCH(QSize, written);
+        const QString folder = freshFolder();
+        const QString path = folder + "/" + source;
+        QSize size(2000, 1500);
+        if (source == "photo.jpg") {
+            QVERIFY(testsupport::photoLike(size).save(path, "JPEG", 90));
+        } else if (source == "clear.png") {
+            QImage clear = testsupport::photoLike(size).convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width() / 2; ++x)
+                    clear.setPixel(x, y, clear.pixel(x, y) & 0x80ffffffu);
+            QVERIFY(clear.save(path, "PNG"));
+        } else if (source == "cut.jpg") {
+            size = QSize(20000, 20000);
+            QVERIFY(writeBytes(path, testsupport::jpegHeaderOnly(20000, 20000)));
+        } else {
+            size = QSize(65535, 65535);
+            QVERIFY(writeBytes(path, testsupport::pngHeaderOnly(65535, 65535)));
+        }
+        namespace memory = platform::memory;
+        const auto pixels = [](QSize s) {
+            return s.isEmpty() ? memory::Pixels() : memory::Pixels{quint64(s.width()), quint64(s.height())};
+        };
+        const quint64 need = memory::jobBytes(pixels(size), memory::made(pixels(size), pixels(resample), degrees),
+                                              format.toStdString());
+        // What the app reserves for the job, as its tool's share; the cut file gets the
+        // least a job is given.
+        const quint64 share = source == "cut.jpg" ? quint64(64) << 20 : std::min<quint64>(need, memory::machineShare()) - quint64(lessThanNeeded);
+        const QString out = folder + "/out." + format;
+        const QStringList answers = served({options + QStringList{path, "--out", out}}, share);
+        QCOMPARE(answers.size(), 1);
+        QVERIFY2(answers.first().startsWith(answer), qPrintable(answers.first()));
+        if (written.isValid()) {
+            QVERIFY(hasFormat(fileBytes(out), format, written));
+            QCOMPARE(platform::readPictureSize(out), written);
+        } else {
+            QVERIFY(answers.first().contains(QString::number(size.width()) + " x " + QString::number(size.height()))
+                    || source == "cut.jpg");
+            QVERIFY(!QFileInfo::exists(out));
+        }
     }
 
     // System errors read as what happened to the disk, never "Unknown error".

@@ -119,6 +119,39 @@ inline GifFrames gifFrames(std::string_view data)
     return gif;
 }
 
+// Whether a JPEG file (`data` whole) ends before its picture does: no end-of-image marker
+// after its first scan. Inside a scan's coded data 0xFF is always followed by 0 or a
+// restart marker, so the first 0xFF 0xD9 after the scan starts is the picture's end;
+// whatever a camera appends after that does not count.
+inline bool jpegEndsEarly(std::string_view data)
+{
+    using namespace detail;
+    std::size_t at = 2;
+    // The segments before the first scan, each with its length.
+    while (at + 4 <= data.size()) {
+        if (byteAt(data, at) != 0xFF)
+            return true;
+        const std::uint32_t marker = byteAt(data, at + 1);
+        if (marker == 0xFF) {   // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9)     // the end, before any scan
+            return true;
+        at += 2 + ((byteAt(data, at + 2) << 8) | byteAt(data, at + 3));
+        if (marker == 0xDA)
+            break;
+    }
+    for (; at + 1 < data.size(); ++at) {
+        at = data.find('\xFF', at);
+        if (at == std::string_view::npos || at + 1 >= data.size())
+            return true;
+        if (byteAt(data, at + 1) == 0xD9)
+            return false;
+    }
+    return true;
+}
+
 // Where each page directory of a TIFF file (classic or BigTIFF) starts, by following
 // the chain of directories: no decoding, and a chain that is damaged, loops or runs past
 // the file simply ends the list. Empty for a file that is no TIFF. `readAt(offset, buffer,

@@ -4,6 +4,7 @@
 #include "platform/FileWrites.h"
 #include "platform/ImageFormats.h"
 #include "platform/ImageInfo.h"
+#include "platform/JobMemory.h"
 #include "platform/Paths.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
@@ -128,21 +129,25 @@ std::optional<Kind> classify(const QString& path)
 
 const QString EndsEarly = QStringLiteral("the file ends before the picture does");
 
-// A GIF's frames as the whole file gives them.
-formats::GifFrames gifFramesOf(const QString& path)
+// What `check` finds in the whole file's bytes (mapped, not read); it gets none when the
+// file cannot be mapped.
+template <class Check>
+auto onWholeFile(const QString& path, Check check)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() == 0)
-        return {};
-    const uchar* bytes = file.map(0, file.size());
-    if (!bytes)
-        return {};
-    return formats::gifFrames(std::string_view(reinterpret_cast<const char*>(bytes), size_t(file.size())));
+    const uchar* bytes = file.open(QIODevice::ReadOnly) && file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    return check(bytes ? std::string_view(reinterpret_cast<const char*>(bytes), size_t(file.size())) : std::string_view());
+}
+
+formats::GifFrames gifFramesOf(const QString& path)
+{
+    return onWholeFile(path, formats::gifFrames);
 }
 
 // Qt's BMP and GIF readers report success for a file that ends early and leave the rest
 // of the picture as memory held it, so the file must first hold what its header
 // promises. A BMP whose rows are compressed goes to our sips, whose reader checks them.
+// A JPEG without its end is known before libjpeg allocates what its header asks for.
 // The reason the file cannot be decoded, or "".
 QString shortOfItsHeader(const QString& path, Kind& kind)
 {
@@ -158,6 +163,8 @@ QString shortOfItsHeader(const QString& path, Kind& kind)
         const formats::GifFrames gif = gifFramesOf(path);
         return gif.frame && gif.complete ? QString() : EndsEarly;
     }
+    if (kind.format == "JPEG")
+        return onWholeFile(path, formats::jpegEndsEarly) ? EndsEarly : QString();
     return {};
 }
 
@@ -537,16 +544,13 @@ bool fullChroma(int quality)
 
 qint64 pictureMemory(const QSize& size)
 {
-    return qint64(std::max(size.width(), 1)) * qint64(std::max(size.height(), 1)) * 8 * 3;
+    const memory::Pixels picture{std::uint64_t(std::max(size.width(), 1)), std::uint64_t(std::max(size.height(), 1))};
+    return qint64(memory::jobBytes(picture, picture, "png"));
 }
 
 qint64 pictureMemoryLimit()
 {
-    // As our tools take: half of the machine's memory, 1 GB where it cannot be told.
-    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return qint64(1) << 30;
-    return qint64(pages) / 2 * qint64(pageSize);
+    return qint64(memory::machineShare());
 }
 
 QString whyTooLarge(const QSize& size)

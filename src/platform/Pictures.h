@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/JobMemory.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -16,13 +18,14 @@ namespace platform {
 // never left empty).
 QImage readPicture(const QString& path, QString* why = nullptr);
 
-// The picture limits of the app's own decoding, the same as our tools': at most 65535
-// pixels a side, and a job for the picture within half of this machine's memory.
-inline constexpr int MaxPictureSide = 65535;
-// What a job may hold for a picture of this size: four 16-bit channels, three times (the
-// picture read, the one changed, the one being encoded).
+// The picture limits of the app's own decoding, the same as our tools' (JobMemory.h): at
+// most 65535 pixels a side, and a job that reads and writes the picture within the share
+// of this machine's memory one picture may take.
+inline constexpr int MaxPictureSide = int(memory::MaxSide);
+// What a job holds at least for a picture of this size: the picture read, the one made of
+// it and one copy (JobMemory.h's figures for a format such as PNG).
 qint64 pictureMemory(const QSize& size);
-// Half of this machine's memory: the most pictureMemory() may be.
+// The most pictureMemory() may be: memory::machineShare().
 qint64 pictureMemoryLimit();
 // Why a picture of this size is beyond the limits, naming the limit ("too large: 70000 x
 // 10 pixels, the most is 65535 a side"); empty within them.

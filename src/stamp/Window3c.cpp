@@ -325,7 +325,7 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
         if (const QString why = whyUnusable(p); !why.isEmpty()) {
             Batch::fail(path, why);
         } else {
-            Jobs::waitForRoom(Jobs::pictureMemory(p.width(), p.height()));
+            Jobs::waitForRoom(Jobs::jobMemory(p.size()));
             if (stopped())
                 break;
             CanvasZ2->resize(p.size());
@@ -395,7 +395,7 @@ void Window3c::ExportButtonZ1_Action()
         *stamped = std::move(picture);
         return {};
     };
-    job.memoryBytes = Jobs::pictureMemory(p.width(), p.height());
+    job.memoryBytes = Jobs::jobMemory(p.size(), format->item.toLower());
     job.done = [window = QPointer<Window3c>(this), turn, stamped] {
         if (!window)
             return;

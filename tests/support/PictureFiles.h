@@ -47,6 +47,25 @@ inline bool samePixels(const QImage& a, const QImage& b)
     return true;
 }
 
+// A picture with a photo's kind of content, at a camera's size if asked: smooth gradients
+// under fine noise that the encoders cannot squeeze away. The same for the same size.
+inline QImage photoLike(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 noise = 2463534242u;
+    for (int y = 0; y < size.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+            const int grain = int(noise % 24) - 12;
+            line[x] = qRgb(qBound(0, 40 + 180 * x / size.width() + grain, 255),
+                           qBound(0, 60 + 150 * y / size.height() + grain, 255),
+                           qBound(0, 200 - 120 * (x + y) / (size.width() + size.height()) + grain, 255));
+        }
+    }
+    return image;
+}
+
 // A GIF whose one frame, `frameWidth` x `frameHeight` at (left, top), is one pixel of LZW
 // data: the rest is the decoder's to fill. With a frame larger than its 16 x 16 screen
 // it is the 35-byte file that costs gigabytes when sized by its screen.

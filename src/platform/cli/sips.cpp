@@ -7,6 +7,7 @@
 // first page is rendered by poppler, as the app renders it, and handed over as pixels.
 
 #include "platform/ImageFormats.h"
+#include "platform/JobMemory.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
 #include "platform/TgaWriter.h"
@@ -185,28 +186,14 @@ std::string magickReason(const std::exception& e)
 
 // Our own limits, in place of the system's generic policy: panoramas and large scans are
 // fine as long as the memory holds them.
-constexpr size_t MaxSide = 65535;
-constexpr size_t BytesPerPixel = 8;   // ImageMagick Q16: four 16-bit samples
+constexpr size_t MaxSide = platform::memory::MaxSide;
 
-// Half of this computer's memory: the most a picture's pixels may take.
-size_t machineLimit()
+// The memory this job may hold: its share of the batch's memory, or for a run on its own
+// the share of the computer any one picture may take.
+unsigned long long allowance()
 {
-    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0)
-        return size_t(1) << 30;
-    return size_t(pages) / 2 * size_t(pageSize);
-}
-
-// Whether the memory the batch gave this job, less than the machine's limit, binds.
-bool jobShareBinds()
-{
-    return jobMemory() > 0 && jobMemory() < machineLimit();
-}
-
-// What this job's pixels may take.
-size_t memoryLimit()
-{
-    return jobShareBinds() ? size_t(jobMemory()) : machineLimit();
+    const unsigned long long machine = platform::memory::machineShare();
+    return jobMemory() > 0 ? std::min<unsigned long long>(jobMemory(), machine) : machine;
 }
 
 std::string megabytes(unsigned long long bytes)
@@ -219,36 +206,40 @@ std::string pixelSize(size_t width, size_t height)
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
-// Why a picture of this size (0 x 0: unknown) cannot be converted in the memory we may use:
-// the machine's limit, or this job's share of the batch's memory.
-std::string memoryReason(size_t width, size_t height)
+// The source's size and what the job holds for it at its largest, once known.
+struct Figures {
+    size_t width = 0, height = 0;
+    unsigned long long need = 0;
+};
+Figures& figures()
 {
-    std::string reason = jobShareBinds()
-        ? "not enough memory now (this file's share is " + megabytes(memoryLimit()) + ")"
-        : "too large for the memory sips may use (" + megabytes(memoryLimit()) + ")";
-    if (width != 0 && height != 0)
-        reason += ": " + pixelSize(width, height) + " need "
-            + megabytes((unsigned long long)width * height * BytesPerPixel);
-    return reason;
+    static Figures f;
+    return f;
 }
 
-// Ends the job when a picture of this size is beyond the limits.
-void checkSize(size_t width, size_t height, const std::string& source)
+// Why the job cannot have the memory it needs: more than this computer gives any one
+// picture (it never fits), or more than its share of the batch's memory now, when a try
+// on its own can work.
+std::string memoryReason()
 {
-    if (width > MaxSide || height > MaxSide)
-        fail(ExitFailure, fileTag(source) + "too large: " + pixelSize(width, height) + ", sips takes at most "
-                              + std::to_string(MaxSide) + " pixels a side");
-    if ((unsigned long long)width * height * BytesPerPixel > memoryLimit())
-        fail(ExitFailure, fileTag(source) + memoryReason(width, height));
+    const Figures& f = figures();
+    const std::string need = f.need == 0 ? std::string()
+                                         : ": " + pixelSize(f.width, f.height) + " need " + megabytes(f.need);
+    if (f.need > platform::memory::machineShare())
+        return "too large for this computer" + need + ", the most is "
+            + megabytes(platform::memory::machineShare());
+    return "not enough memory now (this file's share is " + megabytes(allowance()) + ")" + need;
 }
 
-// A failure of ImageMagick's as the user should read it: its resource limits and memory
-// it could not get stand for the memory the picture would need; anything else (a pixel
-// cache error among them) is the coder's own reason.
-std::string magickFailure(const std::exception& e, size_t width, size_t height)
+// A failure of ImageMagick's as the user should read it: its resource limits, its pixel
+// cache running out and memory it could not get stand for the memory the job needs;
+// anything else is the coder's own reason.
+std::string magickFailure(const std::exception& e)
 {
-    if (dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
-        return memoryReason(width, height);
+    const bool cacheExhausted = dynamic_cast<const Magick::ErrorCache*>(&e)
+        && std::string_view(e.what()).find("resources exhausted") != std::string_view::npos;
+    if (cacheExhausted || dynamic_cast<const Magick::ErrorResourceLimit*>(&e) || dynamic_cast<const std::bad_alloc*>(&e))
+        return memoryReason();
     return magickReason(e);
 }
 
@@ -372,14 +363,39 @@ Request parseArguments(int argc, char** argv)
 
 // ---- The work -----------------------------------------------------------------------------
 
+
+// The output's format word: the one asked for, or the source's own ("" for a format our
+// words do not name).
+std::string outputWord(const Request& r, const std::string& decoder)
+{
+    if (r.format)
+        return r.format->word;
+    const OutputFormat kept = formatForSource(decoder);
+    return kept.word ? kept.word : "";
+}
+
+// Ends the job when a picture of this size is beyond the limits: its sides, or what the
+// job would hold at its largest for it against the memory it may use.
+void checkSize(size_t width, size_t height, const std::string& source, const Request& r, const std::string& decoder)
+{
+    if (width > MaxSide || height > MaxSide)
+        fail(ExitFailure, fileTag(source) + "too large: " + pixelSize(width, height) + ", sips takes at most "
+                              + std::to_string(MaxSide) + " pixels a side");
+    namespace memory = platform::memory;
+    const memory::Pixels picture{width, height};
+    const memory::Pixels made = memory::made(picture, {r.width, r.height}, r.degrees);
+    figures() = {width, height, memory::jobBytes(picture, made, outputWord(r, decoder))};
+    if (figures().need > allowance())
+        fail(ExitFailure, fileTag(source) + memoryReason());
+}
 // The first page of a PDF document, rendered as the app renders it.
-Magick::Image readPdfPage(const std::string& data, const std::string& path)
+Magick::Image readPdfPage(const std::string& data, const std::string& path, const Request& request)
 {
     const QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
     const QSize size = platform::firstPdfPageSize(bytes);
     if (!size.isValid())
         fail(ExitFailure, fileTag(path) + "a PDF document without a page sips can read (damaged or locked)");
-    checkSize(size_t(size.width()), size_t(size.height()), path);
+    checkSize(size_t(size.width()), size_t(size.height()), path, request, "PDF");
     const QImage page = platform::renderFirstPdfPage(bytes);
     // Byte order R, G, B, A on every platform, and rows of exactly width * 4 bytes.
     const QImage rgba = page.convertToFormat(QImage::Format_RGBA8888);
@@ -396,6 +412,8 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path)
     return image;
 }
 
+const std::string endsEarly = "unreadable picture: the file ends before the picture does";
+
 // The size a picture's header gives, where it is ours to read: a GIF by its largest
 // frame, which its decoder allocates whatever the logical screen says.
 std::optional<formats::HeaderSize> headerSize(const std::string& data, const std::string& decoder,
@@ -406,7 +424,7 @@ std::optional<formats::HeaderSize> headerSize(const std::string& data, const std
     if (decoder == "GIF") {
         const formats::GifFrames gif = formats::gifFrames(data);
         if (!gif.frame || !gif.complete)
-            fail(ExitFailure, fileTag(path) + "unreadable picture: the file ends before the picture does");
+            fail(ExitFailure, fileTag(path) + endsEarly);
         return formats::HeaderSize{gif.width > 0 && gif.height > 0, gif.width, gif.height};
     }
     return formats::fixedHeaderSize(data, decoder);
@@ -436,7 +454,7 @@ bool pngStatesGamma(const std::string& data)
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
 // "PDF", and `gammaStated` whether the source states its gamma. A picture beyond our
 // limits fails by its header's size before it is decoded.
-Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool& gammaStated)
+Magick::Image readFirstImage(const std::string& path, const Request& request, std::string& decoder, bool& gammaStated)
 {
     std::string data, why;
     if (!readWholeFile(path, data, why))
@@ -445,12 +463,16 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool
         fail(ExitFailure, fileTag(path) + "empty, not a picture");
     if (formats::isPdf(data)) {
         decoder = "PDF";
-        return readPdfPage(data, path);
+        return readPdfPage(data, path, request);
     }
     decoder = decoderFor(data, path);
     if (decoder.empty())
         fail(ExitFailure, fileTag(path) + "not a picture sips can read");
     gammaStated = decoder == "PNG" && pngStatesGamma(data);
+    // Before its size counts: a cut file whose header promises a huge picture is damaged,
+    // not too large.
+    if (decoder == "JPEG" && formats::jpegEndsEarly(data))
+        fail(ExitFailure, fileTag(path) + endsEarly);
 
     size_t width = 0, height = 0;
     // Where the header is ours to read, ImageMagick need not parse the file twice.
@@ -458,7 +480,7 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool
     if (size && size->valid) {
         width = size->width;
         height = size->height;
-        checkSize(width, height, path);
+        checkSize(width, height, path, request, decoder);
     }
     Magick::Blob blob(data.data(), data.size());
     std::string().swap(data);
@@ -471,7 +493,7 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool
             header.ping(blob);
             width = header.columns();
             height = header.rows();
-            checkSize(width, height, path);
+            checkSize(width, height, path, request, decoder);
         } catch (const std::exception&) {
             // The reading below tells what is wrong with the file.
         }
@@ -487,9 +509,9 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool
         std::string text = w.what();
         std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (text.find("premature end") != std::string::npos)
-            fail(ExitFailure, fileTag(path) + "unreadable picture: the file ends before the picture does");
+            fail(ExitFailure, fileTag(path) + endsEarly);
     } catch (const std::exception& e) {
-        fail(ExitFailure, fileTag(path) + "unreadable picture: " + magickFailure(e, width, height));
+        fail(ExitFailure, fileTag(path) + "unreadable picture: " + magickFailure(e));
     }
     image.quiet(true);   // from here on, warnings don't stop the work
     if (image.columns() == 0 || image.rows() == 0) {
@@ -501,7 +523,7 @@ Magick::Image readFirstImage(const std::string& path, std::string& decoder, bool
                                          + " pixels a side this system's ImageMagick takes"
                                                 : std::string()));
     }
-    checkSize(image.columns(), image.rows(), path);
+    checkSize(image.columns(), image.rows(), path, request, decoder);
     return image;
 }
 
@@ -729,7 +751,7 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
         try {
             blob = encodeOnce(attempt, format);
         } catch (const std::exception& e) {
-            cannotWrite(magickFailure(e, image.columns(), image.rows()));
+            cannotWrite(magickFailure(e));
         }
         if (blob.length() == 0)
             cannotWrite("the " + coder + " encoder wrote nothing");
@@ -761,8 +783,8 @@ void useOwnPolicy()
     ::setenv("MAGICK_CONFIGURE_PATH", path.c_str(), 1);
 }
 
-// Our limits: sides are checked by checkSize; the pixels may take half of the memory, or
-// the job's share of the batch's memory when that is less, and never go to a disk cache,
+// Our limits: sides and what the job needs are checked by checkSize; the pixels may take
+// the memory this job may hold (see allowance()), and never go to a disk cache,
 // where a too large picture would crawl instead of fail. Set for every job, so that no
 // job's share holds for the next.
 void setUpMagick(const char* self)
@@ -774,7 +796,7 @@ void setUpMagick(const char* self)
         Magick::InitializeMagick(self);
         Magick::ResourceLimits::disk(0);
     }
-    const size_t memory = memoryLimit();
+    const size_t memory = size_t(allowance());
     Magick::ResourceLimits::memory(memory);
     Magick::ResourceLimits::map(memory);
     Magick::ResourceLimits::area(memory);
@@ -797,6 +819,7 @@ void warmUp(const char* self)
 int convertOne(int argc, char** argv)
 {
     jobFile().clear();
+    figures() = Figures();
     const Request request = parseArguments(argc, argv);
     const std::string& source = *request.source;
     const std::string& output = *request.output;
@@ -818,7 +841,7 @@ int convertOne(int argc, char** argv)
     try {
         std::string decoder;
         bool gammaStated = false;
-        Magick::Image image = readFirstImage(source, decoder, gammaStated);
+        Magick::Image image = readFirstImage(source, request, decoder, gammaStated);
 
         OutputFormat format;
         if (request.format) {
@@ -835,13 +858,13 @@ int convertOne(int argc, char** argv)
             prepare(image, decoder, format);
             transform(image, request);
         } catch (const std::exception& e) {
-            fail(ExitFailure, fileTag(source) + "cannot change it: " + magickFailure(e, image.columns(), image.rows()));
+            fail(ExitFailure, fileTag(source) + "cannot change it: " + magickFailure(e));
         }
         blob = encode(image, format, output, gammaStated);
     } catch (const std::bad_alloc&) {
-        fail(ExitFailure, fileTag(source) + "not enough memory to convert it");
+        fail(ExitFailure, fileTag(source) + memoryReason());
     } catch (const std::exception& e) {
-        fail(ExitFailure, fileTag(source) + "cannot convert it: " + magickFailure(e, 0, 0));
+        fail(ExitFailure, fileTag(source) + "cannot convert it: " + magickFailure(e));
     }
 
     // The source may have been swapped for the output's name while we worked.

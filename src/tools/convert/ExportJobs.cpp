@@ -91,7 +91,7 @@ std::optional<Place> place(const Window1& w, const ToolRow& tool, const std::opt
 }
 
 void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<Conversions::Command>& commands,
-         bool standAlone)
+         qint64 memoryBytes, bool standAlone)
 {
     for (const Conversions::Command& command : commands)
         if (!Batch::claimOutput(place.source, command.output))
@@ -101,7 +101,7 @@ void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<
         Batch::fail(place.source, why);
         return;
     }
-    Conversions::queue(commands, place.source, ExportTargets::memoryFor(w, place.source), ExportTargets::completes(w, tool),
+    Conversions::queue(commands, place.source, memoryBytes, ExportTargets::completes(w, tool),
                        [folder = place.folder] { leave(folder); }, standAlone);
 }
 

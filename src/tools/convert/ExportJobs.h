@@ -32,9 +32,10 @@ std::optional<Place> place(const Window1& w, const ToolRow& tool, const std::opt
 // Queues the commands as the file's one job. Every output is claimed first (a clash
 // lists the file and queues nothing); then the work folder is made, if need be; the
 // job sets the tool's completion flag when every command worked, and a work folder this
-// batch made is removed again if its jobs leave it empty. With `standAlone` a failed
-// command fails alone and the next still runs (pages, not steps of one output).
+// batch made is removed again if its jobs leave it empty. The job holds `memoryBytes` at its
+// largest (ExportTargets::memoryFor). With `standAlone` a failed command fails alone and
+// the next still runs (pages, not steps of one output).
 void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<Conversions::Command>& commands,
-         bool standAlone = false);
+         qint64 memoryBytes, bool standAlone = false);
 
 } // namespace ExportJobs

@@ -75,10 +75,10 @@ std::optional<DrawnFormat> drawnFormat(int index)
     return rows[index - 1];
 }
 
-qint64 memoryFor(const Window1& w, const QString& source)
+qint64 memoryFor(const Window1& w, const QString& source, const QString& format, QSize resample, int degrees)
 {
     const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == source;
-    return inHand ? Jobs::pictureMemory(w.p.width(), w.p.height()) : Jobs::pictureMemory(0, 0);
+    return Jobs::jobMemory(inHand ? w.p.size() : QSize(), format, resample, degrees);
 }
 
 std::function<void()> completes(Window1& w, const ToolRow& tool)

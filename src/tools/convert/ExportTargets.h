@@ -41,9 +41,11 @@ struct DrawnFormat {
 // The row of menu index 1 .. 6; none for "- Choose one -" or another index.
 std::optional<DrawnFormat> drawnFormat(int index);
 
-// The memory the picture in hand will take in the job for `source` (another file's is
-// not known: the whole budget).
-qint64 memoryFor(const Window1& w, const QString& source);
+// What the job for `source` holds at its largest (Jobs::jobMemory), making the picture in
+// hand into `format`, resampled to `resample` where given, then turned by `degrees`
+// (another file's size is not known: it is given the whole share of one picture).
+qint64 memoryFor(const Window1& w, const QString& source, const QString& format, QSize resample = {},
+                 int degrees = 0);
 
 // Sets the tool's completion flag, if its window is still there.
 std::function<void()> completes(Window1& w, const ToolRow& tool);

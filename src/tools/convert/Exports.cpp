@@ -42,11 +42,14 @@ std::optional<Target> outputOf(const Window1& w, const ToolRow& tool, const QLin
     return Target{*row, QFileInfo(w.*tool.fileInHand).absoluteFilePath(), output};
 }
 
-// Queues the tool's command.
-void convert(Window1& w, const ToolRow& tool, const Target& target, const QStringList& options)
+// Queues the tool's command, which resamples the picture to `resample` where given and
+// turns it by `degrees`.
+void convert(Window1& w, const ToolRow& tool, const Target& target, const QStringList& options,
+             QSize resample = {}, int degrees = 0)
 {
     const Conversions::Command command = Conversions::sipsCommand(options, target.source, target.output);
-    Conversions::queue(command, target.source, target.output, ExportTargets::memoryFor(w, target.source),
+    Conversions::queue(command, target.source, target.output,
+                       ExportTargets::memoryFor(w, target.source, target.row.word, resample, degrees),
                        ExportTargets::completes(w, tool));
 }
 
@@ -108,7 +111,7 @@ void Window1::ExportButtonA1_Action()
     Jobs::Job job;
     job.source = target->source;
     job.draw = [source = target->source, output = target->output, quality] { return drawJpeg(source, output, quality); };
-    job.memoryBytes = ExportTargets::memoryFor(*this, target->source);
+    job.memoryBytes = ExportTargets::memoryFor(*this, target->source, target->row.word);
     job.done = ExportTargets::completes(*this, tool);
     Jobs::push(std::move(job));
 }
@@ -125,7 +128,8 @@ void Window1::ExportButtonB1_Action()
         Batch::fail(target->source, QStringLiteral("the width and height must be 1 to 4 digits, not 0"));
         return;
     }
-    convert(*this, Tools::byLetter('B'), *target, formatOptions(target->row) << QStringLiteral("-z") << height << width);
+    convert(*this, Tools::byLetter('B'), *target, formatOptions(target->row) << QStringLiteral("-z") << height << width,
+            QSize(width.toInt(), height.toInt()));
 }
 
 // Flip/Rotate: turned clockwise by the typed angle (always given, also 0), then flipped.
@@ -140,7 +144,8 @@ void Window1::ExportButtonC1_Action()
         Batch::fail(target->source, QStringLiteral("the rotation must be 0 to 359 degrees"));
         return;
     }
-    convert(*this, Tools::byLetter('C'), *target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips);
+    convert(*this, Tools::byLetter('C'), *target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips, {},
+            angle.toInt());
 }
 
 // Sqr512: five square copies of the 512-pixel picture, 256 down to 16, each from the
@@ -162,5 +167,5 @@ void Window1::ExportButtonF1_Action()
         commands.push_back(Conversions::sipsCommand(formatOptions(*row) << QStringLiteral("-z") << size << size,
                                                     place->source, output));
     }
-    ExportJobs::run(*this, tool, *place, commands);
+    ExportJobs::run(*this, tool, *place, commands, ExportTargets::memoryFor(*this, place->source, row->word, QSize(256, 256)));
 }

@@ -6,6 +6,7 @@
 #include "platform/PictureData.h"
 #include "tools/convert/ConvertCommands.h"
 #include "tools/convert/ExportJobs.h"
+#include "tools/convert/ExportTargets.h"
 #include "tools/convert/OutputNames.h"
 #include "tools/panels/Batch.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 using Commands = std::vector<Conversions::Command>;
 
+// The format of the copies the icons are built from.
+const QString tiff = QStringLiteral("tiff");
+
 // TIFF copies of the source at these sizes, in this order, named by the size tags.
 Commands tiffCopies(const ExportJobs::Place& place, std::initializer_list<int> sides, std::map<int, QString>& copies)
 {
@@ -28,7 +32,7 @@ Commands tiffCopies(const ExportJobs::Place& place, std::initializer_list<int> s
         const QString size = QString::number(side);
         copies[side] = place.path(OutputNames::outputName(place.source, u'_' + size, QStringLiteral(".tif")));
         commands.push_back(Conversions::sipsCommand(
-            {QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("tiff"), QStringLiteral("-z"), size, size},
+            {QStringLiteral("-s"), QStringLiteral("format"), tiff, QStringLiteral("-z"), size, size},
             place.source, copies[side]));
     }
     return commands;
@@ -88,7 +92,7 @@ void Window1::ExportButtonG1_Action()
         {QStringLiteral("-cat"), copies[16], copies[32], copies[48], copies[128], QStringLiteral("-out"), joined},
         joined));
     commands.push_back(Conversions::toolCommand(QStringLiteral("tiff2icns"), {joined, target->icon}, target->icon));
-    ExportJobs::run(*this, tool, place, commands);
+    ExportJobs::run(*this, tool, place, commands, ExportTargets::memoryFor(*this, place.source, tiff, QSize(128, 128)));
 }
 
 // Icon512: TIFF copies at 512 down to 16 pixels, built into the icon file by the icon
@@ -114,7 +118,7 @@ void Window1::ExportButtonH1_Action()
         arguments << u'-' + QString::number(side) << copies[side];
     arguments << QStringLiteral("-out") << target->icon;
     commands.push_back(Conversions::toolCommand(builder, arguments, target->icon));
-    ExportJobs::run(*this, tool, place, commands);
+    ExportJobs::run(*this, tool, place, commands, ExportTargets::memoryFor(*this, place.source, tiff, QSize(512, 512)));
 }
 
 // FavIcon: a real 16 x 16 ICO file.
@@ -126,8 +130,8 @@ void Window1::ExportButtonK1_Action()
         return;
     const QStringList options{QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("ico"),
                               QStringLiteral("-z"), QStringLiteral("16"), QStringLiteral("16")};
-    ExportJobs::run(*this, tool, target->place,
-                    {Conversions::sipsCommand(options, target->place.source, target->icon)});
+    ExportJobs::run(*this, tool, target->place, {Conversions::sipsCommand(options, target->place.source, target->icon)},
+                    ExportTargets::memoryFor(*this, target->place.source, QStringLiteral("ico"), QSize(16, 16)));
 }
 
 // xTiff: every page of the TIFF file on a file of its own, "_" and the page's index
@@ -155,6 +159,7 @@ void Window1::ExportButtonJ1_Action()
             QStringLiteral("tiffutil"), {QStringLiteral("-extract"), index, place->source, QStringLiteral("-out"), output},
             output));
     }
-    // Each page is extracted on its own: a damaged page does not cost the others.
-    ExportJobs::run(*this, tool, *place, commands, true);
+    // Each page is extracted on its own: a damaged page does not cost the others. Its
+    // first page's size stands for theirs.
+    ExportJobs::run(*this, tool, *place, commands, ExportTargets::memoryFor(*this, place->source, tiff), true);
 }

@@ -134,19 +134,19 @@ using namespace MaskAndCrop;
 
 LatestPicture maskShown, cropShown;
 
-// Queues the job that draws and writes the picture of `source`; `draw` also leaves the
-// picture to show in it. Once the job has written its output, the tool's completion flag
+// Queues the job that draws and writes the picture of `source`, holding `memoryBytes` at
+// its largest; `draw` also leaves the picture to show in it. Once the job has written its output, the tool's completion flag
 // is set and `canvas` shows that picture (taking its size when `fit`), unless the picture
 // of a job pushed later shows already.
-void queue(Window1& w, const ToolRow& tool, const QString& source, std::function<QString(QImage*)> draw,
-           BackdropWidget* Window1::*canvas, LatestPicture& shown, bool fit)
+void queue(Window1& w, const ToolRow& tool, const QString& source, qint64 memoryBytes,
+           std::function<QString(QImage*)> draw, BackdropWidget* Window1::*canvas, LatestPicture& shown, bool fit)
 {
     auto drawn = std::make_shared<QImage>();
     const quint64 turn = shown.queue();
     Jobs::Job job;
     job.source = source;
     job.draw = [draw = std::move(draw), drawn] { return draw(drawn.get()); };
-    job.memoryBytes = ExportTargets::memoryFor(w, source);
+    job.memoryBytes = memoryBytes;
     job.done = [complete = ExportTargets::completes(w, tool), window = QPointer<Window1>(&w), canvas, &shown,
                 drawn, turn, fit] {
         complete();
@@ -212,8 +212,9 @@ void Window1::ExportButtonD1_Action()
     if (output.isEmpty())
         return;
     const QString source = QFileInfo(MyPictFileD).absoluteFilePath();
-    queue(*this, tool, source, [source, output](QImage* blackened) { return drawMask(source, output, blackened); },
-          &Window1::CanvasD2, maskShown, true);
+    queue(*this, tool, source, ExportTargets::memoryFor(*this, source, QStringLiteral("jpeg")),
+          [source, output](QImage* blackened) { return drawMask(source, output, blackened); }, &Window1::CanvasD2,
+          maskShown, true);
 }
 
 // Crop: the chosen corner of the file in hand at the crop size and colour depth, in the
@@ -237,7 +238,7 @@ void Window1::ExportButtonE1_Action()
     if (output.isEmpty())
         return;
     const QSize size(width.toInt(), height.toInt());
-    queue(*this, tool, source,
+    queue(*this, tool, source, ExportTargets::memoryFor(*this, source, format->item.toLower(), size),
           [source, output, size, position, bits = *bits, encoder = format->format](QImage* cropped) {
               return drawCrop(source, output, size, position, bits, encoder, cropped);
           },

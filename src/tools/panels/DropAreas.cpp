@@ -146,7 +146,7 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         if (!unreadable.isEmpty())
             Batch::fail(path, unreadable);
         if (verdict == Verdict::Export) {
-            Jobs::waitForRoom(Jobs::pictureMemory(window.p.width(), window.p.height()));
+            Jobs::waitForRoom(Jobs::jobMemory(window.p.size()));
             if (!alive || Batch::cancelled())
                 break;
             (window.*tool.exportButton)->push();

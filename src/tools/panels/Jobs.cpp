@@ -1,7 +1,7 @@
 #include "tools/panels/Jobs.h"
 
+#include "platform/JobMemory.h"
 #include "platform/Paths.h"
-#include "platform/Pictures.h"
 #include "platform/ToolServer.h"
 #include "tools/panels/Batch.h"
 
@@ -16,8 +16,6 @@
 
 #include <algorithm>
 #include <memory>
-
-#include <unistd.h>
 
 namespace Jobs {
 
@@ -35,15 +33,16 @@ struct Worker {
 
 qint64 defaultBudget()
 {
-    // A quarter of the machine's memory, at least 1 GB.
-    const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * qint64(::sysconf(_SC_PAGESIZE));
-    return std::max<qint64>(physical / 4, qint64(1) << 30);
+    return qint64(platform::memory::batchBudget());
 }
+
+constexpr qint64 defaultSmallestShare = qint64(64) << 20;
 
 class Engine : public QObject {
 public:
     int limit = std::max(1, QThread::idealThreadCount());
     qint64 budget = defaultBudget();
+    qint64 smallestShare = defaultSmallestShare;
     std::vector<std::unique_ptr<Worker>> workers;
     qint64 inUse = 0;
     int busyCount = 0;
@@ -128,19 +127,22 @@ public:
         return s;
     }
 
-    // The memory a job's tool may use: what the batch reserved for it, at least enough
-    // for a small picture, and never more than the whole budget (a job larger than the
-    // budget runs alone, within it).
+    // The memory a job's tool may use: what the batch reserved for it (what it holds at
+    // its largest), and at least enough for the libraries' own needs.
     qint64 ceiling(qint64 reserved) const
     {
-        constexpr qint64 smallest = qint64(64) << 20;
-        return std::min(std::max(reserved, smallest), std::max(budget, smallest));
+        return std::max(reserved, smallestShare);
     }
 
     void runStep(Worker& w)
     {
         if (w.step >= w.job.steps.size()) {
             finish(w, QString());
+            return;
+        }
+        // A stopped batch starts no more steps, not even those that stand alone.
+        if (w.step > 0 && Batch::cancelled()) {
+            finish(w, QStringLiteral("the batch was stopped"));
             return;
         }
         const Step& step = w.job.steps[w.step];
@@ -219,11 +221,16 @@ Engine& engine()
 
 } // namespace
 
-qint64 pictureMemory(int width, int height)
+qint64 jobMemory(QSize source, const QString& format, QSize resample, int degrees)
 {
-    if (width <= 0 || height <= 0)
-        return engine().budget;
-    return platform::pictureMemory(QSize(width, height));
+    namespace memory = platform::memory;
+    if (source.isEmpty())
+        return qint64(memory::machineShare());
+    const auto pixels = [](QSize size) {
+        return size.isEmpty() ? memory::Pixels() : memory::Pixels{std::uint64_t(size.width()), std::uint64_t(size.height())};
+    };
+    const memory::Pixels picture = pixels(source);
+    return qint64(memory::jobBytes(picture, memory::made(picture, pixels(resample), degrees), format.toStdString()));
 }
 
 void waitForRoom(qint64 memoryBytes)
@@ -278,6 +285,11 @@ void setMemoryBudget(qint64 bytes)
 qint64 memoryBudget()
 {
     return engine().budget;
+}
+
+void setSmallestShare(qint64 bytes)
+{
+    engine().smallestShare = bytes >= 0 ? bytes : defaultSmallestShare;
 }
 
 int running()

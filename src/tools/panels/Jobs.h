@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -32,10 +33,12 @@ struct Job {
     std::function<void()> ended;     // after that or the failure, or when it never started
 };
 
-// The memory a picture of this size may take in a job (decoded at 16 bits per channel,
-// and copies of it while it is changed and encoded). A picture whose size is not known
-// (0) is given the whole budget: it runs alone, and its tool holds to that.
-qint64 pictureMemory(int width, int height);
+// What a job holds at once at its largest (platform/JobMemory.h) that makes the picture of
+// `source` into `format` (our tools' word: "png"; empty: not known yet), resampled to
+// `resample` where it is given, then turned by `degrees`. A picture whose size is not
+// known (empty) is given the whole share one picture may take: it runs alone, and its
+// tool holds to that.
+qint64 jobMemory(QSize source, const QString& format = {}, QSize resample = {}, int degrees = 0);
 
 // Serves the event loop until a worker is free for a job of this size (or the batch was
 // cancelled).
@@ -57,6 +60,9 @@ int workerLimit();
 // The memory all running jobs may hold together (tests; 0: the machine's default).
 void setMemoryBudget(qint64 bytes);
 qint64 memoryBudget();
+// The least memory a job's tool is given, for the libraries' own needs beside the
+// pictures (tests; negative: the default).
+void setSmallestShare(qint64 bytes);
 // Jobs running now.
 int running();
 // Called with the server's process each time a step has been handed to it (tests end
