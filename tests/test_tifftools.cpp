@@ -483,8 +483,10 @@ private slots:
         QVERIFY2(r.ok(), qPrintable(r.errorLine));
         const IcnsContents contents = readIcns(icon);
         QCOMPARE(widths(contents.images), sides);
-        for (const QImage& picture : contents.images)
-            QVERIFY2(sameIcon(picture, clearLogo(picture.width(), colours)), qPrintable(QString::number(picture.width())));
+        for (const QImage& picture : contents.images) {
+            const QString side = QString::number(picture.width());
+            QVERIFY2(sameIcon(picture, clearLogo(picture.width(), colours)), qPrintable(side));
+        }
     }
 
     // Flat colour and noise both: the run-length code's runs and literals at their

@@ -2,11 +2,8 @@
 // Transparent GIFs as drawing programs save logos: a clear background around a square of
 // one, a few or many colours. ImageMagick writes them (Qt writes no GIF) and keeps their
 // palette when it reads them, as it does every GIF.
-#include "platform/Pictures.h"
+#include "support/ColourPictures.h"
 
-#include <Magick++.h>
-
-#include <QFile>
 #include <QImage>
 #include <QString>
 
@@ -24,7 +21,8 @@ inline QImage clearLogo(int side, int colours, bool grey = false)
         for (int x = 0; x < half; ++x) {
             const int k = colours <= 8 ? y * colours / half : (x + y * half) % colours;
             const int v = (97 * k + 200) % 256;   // 97 is odd: 256 colours at most, all different
-            image.setPixel(inset + x, inset + y, grey ? qRgb(v, v, v) : qRgb(v, (57 * k + 30) % 256, (23 * k + 60) % 256));
+            image.setPixel(inset + x, inset + y,
+                           grey ? qRgb(v, v, v) : qRgb(v, (57 * k + 30) % 256, (23 * k + 60) % 256));
         }
     return image;
 }
@@ -33,22 +31,7 @@ inline QImage clearLogo(int side, int colours, bool grey = false)
 // 255 at most).
 inline bool writeGif(const QImage& picture, const QString& path)
 {
-    platform::ensureMagickReady();
-    try {
-        const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
-        Magick::Image image;
-        image.read(Magick::Blob(rgba.constBits(), size_t(rgba.sizeInBytes())),
-                   Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())), 8, "RGBA");
-        image.magick("GIF");
-        Magick::Blob blob;
-        image.write(&blob);
-        QFile out(path);
-        return out.open(QIODevice::WriteOnly)
-            && out.write(static_cast<const char*>(blob.data()), qint64(blob.length())) == qint64(blob.length());
-    } catch (const std::exception& e) {
-        qWarning("%s", e.what());
-        return false;
-    }
+    return colourtest::writeMagick(colourtest::magickOf(picture, true), "GIF", path);
 }
 
 } // namespace testsupport
