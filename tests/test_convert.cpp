@@ -2,7 +2,9 @@
 // names, the files' formats (by their bytes) and pixel sizes, rotation and flip
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
+#include "support/ClearGifs.h"
 #include "support/Drops.h"
+#include "support/IconFiles.h"
 #include "support/JpegMarkers.h"
 #include "support/PanelsSetup.h"
 #include "support/PictureFiles.h"
@@ -1052,6 +1054,45 @@ private slots:
                                      : viewer.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const double difference = meanDifference(written, expected);
         QVERIFY2(difference < 12, qPrintable(QString::number(difference)));
+    }
+
+    // A transparent GIF dropped on Format's TIFF row and on Flip/Rotate's (turned and
+    // flipped; ImageMagick keeps a GIF's palette through both): Qt reads the TIFF with the
+    // logo's clear parts clear and its colours exact, whether the logo has one colour, a
+    // few or many. A palette with a sample of alpha beside it is what Qt and GTK show
+    // opaque.
+    void transparentGifAsTiff_data()
+    {
+        QTest::addColumn<QChar>("tool");
+        QTest::addColumn<int>("colours");
+        QTest::newRow("format, one colour") << QChar('A') << 1;
+        QTest::newRow("format, three colours") << QChar('A') << 3;
+        QTest::newRow("format, many colours") << QChar('A') << 200;
+        QTest::newRow("flip-rotate, three colours") << QChar('C') << 3;
+    }
+    void transparentGifAsTiff()
+    {
+        QFETCH(QChar, tool);
+        QFETCH(int, colours);
+        const QImage logo = clearLogo(64, colours);
+        const QString file = dir + QStringLiteral("/logo.gif");
+        QVERIFY(writeGif(logo, file));
+
+        const ToolRow& row = Tools::byLetter(tool.toLatin1());
+        panelstest::showTool(main->*row.canvas);
+        setTool(tool == 'A' ? main->PopupMenuA1 : main->PopupMenuC1, 10,
+                tool == 'A' ? main->SurfixFieldA1 : main->SurfixFieldC1, QStringLiteral("_s"), main->*row.radios, 1);
+        main->RotateFieldC1->setText(QStringLiteral("90"));
+        main->PopupMenuC2->setCurrentIndex(2);
+        readyForDrops(row.onTimer, main->*row.readyField, main->*row.canvas);
+        QVERIFY(dropFiles(main->*row.canvas, {file}));
+        QVERIFY2(dialogs().messages.isEmpty(), qPrintable(dialogs().messages.join(u'\n')));
+
+        QImageReader reader(dir + QStringLiteral("/logo_s.tif"), "tiff");
+        const QImage back = reader.read();
+        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        const QImage want = tool == 'A' ? logo : logo.transformed(QTransform().rotate(90)).mirrored(true, false);
+        QVERIFY(sameIcon(back, want));
     }
 
     void dropOnResize()

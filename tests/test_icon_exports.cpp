@@ -2,7 +2,9 @@
 // Icon512's icon files, FavIcon's ICO and xTiff's pages. Each work folder's exact list of
 // files, each file's format (by its bytes) and pixel size, the icon files as libicns and
 // Qt read them, the command lines, and what happens when a step fails or cannot run.
+#include "support/ClearGifs.h"
 #include "support/Drops.h"
+#include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/IconFiles.h"
 #include "support/PanelsFixture.h"
@@ -667,6 +669,59 @@ private slots:
             QCOMPARE(listing(dir + name), QStringList{"site.ico"});
             QVERIFY(hasFormat(dir + name + "/site.ico", QStringLiteral("ico")));
         }
+    }
+
+    // A transparent GIF dropped on Icon128 or Icon512, at the icon's largest size: every
+    // picture of the icon is clear where the logo is, the largest one is the logo pixel for
+    // pixel. Its copy of that size is not resampled, and ImageMagick keeps a GIF's palette
+    // there: its TIFF must still be one the icon builders read with its alpha, whether
+    // its logo has one colour, a few or many.
+    void dropTransparentGifOnIcons_data()
+    {
+        QTest::addColumn<QChar>("letter");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<int>("colours");
+        for (const auto& [letter, side] : {std::pair{QChar('G'), 128}, std::pair{QChar('H'), 512}})
+            for (const auto& [colours, name] : {std::pair{1, "one colour"}, std::pair{3, "three colours"},
+                                                std::pair{200, "many colours"}})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(letter == 'G' ? "icon128" : "icon512", name)))
+                    << letter << side << colours;
+    }
+    void dropTransparentGifOnIcons()
+    {
+        QFETCH(QChar, letter);
+        QFETCH(int, side);
+        QFETCH(int, colours);
+        const QImage logo = clearLogo(side, colours);
+        const QString source = dir + QStringLiteral("/Logo.gif");
+        QVERIFY(writeGif(logo, source));
+        readyForDrops(letter);
+        QVERIFY(dropFiles(tool(letter).canvas, {source}));
+        QVERIFY2(dialogs().messages.isEmpty(), qPrintable(dialogs().messages.join(u'\n')));
+        QVERIFY(*tool(letter).complete);
+
+        const QString icon = dir + QStringLiteral("/Logo/Abc.icns");
+        const QList<int> sides = letter == 'G' ? QList<int>{16, 32, 48, 128} : QList<int>{16, 32, 48, 128, 256, 512};
+        const QList<QImage> pictures = readIcns(icon).images;
+        QCOMPARE(widths(pictures), sides);
+        for (const QImage& picture : pictures) {
+            const QString size = QString::number(picture.width());
+            if (picture.width() == side) {
+                QVERIFY2(sameIcon(picture, logo), qPrintable(size));
+                continue;
+            }
+            // Resampled: clear in the corners, and the logo where it is flat.
+            for (const QPoint corner : {QPoint(0, 0), QPoint(picture.width() - 1, picture.height() - 1)})
+                QVERIFY2(qAlpha(picture.pixel(corner)) == 0, qPrintable(size));
+            const QImage want = logo.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QString why = mismatch(picture, want, 8, true, {.radius = 2, .enough = false});
+            QVERIFY2(why.isEmpty(), qPrintable(size + u' ' + why));
+        }
+        const QList<QImage> qt = qtIcons(icon);
+        QCOMPARE(widths(qt), sides);
+        for (const QImage& picture : qt)
+            if (picture.width() == side)
+                QVERIFY(sameIcon(picture, logo));
     }
 
     // A failing file is named in the batch's one message, and no sound plays.

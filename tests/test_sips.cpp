@@ -1,5 +1,7 @@
 // Runs the built sips tool on pictures drawn here and checks the files it writes (their
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
+#include "support/ClearGifs.h"
+#include "support/IconFiles.h"
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/TestMain.h"
@@ -140,6 +142,27 @@ bool hasFormat(const QByteArray& b, const QString& word, const QSize& size)
         return at(0, QByteArray("\0\0\1\0\1\0", 6)) && (uchar(b[6]) ? uchar(b[6]) : 256) == size.width()
             && (uchar(b[7]) ? uchar(b[7]) : 256) == size.height();
     return false;
+}
+
+// How the first page of a TIFF file stores its pixels: "rgb", "grey", "palette", "cmyk" or
+// its photometric number, with "+alpha" for a sample of alpha beside them.
+QString tiffLayout(const QString& path)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!t)
+        return QStringLiteral("unreadable");
+    uint16_t photometric = 0, extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool alpha = TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 && extra
+        && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    TIFFClose(t);
+    const QString colours = photometric == PHOTOMETRIC_RGB ? QStringLiteral("rgb")
+        : photometric == PHOTOMETRIC_MINISBLACK            ? QStringLiteral("grey")
+        : photometric == PHOTOMETRIC_PALETTE               ? QStringLiteral("palette")
+        : photometric == PHOTOMETRIC_SEPARATED             ? QStringLiteral("cmyk")
+                                                           : QString::number(photometric);
+    return alpha ? colours + QStringLiteral("+alpha") : colours;
 }
 
 // A picture read through Magick++ with the one decoder named, as a viewer shows it:
@@ -537,6 +560,50 @@ private slots:
             QCOMPARE(qAlpha(back.pixel(12, 12)), 0);
         else
             QVERIFY(near(back.pixel(12, 12), Qt::white, tolerance));
+    }
+
+    // A transparent GIF as TIFF, as it is, turned or flipped (ImageMagick keeps a GIF's
+    // palette through those), and resampled to its own size (as an icon's copy of that
+    // size is): direct colour with its alpha, greys as grey, never a palette with a sample
+    // of alpha, which libtiff's RGBA reading refuses and Qt and GTK show opaque. Qt reads
+    // the colour ones with their clear parts clear and their colours exact.
+    void tiffOfTransparentGif_data()
+    {
+        QTest::addColumn<int>("colours");
+        QTest::addColumn<bool>("grey");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("one colour") << 1 << false << QStringList() << "rgb+alpha";
+        QTest::newRow("three colours") << 3 << false << QStringList() << "rgb+alpha";
+        QTest::newRow("many colours") << 200 << false << QStringList() << "rgb+alpha";
+        QTest::newRow("resampled to its own size") << 3 << false << QStringList{"-z", "64", "64"} << "rgb+alpha";
+        QTest::newRow("turned") << 3 << false << QStringList{"-r", "90"} << "rgb+alpha";
+        QTest::newRow("flipped") << 200 << false << QStringList{"--flip", "vertical"} << "rgb+alpha";
+        QTest::newRow("greys") << 3 << true << QStringList() << "grey+alpha";
+    }
+    void tiffOfTransparentGif()
+    {
+        QFETCH(int, colours);
+        QFETCH(bool, grey);
+        QFETCH(QStringList, options);
+        QFETCH(QString, layout);
+        const QImage logo = testsupport::clearLogo(64, colours, grey);
+        const QString folder = freshFolder();
+        const QString gif = folder + "/logo.gif", out = folder + "/logo.tif";
+        QVERIFY(testsupport::writeGif(logo, gif));
+        QVERIFY(testsupport::sameIcon(QImage(gif), logo));
+        const auto r = sips(QStringList{"-s", "format", "tiff"} + options + QStringList{gif, "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QCOMPARE(tiffLayout(out), layout);
+        // Qt shows a page of two samples (grey and alpha) opaque, whatever they hold:
+        // ImageMagick reads that one.
+        QImageReader reader(out, "tiff");
+        const QImage back = grey ? magickRead(fileBytes(out), "TIFF") : reader.read();
+        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        QImage want = expectedOutput(logo, options, logo.size());
+        if (options.contains("--flip"))
+            want = want.mirrored(false, true);
+        QVERIFY(testsupport::sameIcon(back, want));
     }
 
     void ico16()

@@ -1,6 +1,7 @@
 // Runs the built tiffutil, tiff2icns and makeicns on TIFF files drawn here and checks
 // what they write (pages, their order and pixels; icon files as libicns and Qt read
 // them) and how they refuse what they must refuse.
+#include "support/ClearGifs.h"
 #include "support/PictureFiles.h"
 #include "support/IconFiles.h"
 #include "support/StartupFixture.h"
@@ -437,6 +438,55 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QVERIFY(sameIcon(contents.images[i], iconPicture(sides[i], sides[i])));
         QCOMPARE(widths(qtIcons(icon)), sides);
+    }
+
+    // A palette page with a sample of alpha beside its index, the layout ImageMagick gives
+    // a transparent picture of few colours, at each depth it takes for them: both builders
+    // read it with its alpha (libtiff's RGBA reading refuses such a page of less than 8
+    // bits and shows one of 8 opaque).
+    void palettePagesWithAlpha_data()
+    {
+        QTest::addColumn<QString>("tool");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<int>("colours");
+        for (const QString& tool : {QStringLiteral("tiff2icns"), QStringLiteral("makeicns")})
+            for (const auto& [bits, colours] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{4, 8}, std::pair{8, 200}})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 bit%3").arg(tool).arg(bits).arg(bits > 1 ? "s" : "")))
+                    << tool << bits << colours;
+    }
+    void palettePagesWithAlpha()
+    {
+        QFETCH(QString, tool);
+        QFETCH(int, bits);
+        QFETCH(int, colours);
+        const QString folder = freshFolder();
+        const QList<int> sides{16, 32, 48, 128};
+        const auto page = [&](int side) {
+            TiffPage p{clearLogo(side, colours), TiffPage::PaletteAlpha};
+            p.bits = uint16_t(bits);
+            return p;
+        };
+        const QString icon = folder + "/MyIcon.icns";
+        QStringList arguments;
+        if (tool == "tiff2icns") {
+            QVERIFY(writeTiff(folder + "/output.tif", {page(16), page(32), page(48), page(128)}));
+            arguments << folder + "/output.tif" << icon;
+        } else {
+            for (const int side : sides) {
+                const QString copy = folder + QStringLiteral("/copy_%1.tif").arg(side);
+                QVERIFY(writeTiff(copy, {page(side)}));
+                arguments << QStringLiteral("-%1").arg(side) << copy;
+            }
+            arguments << "-out" << icon;
+        }
+        const auto r = run(tool, arguments);
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        const IcnsContents contents = readIcns(icon);
+        QCOMPARE(widths(contents.images), sides);
+        for (const QImage& picture : contents.images) {
+            const QString side = QString::number(picture.width());
+            QVERIFY2(sameIcon(picture, clearLogo(picture.width(), colours)), qPrintable(side));
+        }
     }
 
     // Flat colour and noise both: the run-length code's runs and literals at their

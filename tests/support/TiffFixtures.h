@@ -1,7 +1,8 @@
 #pragma once
 // Multi-page TIFF files drawn here, page by page in the storage a test asks for
-// (compression, tiles or strips, planes, depth, palette, one bit), and pages read back
-// through Qt for pixel comparisons.
+// (compression, tiles or strips, planes, depth, palette with or without alpha, one bit),
+// and pages read back through Qt for pixel comparisons.
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QList>
@@ -14,12 +15,16 @@
 namespace testsupport {
 
 struct TiffPage {
-    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg };
+    // PaletteAlpha: an index and an alpha sample (0 clear) of `bits` each, the layout
+    // ImageMagick gives a transparent picture of few colours: one table entry per colour,
+    // the clear pixels one of their own.
+    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha };
     QImage image;
     Kind kind = Rgb;
     uint16_t compression = COMPRESSION_LZW;
     bool tiled = false;
     bool planar = false;   // one plane per sample (Rgb only)
+    uint16_t bits = 8;     // PaletteAlpha: 1, 2, 4 or 8
 };
 
 // A picture in which no two neighbouring pixels are alike, shifted by `seed`, so that
@@ -36,11 +41,45 @@ inline QImage patterned(int width, int height, int seed = 0)
 
 namespace detail {
 
+// The picture as indexes into a table of its colours, each clear pixel the clear entry.
+inline QImage indexed(const QImage& image)
+{
+    QImage out(image.size(), QImage::Format_Indexed8);
+    QList<QRgb> table;
+    QHash<QRgb, int> index;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = qAlpha(image.pixel(x, y)) == 0 ? qRgba(0, 0, 0, 0) : image.pixel(x, y);
+            if (!index.contains(p)) {
+                index.insert(p, int(table.size()));
+                table << p;
+            }
+            out.scanLine(y)[x] = uchar(index.value(p));   // the table is set once it is known
+        }
+    out.setColorTable(table);
+    return out;
+}
+
 // The bytes of one row of a page as its kind stores them (all samples together).
-inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y)
+inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y, int bits = 8)
 {
     const int w = image.width();
     switch (kind) {
+    case TiffPage::PaletteAlpha: {
+        // Samples of `bits` each, from the top bit of each byte down.
+        QByteArray row((w * 2 * bits + 7) / 8, '\0');
+        const int top = (1 << bits) - 1;
+        const auto put = [&](int at, int value) {
+            const int bit = at * bits;
+            row[bit / 8] = char(uchar(row[bit / 8]) | value << (8 - bits - bit % 8));
+        };
+        for (int x = 0; x < w; ++x) {
+            const int i = image.pixelIndex(x, y);
+            put(2 * x, i);
+            put(2 * x + 1, (qAlpha(image.color(i)) * top + 127) / 255);
+        }
+        return row;
+    }
     case TiffPage::Rgb:
     case TiffPage::YCbCrJpeg:
         return QByteArray(reinterpret_cast<const char*>(image.convertToFormat(QImage::Format_RGB888).constScanLine(y)),
@@ -57,6 +96,25 @@ inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y)
         return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), (w + 7) / 8);
     }
     return {};
+}
+
+// A palette page of `bits` a pixel: its colour map, the table's colours at 16 bits; false
+// when the table has more colours than the bits index.
+inline bool setColourMap(TIFF* t, const QList<QRgb>& table, uint16_t bits)
+{
+    const qsizetype entries = qsizetype(1) << bits;
+    if (table.size() > entries)
+        return false;
+    std::vector<uint16_t> red(size_t(entries), 0), green(size_t(entries), 0), blue(size_t(entries), 0);
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        red[size_t(i)] = uint16_t(qRed(table[i]) * 257);
+        green[size_t(i)] = uint16_t(qGreen(table[i]) * 257);
+        blue[size_t(i)] = uint16_t(qBlue(table[i]) * 257);
+    }
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(t, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    return true;
 }
 
 inline bool writePage(TIFF* t, const TiffPage& page)
@@ -97,16 +155,17 @@ inline bool writePage(TIFF* t, const TiffPage& page)
     case TiffPage::Palette: {
         samples = 1;
         image = image.convertToFormat(QImage::Format_Indexed8);
-        std::vector<uint16_t> red(256), green(256), blue(256);
-        const QList<QRgb> table = image.colorTable();
-        for (int i = 0; i < table.size() && i < 256; ++i) {
-            red[size_t(i)] = uint16_t(qRed(table[i]) * 257);
-            green[size_t(i)] = uint16_t(qGreen(table[i]) * 257);
-            blue[size_t(i)] = uint16_t(qBlue(table[i]) * 257);
-        }
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-        TIFFSetField(t, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+        if (!setColourMap(t, image.colorTable(), 8))
+            return false;
+        break;
+    }
+    case TiffPage::PaletteAlpha: {
+        samples = 2;
+        image = indexed(image);
+        if (!setColourMap(t, image.colorTable(), page.bits))
+            return false;
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
         break;
     }
     case TiffPage::Bilevel:
@@ -141,7 +200,7 @@ inline bool writePage(TIFF* t, const TiffPage& page)
         // One plane after the other: a compressed strip is written once, in order.
         for (int s = 0; s < (page.planar ? samples : 1); ++s)
             for (uint32_t y = 0; y < h; ++y) {
-                QByteArray row = rowOf(image, page.kind, int(y));
+                QByteArray row = rowOf(image, page.kind, int(y), page.bits);
                 if (page.planar) {
                     QByteArray plane(int(w), '\0');
                     for (uint32_t x = 0; x < w; ++x)

@@ -717,6 +717,15 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
     // ImageMagick's indexed PSD cannot even be read back.
     if (word == "psd" && image.classType() != Magick::DirectClass)
         image.classType(Magick::DirectClass);
+    // ImageMagick writes a transparent picture it holds as a palette (a GIF's, unless
+    // resampled) as palette indexes with a sample of alpha, which libtiff's RGBA reading
+    // refuses and Qt and GTK show opaque: such a picture is written in direct colour, RGB
+    // or (as its writer keeps greys) grey, with 8 bits a sample at least.
+    if (word == "tiff" && image.matte() && image.classType() != Magick::DirectClass) {
+        image.classType(Magick::DirectClass);
+        if (image.depth() < 8)
+            image.depth(8);
+    }
 
     // Settings of the source's coder (a JPEG's compression, say) must not leak into the
     // output's. PSD is run-length coded, as PSD writers do.
