@@ -122,7 +122,7 @@ std::optional<Kind> classify(const QString& path)
     // for the rest, so TGA goes to our tool like the formats Qt has no reader for.
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
     kind.byTool = notForQt.count(kind.format) > 0;
-    kind.inks = !kind.byTool && needsColourManagedDecoding(path, head, kind.format);
+    kind.inks = !kind.byTool && needsColourManagedDecoding(path, kind.format);
     return kind;
 }
 
