@@ -812,6 +812,48 @@ private slots:
         QVERIFY(near(back.pixel(4, 4), Red, 2));
     }
 
+    // A PDF page that poppler finds damaged as it draws it fails the job with one line
+    // saying so, never a page with its lower part grey; pages of the usual kinds, which
+    // poppler may warn about, are converted.
+    void damagedPdfPages_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QImage>("shows");
+        for (const testsupport::PdfCase& c : testsupport::pdfCases())
+            QTest::newRow(qPrintable(c.name)) << c.pdf << c.damaged << c.shows;
+    }
+    void damagedPdfPages()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, damaged);
+        QFETCH(QImage, shows);
+        QVERIFY(!pdf.isEmpty());
+        const QString folder = freshFolder();
+        const QString source = folder + "/doc.pdf", out = folder + "/page.png";
+        QVERIFY(writeBytes(source, pdf));
+        const QStringList job{"-s", "format", "png", source, "--out", out};
+        const FullRun run = sipsFull(job);
+        QVERIFY(run.finished);
+        if (!damaged) {
+            QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), run.err.constData());
+            const QImage page(out);
+            QVERIFY(!page.isNull());
+            if (!shows.isNull()) {
+                const QString difference = testsupport::mismatch(page, shows, 16, false);
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            }
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        const QString line = QString::fromLocal8Bit(run.err);
+        QVERIFY2(line.endsWith('\n') && line.count('\n') == 1, qPrintable(line));
+        QVERIFY2(line.startsWith("sips: '" + source + "': the PDF document's first page is damaged: "), qPrintable(line));
+        QCOMPARE(entries(folder), QStringList{"doc.pdf"});
+        const QStringList answers = served({job});
+        QCOMPARE(answers, QStringList{"1 " + line.trimmed().remove("'" + source + "': ")});
+    }
+
     // A failure is one line with its real cause, naming the file once; served, the line
     // leaves the job's file out, since the app puts its name in front.
     void failureLines_data()

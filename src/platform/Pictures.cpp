@@ -452,10 +452,11 @@ QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
     return image;
 }
 
-QImage decodePicture(const QString& path, const Kind& kind)
+// `why`: a PDF page's damage, when poppler reported some.
+QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
     if (kind.pdf)
-        return renderFirstPdfPage(path);
+        return renderFirstPdfPage(path, why);
     if (kind.byTool || kind.inks)
         return decodeByTool(path);
     if (kind.format.empty())
@@ -578,8 +579,11 @@ QImage readPicture(const QString& path, QString* why)
         return refuse(tooLarge);
     if (const QString damage = shortOfItsHeader(path, *kind); !damage.isEmpty())
         return refuse(damage);
-    const QImage image = decodePicture(path, *kind);
+    QString damage;
+    const QImage image = decodePicture(path, *kind, &damage);
     if (image.isNull()) {
+        if (!damage.isEmpty())
+            return refuse(damage);
         if (kind->byTool || toolReadsToo(kind->format))
             if (const QString missing = missingTool(sipsTool()); !missing.isEmpty())
                 return refuse(missing);

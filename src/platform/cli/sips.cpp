@@ -18,6 +18,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -372,6 +374,33 @@ Request parseArguments(int argc, char** argv)
 
 // ---- The work -----------------------------------------------------------------------------
 
+// stderr leads nowhere while an object of this class lives: libjpeg, within poppler,
+// prints its warnings there (about a JPEG picture cut short, say), and sips says why it
+// fails in one line of its own.
+class StderrSilenced {
+public:
+    StderrSilenced() : m_saved(::dup(STDERR_FILENO))
+    {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+    ~StderrSilenced()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+private:
+    int m_saved;
+};
+
 // The first page of a PDF document, rendered as the app renders it.
 Magick::Image readPdfPage(const std::string& data, const std::string& path)
 {
@@ -380,7 +409,14 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path)
     if (!size.isValid())
         fail(ExitFailure, fileTag(path) + "a PDF document without a page sips can read (damaged or locked)");
     checkSize(size_t(size.width()), size_t(size.height()), path);
-    const QImage page = platform::renderFirstPdfPage(bytes);
+    QString damage;
+    QImage page;
+    {
+        const StderrSilenced quiet;
+        page = platform::renderFirstPdfPage(bytes, &damage);
+    }
+    if (page.isNull() && !damage.isEmpty())
+        fail(ExitFailure, fileTag(path) + damage.toStdString());
     // Byte order R, G, B, A on every platform, and rows of exactly width * 4 bytes.
     const QImage rgba = page.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull())
