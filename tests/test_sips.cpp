@@ -1,5 +1,6 @@
 // Runs the built sips tool on pictures drawn here and checks the files it writes (their
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
+#include "support/JpegMarkers.h"
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/TestMain.h"
@@ -297,15 +298,7 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
     tiff += char(0);
     tiff += char(orientation);
     tiff += QByteArray(6, '\0');                               // padding; no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char((payload.size() + 2) >> 8);
-    segment += char((payload.size() + 2) & 0xff);
-    segment += payload;
-    int at = 2;
-    if (jpeg.mid(2, 2) == "\xff\xe0")
-        at = 4 + int(be16(jpeg, 4));
-    return jpeg.left(at) + segment + jpeg.mid(at);
+    return testsupport::withSegments(jpeg, testsupport::jpegSegment(0xE1, QByteArray("Exif\0\0", 6) + tiff));
 }
 
 // A one-page PDF of `size` points drawn with Qt: coloured fields and a line of text.
