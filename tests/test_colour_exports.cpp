@@ -8,6 +8,7 @@
 #include "support/PanelsSetup.h"
 #include "support/StampSetup.h"
 
+#include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 #include "stamp/Window3b.h"
@@ -15,6 +16,7 @@
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -111,6 +113,12 @@ QImage expected(const QImage& look, const Export& e)
 }
 
 
+// The part of a stamped picture away from the stamp in its top-left corner.
+QImage belowStamp(const QImage& picture)
+{
+    return picture.copy(QRect(0, 16, picture.width(), picture.height() - 16));
+}
+
 // The compression of a PSD file's merged picture: 0 raw, 1 run-length; -1 when unreadable.
 int psdCompression(const QByteArray& b)
 {
@@ -180,6 +188,24 @@ class TestColourExports : public QObject {
             Magick::Image cmyka = inksOf(translucent, true);
             withProfile(cmyka, cmykProfile());
             QVERIFY(writeMagick(cmyka, "TIFF", sources["cmyk+alpha tiff"] = fixtures + "/cmyka.tif"));
+        }
+        // Print files whose headers run past their first 64 KiB: a print profile of half a
+        // megabyte, and a small profile behind 80 KB of photo metadata.
+        {
+            const QByteArray large = cmykProfileOf(17), small = cmykProfileOf(5);
+            QVERIFY(large.size() > 400 * 1024 && small.size() < 8 * 1024);
+            Magick::Image print = inksOf(picture, false);
+            withProfile(print, large);
+            print.quality(95);
+            QVERIFY(writeMagick(print, "JPEG", sources["cmyk jpeg, print profile"] = fixtures + "/print.jpg"));
+            Magick::Image tagged = inksOf(picture, false);
+            withProfile(tagged, small);
+            tagged.quality(95);
+            const QString path = sources["cmyk jpeg, long metadata"] = fixtures + "/tagged.jpg";
+            QVERIFY(writeMagick(tagged, "JPEG", path));
+            const QByteArray bytes = withSegments(bytesOf(path), xmpSegments(80 * 1024));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         }
         // A grey logo with translucent greys, and a fax with thin lines.
         {
@@ -291,7 +317,7 @@ class TestColourExports : public QObject {
         if (e.tool != 'D' && magickReference(source, reference, coder, size, e.tool == 'C', crop)) {
             QImage theirs = viewedByMagick(reference);
             if (e.tool == 'Z')
-                theirs = theirs.copy(0, 16, theirs.width(), theirs.height() - 16);
+                theirs = belowStamp(theirs);
             magick = QString::number(rmse(theirs, want, e.keepsAlpha), 'f', 3);
         }
         QFile out(file);
@@ -309,7 +335,8 @@ private slots:
         WindowP::instance().DefaultFieldA2->setText(QString());
         makeSources();
         // The profiles matter: without them the pictures look plainly different.
-        for (const char* kind : {"p3 photo", "adobe jpeg", "cmyk jpeg", "cmyk+alpha tiff"}) {
+        for (const char* kind : {"p3 photo", "adobe jpeg", "cmyk jpeg", "cmyk+alpha tiff", "cmyk jpeg, print profile",
+                                 "cmyk jpeg, long metadata"}) {
             const double difference = rmse(viewedByMagick(sources[kind]), viewedByMagick(sources[kind], false), false);
             QVERIFY2(difference > 0.02, qPrintable(QString(kind) + u' ' + QString::number(difference)));
         }
@@ -423,6 +450,54 @@ private slots:
                  "other greys");
     }
 
+    // Print files whose headers run long keep their colours wherever the app decodes them
+    // itself: reading them, and the exports it draws.
+    void printFilesWithLongHeadersKeepTheirColours_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("exportName");   // empty: the picture as the app reads it
+        for (const QString& kind : {QStringLiteral("cmyk jpeg, print profile"), QStringLiteral("cmyk jpeg, long metadata")})
+            for (const QString& name : {QString(), QStringLiteral("format jpeg"), QStringLiteral("crop jpeg"),
+                                       QStringLiteral("stamp jpeg")})
+                QTest::newRow(qPrintable(kind + u' ' + (name.isEmpty() ? QStringLiteral("read") : name))) << kind << name;
+    }
+    void printFilesWithLongHeadersKeepTheirColours()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, exportName);
+        const QString source = freshSource(kind);
+        const QImage look = viewedByMagick(source);
+        QVERIFY(!look.isNull());
+        QImage back, want;
+        if (exportName.isEmpty()) {
+            QString why;
+            back = platform::readPicture(source, &why);
+            QVERIFY2(!back.isNull(), qPrintable(why));
+            if (back.colorSpace().isValid())
+                back = back.convertedToColorSpace(QColorSpace::SRgb);
+            back = back.convertToFormat(QImage::Format_ARGB32);
+            want = look;
+            // Their headers are read past the profile and the metadata too.
+            QCOMPARE(platform::readPictureSize(source), QSize(Width, Height));
+            const auto facts = platform::readImageFacts(source);
+            QVERIFY(facts);
+            QCOMPARE(facts->colorSpace, QStringLiteral("CMYK"));
+        } else {
+            const Export e = exportNamed(exportName);
+            const QStringList failed = run(e, source);
+            QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+            back = viewedByMagick(QFileInfo(source).absolutePath() + u'/'
+                                  + e.output.arg(QFileInfo(source).completeBaseName()));
+            want = expected(look, e);
+            if (e.tool == 'Z') {
+                want = belowStamp(want);
+                back = belowStamp(back);
+            }
+        }
+        const double difference = rmse(back, want, false);
+        QVERIFY2(difference < 0.03, qPrintable(QString::number(difference)));
+    }
+
     void everyExportLooksAsItsSource_data()
     {
         QTest::addColumn<QString>("kind");
@@ -463,10 +538,8 @@ private slots:
         QVERIFY2(!back.isNull(), "the output does not read back");
         QImage want = expected(look, e);
         if (e.tool == 'Z') {
-            // Away from the stamp in the top-left corner.
-            const QRect below(0, 16, want.width(), want.height() - 16);
-            want = want.copy(below);
-            back = back.copy(below);
+            want = belowStamp(want);
+            back = belowStamp(back);
         }
         report(kind, e, source, back, want);
         if (e.qtReads) {

@@ -4,6 +4,7 @@
 #include "platform/Pictures.h"
 #include "support/JpegMarkers.h"
 
+#include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 
 #include <Magick++.h>
@@ -17,7 +18,9 @@
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -150,24 +153,11 @@ void verifySamePixels(const QImage& actual, const QImage& expected)
 // point, turned a quarter.
 QByteArray turnedPdf()
 {
-    const QList<QByteArray> objects = {
+    return testsupport::handWrittenPdf({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100.2 50.7] /Rotate 90 >>",
-    };
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (int i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    });
 }
 
 QStringList folderEntries(const QString& folder)
@@ -387,6 +377,67 @@ private slots:
         QString why;
         QVERIFY(platform::readPicture(path, &why).isNull());
         QCOMPARE(why, QString("the file ends before the picture does"));
+    }
+
+    // A PDF page that poppler finds damaged as it draws it is no picture: its reason says
+    // so in one line. Pages of the usual kinds, which poppler may warn about, are drawn.
+    void damagedPdfPagesAreNotRead_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QImage>("shows");
+        for (const testsupport::PdfCase& c : testsupport::pdfCases())
+            QTest::newRow(qPrintable(c.name)) << c.pdf << c.damaged << c.shows;
+    }
+    void damagedPdfPagesAreNotRead()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, damaged);
+        QFETCH(QImage, shows);
+        QVERIFY(!pdf.isEmpty());
+        const QString path = fixtures() + "/" + QTest::currentDataTag() + ".pdf";
+        writeFile(path, pdf);
+        QString why;
+        const QImage picture = platform::readPicture(path, &why);
+        if (damaged) {
+            QVERIFY(picture.isNull());
+            const QString prefix = "the PDF document's first page is damaged: ";
+            QVERIFY2(why.startsWith(prefix) && why.size() > prefix.size() && why == why.simplified(), qPrintable(why));
+            return;
+        }
+        QVERIFY2(!picture.isNull(), qPrintable(why));
+        if (!shows.isNull()) {
+            const QString difference = testsupport::mismatch(picture, shows, 16, false);
+            QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        }
+    }
+
+    // Pages drawn at the same time on several threads: one's damage never fails another.
+    void pdfDamageStaysWithItsPage()
+    {
+        QByteArray whole, cut;
+        for (const testsupport::PdfCase& c : testsupport::pdfCases()) {
+            if (c.name == "deflated picture")
+                whole = c.pdf;
+            else if (c.name == "deflated picture cut short")
+                cut = c.pdf;
+        }
+        const QString wholePath = fixtures() + "/threads-whole.pdf", cutPath = fixtures() + "/threads-cut.pdf";
+        writeFile(wholePath, whole);
+        writeFile(cutPath, cut);
+        std::atomic<int> wrong{0};
+        QThreadPool pool;
+        pool.setMaxThreadCount(8);
+        for (int job = 0; job < 64; ++job)
+            pool.start([job, &wrong, &wholePath, &cutPath] {
+                const bool damaged = job % 2 == 1;
+                QString why;
+                const QImage picture = platform::readPicture(damaged ? cutPath : wholePath, &why);
+                if (picture.isNull() != damaged || why.isEmpty() != !damaged)
+                    ++wrong;
+            });
+        pool.waitForDone();
+        QCOMPARE(wrong.load(), 0);
     }
 
     // A picture only our sips reads, without sips: the tool is named as missing.

@@ -2,6 +2,7 @@
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
 #include "support/ClearGifs.h"
 #include "support/IconFiles.h"
+#include "support/JpegMarkers.h"
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/TestMain.h"
@@ -321,15 +322,7 @@ QByteArray withExifOrientation(const QByteArray& jpeg, int orientation)
     tiff += char(0);
     tiff += char(orientation);
     tiff += QByteArray(6, '\0');                               // padding; no next IFD
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xff\xe1", 2);
-    segment += char((payload.size() + 2) >> 8);
-    segment += char((payload.size() + 2) & 0xff);
-    segment += payload;
-    int at = 2;
-    if (jpeg.mid(2, 2) == "\xff\xe0")
-        at = 4 + int(be16(jpeg, 4));
-    return jpeg.left(at) + segment + jpeg.mid(at);
+    return testsupport::withSegments(jpeg, testsupport::jpegSegment(0xE1, QByteArray("Exif\0\0", 6) + tiff));
 }
 
 // A one-page PDF of `size` points drawn with Qt: coloured fields and a line of text.
@@ -881,6 +874,48 @@ private slots:
         const QImage back = magickRead(bytes, "PICT");
         QCOMPARE(back.size(), QSize(48, 32));
         QVERIFY(near(back.pixel(4, 4), Red, 2));
+    }
+
+    // A PDF page that poppler finds damaged as it draws it fails the job with one line
+    // saying so, never a page with its lower part grey; pages of the usual kinds, which
+    // poppler may warn about, are converted.
+    void damagedPdfPages_data()
+    {
+        QTest::addColumn<QByteArray>("pdf");
+        QTest::addColumn<bool>("damaged");
+        QTest::addColumn<QImage>("shows");
+        for (const testsupport::PdfCase& c : testsupport::pdfCases())
+            QTest::newRow(qPrintable(c.name)) << c.pdf << c.damaged << c.shows;
+    }
+    void damagedPdfPages()
+    {
+        QFETCH(QByteArray, pdf);
+        QFETCH(bool, damaged);
+        QFETCH(QImage, shows);
+        QVERIFY(!pdf.isEmpty());
+        const QString folder = freshFolder();
+        const QString source = folder + "/doc.pdf", out = folder + "/page.png";
+        QVERIFY(writeBytes(source, pdf));
+        const QStringList job{"-s", "format", "png", source, "--out", out};
+        const FullRun run = sipsFull(job);
+        QVERIFY(run.finished);
+        if (!damaged) {
+            QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), run.err.constData());
+            const QImage page(out);
+            QVERIFY(!page.isNull());
+            if (!shows.isNull()) {
+                const QString difference = testsupport::mismatch(page, shows, 16, false);
+                QVERIFY2(difference.isEmpty(), qPrintable(difference));
+            }
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        const QString line = QString::fromLocal8Bit(run.err);
+        QVERIFY2(line.endsWith('\n') && line.count('\n') == 1, qPrintable(line));
+        QVERIFY2(line.startsWith("sips: '" + source + "': the PDF document's first page is damaged: "), qPrintable(line));
+        QCOMPARE(entries(folder), QStringList{"doc.pdf"});
+        const QStringList answers = served({job});
+        QCOMPARE(answers, QStringList{"1 " + line.trimmed().remove("'" + source + "': ")});
     }
 
     // A failure is one line with its real cause, naming the file once; served, the line

@@ -2,6 +2,7 @@
 
 #include "platform/ImageFormats.h"
 #include "platform/PdfPages.h"
+#include "platform/PictureData.h"
 
 
 #include <QBuffer>
@@ -294,34 +295,17 @@ std::optional<std::pair<double, double>> exifResolution(const QByteArray& exif)
 }
 
 // Walks a JPEG file's segments before its picture data, handing each one's marker code
-// and data to `visit` until it returns false.
-void forEachJpegSegment(QIODevice& file, const std::function<bool(quint32, const QByteArray&)>& visit)
+// and data to `visit` until it returns false. Only the segments in `wanted` are read: the
+// others (a print profile, say) can run to megabytes.
+void forEachJpegSegment(QIODevice& file, const std::function<bool(quint32)>& wanted,
+                        const std::function<bool(quint32, const QByteArray&)>& visit)
 {
-    qint64 at = 2;
-    for (int segments = 0; segments < 1000; ++segments) {
-        QByteArray marker = readAt(file, at, 2);
-        if (marker.size() < 2 || u8(marker, 0) != 0xFF)
-            break;
-        // Fill bytes: any number of 0xFF before the marker code.
-        while (marker.size() == 2 && u8(marker, 1) == 0xFF)
-            marker = readAt(file, ++at, 2);
-        if (marker.size() < 2)
-            break;
-        const quint32 code = u8(marker, 1);
-        if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) {
-            at += 2;
-            continue;
-        }
-        if (code == 0xD9 || code == 0xDA)
-            break;
-        const QByteArray lengthBytes = readAt(file, at + 2, 2);
-        if (lengthBytes.size() < 2 || be16(lengthBytes, 0) < 2)
-            break;
-        const quint32 length = be16(lengthBytes, 0);
-        if (!visit(code, readAt(file, at + 4, length - 2)))
-            break;
-        at += 2 + qint64(length);
-    }
+    const auto readFrom = [&file](std::uint64_t offset, void* buffer, qint64 size) {
+        return file.seek(qint64(offset)) && file.read(static_cast<char*>(buffer), size) == size;
+    };
+    formats::forEachJpegSegment(readFrom, [&](const formats::JpegSegment& segment) {
+        return !wanted(segment.code) || visit(segment.code, readAt(file, qint64(segment.offset), segment.length));
+    });
 }
 
 std::optional<ImageFacts> jpegFacts(QIODevice& file)
@@ -330,8 +314,11 @@ std::optional<ImageFacts> jpegFacts(QIODevice& file)
     f.fileType = QStringLiteral("JPEG");
     std::optional<std::pair<double, double>> jfif, exif;
     bool frame = false;
-    forEachJpegSegment(file, [&](quint32 code, const QByteArray& data) {
-        const bool sof = code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+    const auto wanted = [](quint32 code) {
+        return code == 0xE0 || code == 0xE1 || formats::isJpegFrameHeader(code);
+    };
+    forEachJpegSegment(file, wanted, [&](quint32 code, const QByteArray& data) {
+        const bool sof = formats::isJpegFrameHeader(code);
         if (code == 0xE0 && has(data, 0, "JFIF\0", 5) && data.size() >= 12) {
             const quint32 units = u8(data, 7), x = be16(data, 8), y = be16(data, 10);
             if ((units == 1 || units == 2) && x > 0 && y > 0)
@@ -647,7 +634,8 @@ QByteArray readExif(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || formats::formatFromContent(bytesOf(file.peek(16))) != "JPEG")
         return {};
     QByteArray exif;
-    forEachJpegSegment(file, [&exif](quint32 code, const QByteArray& data) {
+    const auto wanted = [](quint32 code) { return code == 0xE1; };
+    forEachJpegSegment(file, wanted, [&exif](quint32 code, const QByteArray& data) {
         if (code == 0xE1 && has(data, 0, "Exif\0\0", 6))
             exif = data.mid(6);
         return exif.isEmpty();

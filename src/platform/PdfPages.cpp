@@ -2,6 +2,9 @@
 
 #include <poppler-qt6.h>
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -13,14 +16,54 @@ namespace {
 // PostScript resolution: one pixel per point.
 constexpr double PdfDpi = 72.0;
 
-void ignorePopplerMessage(const QString&, const QVariant&) {}
+// poppler's Qt binding passes its reports without their kind (error or warning). Those
+// about fonts and their text maps come with pages drawn whole (poppler takes another
+// font); the others (a stream that ends early or does not decode, content that does not
+// parse) leave part of the page undrawn.
+bool meansDamage(const QString& report)
+{
+    static const QLatin1String harmless[] = {QLatin1String("font"), QLatin1String("cmap"),
+                                             QLatin1String("ligature"), QLatin1String("character collection")};
+    return std::none_of(std::begin(harmless), std::end(harmless),
+                        [&report](QLatin1String about) { return report.contains(about, Qt::CaseInsensitive); });
+}
 
-// poppler reports damaged documents on stderr otherwise; our tools print one line.
+// poppler reports what it meets in a document through one function for the whole
+// process, on the thread that reads the document. A rendering takes the reports made on
+// its own thread while it runs, so that pages rendered at the same time on other threads
+// never count for it; all others are dropped (poppler would print them on stderr, and our
+// tools print one line).
+thread_local QString* pageDamage = nullptr;
+
+void takePopplerReport(const QString& report, const QVariant&)
+{
+    if (!pageDamage || !pageDamage->isEmpty() || !meansDamage(report))
+        return;
+    // Without the binding's "Error (offset): ".
+    static const QRegularExpression prefix(QStringLiteral("^Error( \\(\\d+\\))?: "));
+    *pageDamage = QString(report).remove(prefix).simplified();
+    if (pageDamage->isEmpty())
+        *pageDamage = QStringLiteral("poppler reported an error");
+}
+
 void silencePoppler()
 {
     static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction(ignorePopplerMessage, QVariant()); });
+    std::call_once(once, [] { Poppler::setDebugErrorFunction(takePopplerReport, QVariant()); });
 }
+
+// What the first report of damage made on this thread while it lives says; "" for none.
+class PageDamage {
+public:
+    PageDamage() { pageDamage = &m_damage; }
+    ~PageDamage() { pageDamage = nullptr; }
+    PageDamage(const PageDamage&) = delete;
+    PageDamage& operator=(const PageDamage&) = delete;
+    const QString& text() const { return m_damage; }
+
+private:
+    QString m_damage;
+};
 
 // The document, or nothing when it has no page to show.
 std::unique_ptr<Poppler::Document> readable(std::unique_ptr<Poppler::Document> doc)
@@ -51,7 +94,7 @@ QSize pixelsOf(const Poppler::Page& page)
     return pixels.isEmpty() ? QSize() : pixels;
 }
 
-QImage render(std::unique_ptr<Poppler::Document> doc)
+QImage render(std::unique_ptr<Poppler::Document> doc, QString* why)
 {
     if (!doc)
         return {};
@@ -60,7 +103,15 @@ QImage render(std::unique_ptr<Poppler::Document> doc)
         return {};
     doc->setRenderHint(Poppler::Document::Antialiasing);
     doc->setRenderHint(Poppler::Document::TextAntialiasing);
+    const PageDamage damage;
     QImage image = page->renderToImage(PdfDpi, PdfDpi);
+    // A page drawn only in part (an image whose data ends early comes out grey or white
+    // below the cut) is no picture of the page.
+    if (!damage.text().isEmpty()) {
+        if (why)
+            *why = QStringLiteral("the PDF document's first page is damaged: %1").arg(damage.text());
+        return {};
+    }
     // Past its largest page (32000 pt a side) poppler draws a 1 x 1 picture instead.
     return image.size() == pixelsOf(*page) ? image : QImage();
 }
@@ -75,14 +126,14 @@ QSize size(std::unique_ptr<Poppler::Document> doc)
 
 } // namespace
 
-QImage renderFirstPdfPage(const QString& path)
+QImage renderFirstPdfPage(const QString& path, QString* why)
 {
-    return render(load(path));
+    return render(load(path), why);
 }
 
-QImage renderFirstPdfPage(const QByteArray& data)
+QImage renderFirstPdfPage(const QByteArray& data, QString* why)
 {
-    return render(load(data));
+    return render(load(data), why);
 }
 
 QSize firstPdfPageSize(const QString& path)

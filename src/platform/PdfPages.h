@@ -11,9 +11,11 @@ namespace platform {
 
 // The first page rendered at 72 dpi (one pixel per point: an A4 page is 595 x 842) with
 // antialiased shapes and text. Null when the document cannot be read, is locked or has
-// no page. The data overload reads a document already in memory.
-QImage renderFirstPdfPage(const QString& path);
-QImage renderFirstPdfPage(const QByteArray& data);
+// no page; null too when poppler reported damage while drawing the page, and then `why`
+// gets a line saying so with poppler's words. The data overload reads a document already
+// in memory.
+QImage renderFirstPdfPage(const QString& path, QString* why = nullptr);
+QImage renderFirstPdfPage(const QByteArray& data, QString* why = nullptr);
 
 // The pixel size renderFirstPdfPage gives, without rendering; invalid when it would give
 // nothing.

@@ -2,7 +2,8 @@
 // What a picture file's header promises against what the file holds: the rows of an
 // uncompressed BMP, a GIF's frames and the blocks that carry them. Some decoders (Qt's
 // BMP and GIF readers) report success for a file that ends early and leave the rest of
-// the picture as memory held it; these checks come first. Plain C++, shared with the tools.
+// the picture as memory held it; these checks come first. Also where a TIFF's pages and a
+// JPEG's segments lie, found without loading the file. Plain C++, shared with the tools.
 
 #include <algorithm>
 #include <cstdint>
@@ -119,39 +120,6 @@ inline GifFrames gifFrames(std::string_view data)
     return gif;
 }
 
-// Whether a JPEG file (`data` whole) ends before its picture does: no end-of-image marker
-// after its first scan. Inside a scan's coded data 0xFF is always followed by 0 or a
-// restart marker, so the first 0xFF 0xD9 after the scan starts is the picture's end;
-// whatever a camera appends after that does not count.
-inline bool jpegEndsEarly(std::string_view data)
-{
-    using namespace detail;
-    std::size_t at = 2;
-    // The segments before the first scan, each with its length.
-    while (at + 4 <= data.size()) {
-        if (byteAt(data, at) != 0xFF)
-            return true;
-        const std::uint32_t marker = byteAt(data, at + 1);
-        if (marker == 0xFF) {   // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xD9)     // the end, before any scan
-            return true;
-        at += 2 + ((byteAt(data, at + 2) << 8) | byteAt(data, at + 3));
-        if (marker == 0xDA)
-            break;
-    }
-    for (; at + 1 < data.size(); ++at) {
-        at = data.find('\xFF', at);
-        if (at == std::string_view::npos || at + 1 >= data.size())
-            return true;
-        if (byteAt(data, at + 1) == 0xD9)
-            return false;
-    }
-    return true;
-}
-
 // Where each page directory of a TIFF file (classic or BigTIFF) starts, by following
 // the chain of directories: no decoding, and a chain that is damaged, loops or runs past
 // the file simply ends the list. Empty for a file that is no TIFF. `readAt(offset, buffer,
@@ -191,6 +159,84 @@ std::vector<std::uint64_t> tiffPageOffsets(ReadAt readAt, std::uint64_t fileSize
         offset = number(field, offsetSize);
     }
     return pages;
+}
+
+// A segment of a JPEG file before its picture data: its marker code, and where its data
+// (after the two bytes of its length) lie in the file.
+struct JpegSegment {
+    std::uint32_t code = 0;
+    std::uint64_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+// Whether a marker code starts a frame header (SOF0..SOF15; C4, C8 and CC are others).
+inline bool isJpegFrameHeader(std::uint32_t code)
+{
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
+
+// Walks a JPEG file's segments from its start to its first scan (or to the first byte that
+// starts none), handing each to `visit` until it returns false. Only the markers and the
+// lengths are read, each segment's data is stepped over: the segments before the frame
+// header may run to megabytes (a print profile, EXIF and XMP). `readAt(offset, buffer,
+// size)` reads exactly `size` bytes at `offset`, or says it cannot.
+template <class ReadAt, class Visit>
+void forEachJpegSegment(ReadAt readAt, Visit visit)
+{
+    unsigned char bytes[4];
+    std::uint64_t at = 2;
+    for (int segments = 0; segments < 1000; ++segments) {
+        if (!readAt(at, bytes, 2) || bytes[0] != 0xFF)
+            return;
+        // Fill bytes: any number of 0xFF before the marker code.
+        while (bytes[1] == 0xFF)
+            if (!readAt(++at, bytes, 2))
+                return;
+        const std::uint32_t code = bytes[1];
+        if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) {   // restart markers, TEM: no length
+            at += 2;
+            continue;
+        }
+        if (code == 0xD9 || code == 0xDA || !readAt(at + 2, bytes + 2, 2))
+            return;
+        const std::uint32_t length = bytes[2] << 8 | bytes[3];
+        if (length < 2 || !visit(JpegSegment{code, at + 4, length - 2}))
+            return;
+        at += 2 + length;
+    }
+}
+
+// Whether a JPEG file (`data` whole) ends before its picture does: no end-of-image marker
+// after its first scan. Inside a scan's coded data 0xFF is always followed by 0 or a
+// restart marker, so the first 0xFF 0xD9 after the scan starts is the picture's end;
+// whatever a camera appends after that does not count.
+inline bool jpegEndsEarly(std::string_view data)
+{
+    const auto readAt = [data](std::uint64_t offset, unsigned char* buffer, std::uint64_t size) {
+        if (offset > data.size() || data.size() - offset < size)
+            return false;
+        std::copy_n(data.data() + offset, size, reinterpret_cast<char*>(buffer));
+        return true;
+    };
+    std::uint64_t at = 2;   // past the segments: the first scan's header, after any fill bytes
+    forEachJpegSegment(readAt, [&at](const JpegSegment& segment) {
+        at = segment.offset + segment.length;
+        return true;
+    });
+    while (at < data.size() && detail::byteAt(data, at) == 0xFF && at + 1 < data.size()
+           && detail::byteAt(data, at + 1) == 0xFF)
+        ++at;
+    if (at + 4 > data.size() || detail::byteAt(data, at + 1) != 0xDA)
+        return true;
+    at += 2 + (detail::byteAt(data, at + 2) << 8 | detail::byteAt(data, at + 3));
+    for (; at + 1 < data.size(); ++at) {
+        at = data.find('\xFF', at);
+        if (at == std::string_view::npos || at + 1 >= data.size())
+            return true;
+        if (detail::byteAt(data, at + 1) == 0xD9)
+            return false;
+    }
+    return true;
 }
 
 } // namespace platform::formats

@@ -123,7 +123,7 @@ std::optional<Kind> classify(const QString& path)
     // for the rest, so TGA goes to our tool like the formats Qt has no reader for.
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
     kind.byTool = notForQt.count(kind.format) > 0;
-    kind.inks = !kind.byTool && needsColourManagedDecoding(path, head, kind.format);
+    kind.inks = !kind.byTool && needsColourManagedDecoding(path, kind.format);
     return kind;
 }
 
@@ -459,10 +459,11 @@ QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
     return image;
 }
 
-QImage decodePicture(const QString& path, const Kind& kind)
+// `why`: a PDF page's damage, when poppler reported some.
+QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
     if (kind.pdf)
-        return renderFirstPdfPage(path);
+        return renderFirstPdfPage(path, why);
     if (kind.byTool || kind.inks)
         return decodeByTool(path);
     if (kind.format.empty())
@@ -582,8 +583,11 @@ QImage readPicture(const QString& path, QString* why)
         return refuse(tooLarge);
     if (const QString damage = shortOfItsHeader(path, *kind); !damage.isEmpty())
         return refuse(damage);
-    const QImage image = decodePicture(path, *kind);
+    QString damage;
+    const QImage image = decodePicture(path, *kind, &damage);
     if (image.isNull()) {
+        if (!damage.isEmpty())
+            return refuse(damage);
         if (kind->byTool || toolReadsToo(kind->format))
             if (const QString missing = missingTool(sipsTool()); !missing.isEmpty())
                 return refuse(missing);

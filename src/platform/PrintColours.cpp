@@ -1,6 +1,10 @@
 #include "platform/PrintColours.h"
 
+#include "platform/PictureData.h"
+
 #include <QFile>
+
+#include <cstring>
 
 namespace platform {
 
@@ -12,30 +16,27 @@ quint32 byteAt(const QByteArray& b, qsizetype i)
 }
 
 // A JPEG with four components (CMYK or YCCK) and an ICC profile, by its segments up to
-// the frame header.
-bool cmykJpegWithProfile(const QByteArray& head)
+// its first scan, read from the file: print profiles run to megabytes before the frame
+// header.
+bool cmykJpegWithProfile(const QString& path)
 {
-    bool profile = false;
-    qsizetype at = 2;
-    while (at + 4 <= head.size()) {
-        if (byteAt(head, at) != 0xff)
-            return false;
-        const quint32 marker = byteAt(head, at + 1);
-        if (marker == 0xff) {   // fill byte
-            ++at;
-            continue;
-        }
-        const qsizetype length = qsizetype(byteAt(head, at + 2) << 8 | byteAt(head, at + 3));
-        if (marker == 0xe2 && head.mid(at + 4, 12) == QByteArray("ICC_PROFILE\0", 12))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const auto readAt = [&file](std::uint64_t offset, void* buffer, qint64 size) {
+        return file.seek(qint64(offset)) && file.read(static_cast<char*>(buffer), size) == size;
+    };
+    bool profile = false, inks = false;
+    formats::forEachJpegSegment(readAt, [&](const formats::JpegSegment& segment) {
+        char data[12];
+        if (segment.code == 0xE2 && segment.length >= 12 && readAt(segment.offset, data, 12)
+            && std::memcmp(data, "ICC_PROFILE\0", 12) == 0)
             profile = true;
-        const bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-        if (frame)
-            return profile && byteAt(head, at + 9) == 4;
-        if (marker == 0xda || length < 2)
-            return false;
-        at += 2 + length;
-    }
-    return false;
+        if (formats::isJpegFrameHeader(segment.code))
+            inks = segment.length >= 6 && readAt(segment.offset + 5, data, 1) && data[0] == 4;
+        return true;
+    });
+    return profile && inks;
 }
 
 // A TIFF whose first page stores inks (photometric 5), by its first page directory.
@@ -71,10 +72,10 @@ bool separatedTiff(const QString& path)
 
 } // namespace
 
-bool needsColourManagedDecoding(const QString& path, const QByteArray& head, const std::string& format)
+bool needsColourManagedDecoding(const QString& path, const std::string& format)
 {
     if (format == "JPEG")
-        return cmykJpegWithProfile(head);
+        return cmykJpegWithProfile(path);
     if (format == "TIFF")
         return separatedTiff(path);
     return false;

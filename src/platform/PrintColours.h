@@ -2,14 +2,13 @@
 // Which pictures Qt's readers would show in other colours than a colour-managed viewer:
 // CMYK JPEG with its own (print) profile, which Qt turns to RGB without it, and TIFF
 // files of inks ("separated"), whose profile and alpha Qt drops. Our sips decodes those.
-#include <QByteArray>
 #include <QString>
 
 #include <string>
 
 namespace platform {
 
-// `head`: the file's first bytes; `format`: its format by content ("JPEG", "TIFF", ...).
-bool needsColourManagedDecoding(const QString& path, const QByteArray& head, const std::string& format);
+// `format`: the file's format by content ("JPEG", "TIFF", ...).
+bool needsColourManagedDecoding(const QString& path, const std::string& format);
 
 } // namespace platform

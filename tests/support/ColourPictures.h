@@ -98,34 +98,39 @@ inline int inkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* toL
     return TRUE;
 }
 
+// A print profile whose table has `gridPoints` a side: print profiles run from a few
+// kilobytes to megabytes (17 points of 16 bits make about half a megabyte).
+inline QByteArray cmykProfileOf(int gridPoints)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, cmsSigOutputClass);
+    cmsSetColorSpace(profile, cmsSigCmykData);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
+    describe(profile, "Print inks (test)");
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(gridPoints), 4, 3, nullptr);
+    cmsStageSampleCLut16bit(clut, inkToLab, toLab, 0);
+    // The shape the profile format takes: curves (here flat), the table, curves.
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(toLab);
+    return saved(profile);
+}
+
 inline const QByteArray& cmykProfile()
 {
-    static const QByteArray bytes = [] {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-        cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
-        cmsCloseProfile(srgb);
-        cmsCloseProfile(lab);
-        cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-        cmsSetProfileVersion(profile, 4.3);
-        cmsSetDeviceClass(profile, cmsSigOutputClass);
-        cmsSetColorSpace(profile, cmsSigCmykData);
-        cmsSetPCS(profile, cmsSigLabData);
-        cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
-        describe(profile, "Print inks (test)");
-        cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
-        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 9, 4, 3, nullptr);
-        cmsStageSampleCLut16bit(clut, inkToLab, toLab, 0);
-        // The shape the profile format takes: curves (here flat), the table, curves.
-        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
-        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-        cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
-        cmsPipelineFree(pipeline);
-        cmsDeleteTransform(toLab);
-        return saved(profile);
-    }();
+    static const QByteArray bytes = cmykProfileOf(9);
     return bytes;
 }
 

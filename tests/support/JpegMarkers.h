@@ -116,4 +116,43 @@ inline QByteArray exifBlock(int orientation)
     return b;
 }
 
+// A JPEG segment: its marker (0xE1 for APP1, ...), its length and `data` (at most 65533
+// bytes).
+inline QByteArray jpegSegment(int marker, const QByteArray& data)
+{
+    const qsizetype length = data.size() + 2;
+    const char head[4] = {char(0xff), char(marker), char(length >> 8), char(length & 0xff)};
+    return QByteArray(head, 4) + data;
+}
+
+// XMP metadata of `size` bytes in APP1 segments, as photo editors write it: the packet,
+// padded to leave room for edits, and the rest as extended XMP.
+inline QByteArray xmpSegments(qsizetype size)
+{
+    const QByteArray end = "<?xpacket end=\"w\"?>";
+    QByteArray packet = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29)
+        + "<?xpacket begin=\"\xef\xbb\xbf\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>"
+          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"></x:xmpmeta>";
+    const qsizetype first = std::min<qsizetype>(size, 65000);
+    packet += QByteArray(first - packet.size() - end.size(), ' ') + end;
+    QByteArray segments = jpegSegment(0xE1, packet);
+    for (qsizetype at = 0, rest = size - first; at < rest; at += 65000) {
+        const qsizetype part = std::min<qsizetype>(rest - at, 65000);
+        const char sizes[8] = {char(rest >> 24), char(rest >> 16), char(rest >> 8), char(rest),
+                               char(at >> 24),   char(at >> 16),   char(at >> 8),   char(at)};
+        segments += jpegSegment(0xE1, QByteArray("http://ns.adobe.com/xmp/extension/\0", 35)
+                                          + QByteArray(32, 'A') + QByteArray(sizes, 8) + QByteArray(part, ' '));
+    }
+    return segments;
+}
+
+// The JPEG `jpeg` with `segments` put right after its JFIF header (or its start).
+inline QByteArray withSegments(const QByteArray& jpeg, const QByteArray& segments)
+{
+    qsizetype at = 2;
+    if (jpeg.mid(2, 2) == QByteArray("\xff\xe0", 2))
+        at += 2 + (uchar(jpeg[4]) << 8 | uchar(jpeg[5]));
+    return jpeg.left(at) + segments + jpeg.mid(at);
+}
+
 } // namespace testsupport

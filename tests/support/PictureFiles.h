@@ -1,10 +1,13 @@
 #pragma once
 // What the tests read back from written picture files: their bytes, which format those
-// bytes are, and whether pixels are the same.
+// bytes are, and whether pixels are the same; and the small files they are made from.
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QString>
 
 namespace testsupport {
@@ -131,6 +134,143 @@ inline QByteArray jpegHeaderOnly(quint16 width, quint16 height)
     bytes[frame + 8] = char(width & 0xff);
     bytes.truncate(scan + 20);
     return bytes;
+}
+
+// A PDF document written out by hand: `objects` numbered from 1, the first the catalog,
+// and the cross-reference table that finds them.
+inline QByteArray handWrittenPdf(const QList<QByteArray>& objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A stream object: its dictionary's `entries`, the length it states (`data`'s own when
+// negative) and `data`.
+inline QByteArray pdfStream(const QByteArray& entries, const QByteArray& data, qsizetype statedLength = -1)
+{
+    return "<< " + entries + " /Length " + QByteArray::number(statedLength < 0 ? data.size() : statedLength)
+        + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A one-page PDF whose page of `page` points holds a picture (`pictureStream`, an image
+// object; none when empty) at one point a pixel, and `content` drawn over it with the font
+// F1 (`font`'s first object, the next objects numbered from 7).
+inline QByteArray handWrittenPdfPage(QSize page, const QByteArray& pictureStream, const QByteArray& content = {},
+                                     const QList<QByteArray>& font = {"<< /Type /Font /Subtype /Type1 "
+                                                                       "/BaseFont /Helvetica >>"})
+{
+    const QByteArray w = QByteArray::number(page.width()), h = QByteArray::number(page.height());
+    const QByteArray picture = pictureStream.isEmpty() ? QByteArray() : "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
+    const QByteArray pictures = pictureStream.isEmpty() ? QByteArray() : "/XObject << /Im0 5 0 R >> ";
+    return handWrittenPdf(QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + ' ' + h
+                                                + "] /Resources << " + pictures + "/Font << /F1 6 0 R >> >>"
+                                                + " /Contents 4 0 R >>",
+                                            pdfStream({}, picture + content),
+                                            pictureStream.isEmpty() ? "<< >>" : pictureStream}
+                          + font);
+}
+
+// What the PDF pages below show: bands of colour, so that a part left undrawn shows.
+inline QImage pdfPicture()
+{
+    QImage picture(160, 120, QImage::Format_RGB32);
+    const QRgb bands[] = {qRgb(200, 40, 30), qRgb(40, 160, 60), qRgb(30, 60, 200), qRgb(230, 200, 40)};
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, bands[y * 4 / picture.height()]);
+    return picture;
+}
+
+// A one-page PDF of the kinds people drop, and whether poppler meets damage as it draws
+// the page.
+struct PdfCase {
+    QString name;
+    QByteArray pdf;
+    bool damaged = false;
+    QImage shows;   // what the page shows; null: not compared
+};
+
+// Pages with a picture in JPEG (DCTDecode) and deflated, whole and cut short; pages that
+// Qt writes, with a JPEG picture and with text; text in a font whose description poppler
+// warns about (an odd weight) but draws.
+inline QList<PdfCase> pdfCases()
+{
+    const QImage picture = pdfPicture();
+    const QByteArray size = "/Width 160 /Height 120 /ColorSpace /DeviceRGB /BitsPerComponent 8";
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPEG", 90);
+    }
+    QByteArray samples;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb p = picture.pixel(x, y);
+            samples += char(qRed(p));
+            samples += char(qGreen(p));
+            samples += char(qBlue(p));
+        }
+    const QByteArray deflated = qCompress(samples).mid(4);   // the zlib stream behind Qt's length
+    const QByteArray asJpeg = "/Type /XObject /Subtype /Image " + size + " /Filter /DCTDecode";
+    const QByteArray asDeflated = "/Type /XObject /Subtype /Image " + size + " /Filter /FlateDecode";
+
+    QList<PdfCase> cases;
+    cases << PdfCase{"JPEG picture", handWrittenPdfPage(picture.size(), pdfStream(asJpeg, jpeg)), false, picture};
+    // As a file that lost bytes has it: the stream still states the whole picture's length.
+    cases << PdfCase{"JPEG picture cut short",
+                     handWrittenPdfPage(picture.size(), pdfStream(asJpeg, jpeg.left(jpeg.size() / 2), jpeg.size())),
+                     true, {}};
+    cases << PdfCase{"deflated picture", handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated)), false,
+                     picture};
+    cases << PdfCase{"deflated picture cut short",
+                     handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated.left(deflated.size() / 2))),
+                     true, {}};
+    const QByteArray oddWeight = "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931]"
+                                 " /ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 /FontWeight 450 >>";
+    cases << PdfCase{"text in a font of an odd weight",
+                     handWrittenPdfPage(QSize(200, 60), {}, "BT /F1 24 Tf 10 20 Td (Tessarin 42) Tj ET",
+                                        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 7 0 R >>",
+                                         oddWeight}),
+                     false, {}};
+    // Qt stores a picture as JPEG (empty when it stored it otherwise), and embeds the
+    // fonts of its text.
+    for (const bool withText : {false, true}) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setPageSize(QPageSize(QSizeF(picture.size()), QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            writer.setResolution(72);
+            QPainter painter(&writer);
+            if (withText) {
+                painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+                painter.drawText(QPointF(10, 40), QStringLiteral("Tessarin 42"));
+                painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 12));
+                painter.drawText(QPointF(10, 80), QStringLiteral("Colours and inks"));
+            } else {
+                painter.drawImage(QPoint(0, 0), picture);
+            }
+        }
+        const bool jpegInside = buffer.data().contains("/DCTDecode");
+        cases << PdfCase{withText ? "Qt's, with text" : "Qt's, with a JPEG picture",
+                         withText || jpegInside ? buffer.data() : QByteArray(), false, withText ? QImage() : picture};
+    }
+    return cases;
 }
 
 } // namespace testsupport

@@ -19,6 +19,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -365,7 +367,6 @@ Request parseArguments(int argc, char** argv)
 
 // ---- The work -----------------------------------------------------------------------------
 
-
 // The output's format word: the one asked for, or the source's own ("" for a format our
 // words do not name).
 std::string outputWord(const Request& r, const std::string& decoder)
@@ -390,6 +391,34 @@ void checkSize(size_t width, size_t height, const std::string& source, const Req
     if (figures().need > allowance())
         fail(ExitFailure, fileTag(source) + memoryReason());
 }
+
+// stderr leads nowhere while an object of this class lives: libjpeg, within poppler,
+// prints its warnings there (about a JPEG picture cut short, say), and sips says why it
+// fails in one line of its own.
+class StderrSilenced {
+public:
+    StderrSilenced() : m_saved(::dup(STDERR_FILENO))
+    {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && nowhere >= 0)
+            ::dup2(nowhere, STDERR_FILENO);
+        if (nowhere >= 0)
+            ::close(nowhere);
+    }
+    ~StderrSilenced()
+    {
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    StderrSilenced(const StderrSilenced&) = delete;
+    StderrSilenced& operator=(const StderrSilenced&) = delete;
+
+private:
+    int m_saved;
+};
+
 // The first page of a PDF document, rendered as the app renders it.
 Magick::Image readPdfPage(const std::string& data, const std::string& path, const Request& request)
 {
@@ -398,7 +427,14 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path, cons
     if (!size.isValid())
         fail(ExitFailure, fileTag(path) + "a PDF document without a page sips can read (damaged or locked)");
     checkSize(size_t(size.width()), size_t(size.height()), path, request, "PDF");
-    const QImage page = platform::renderFirstPdfPage(bytes);
+    QString damage;
+    QImage page;
+    {
+        const StderrSilenced quiet;
+        page = platform::renderFirstPdfPage(bytes, &damage);
+    }
+    if (page.isNull() && !damage.isEmpty())
+        fail(ExitFailure, fileTag(path) + damage.toStdString());
     // Byte order R, G, B, A on every platform, and rows of exactly width * 4 bytes.
     const QImage rgba = page.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull())
