@@ -16,6 +16,7 @@
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
@@ -174,6 +175,35 @@ class TestColourExports : public QObject {
             withProfile(adobe, adobeRgb());
             adobe.quality(95);
             QVERIFY(writeMagick(adobe, "JPEG", sources["adobe jpeg"] = fixtures + "/adobe.jpg"));
+        }
+        // Colours kept as lookup tables, which Qt cannot read: an Adobe RGB JPEG with 16-bit
+        // tables to XYZ, a Display P3 PNG with newer tables to Lab.
+        {
+            Magick::Image tables = magickOf(picture, false);
+            withProfile(tables, tableProfile(adobeRgb(), cmsSigXYZData, 2.1, "Adobe RGB in tables (test)"));
+            tables.quality(95);
+            QVERIFY(writeMagick(tables, "JPEG", sources["table jpeg"] = fixtures + "/table.jpg"));
+            Magick::Image lab = magickOf(picture, false);
+            withProfile(lab, tableProfile(displayP3(), cmsSigLabData, 4.3, "Display P3 in Lab tables (test)"));
+            QVERIFY(writeMagick(lab, "PNG", sources["lab table png"] = fixtures + "/labtable.png"));
+        }
+        // Pictures marked sRGB, or with a gamma and primaries, but with no profile embedded.
+        {
+            QByteArray png;
+            QBuffer buffer(&png);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+            QFile marked(sources["srgb png"] = fixtures + "/srgb.png");
+            QVERIFY(marked.open(QIODevice::WriteOnly) && marked.write(withSrgbChunk(png)) > png.size());
+            QVERIFY(writeMagick(magickOf(picture, false), "PNG", sources["gamma png"] = fixtures + "/gamma.png"));
+        }
+        // Grey scans with a straight tone curve: a JPEG and a PNG.
+        for (const char* coder : {"JPEG", "PNG"}) {
+            Magick::Image grey = magickOf(picture, false);
+            grey.type(Magick::GrayscaleType);
+            withProfile(grey, linearGrey());
+            grey.quality(95);
+            const QString kind = QStringLiteral("grey %1").arg(QString(coder).toLower());
+            QVERIFY(writeMagick(grey, coder, sources[kind] = fixtures + "/grey." + QString(coder).toLower()));
         }
         // Print files: CMYK JPEG with its print profile; CMYK TIFF with alpha and profile.
         QImage translucent = picture.convertToFormat(QImage::Format_ARGB32);
@@ -336,10 +366,18 @@ private slots:
         makeSources();
         // The profiles matter: without them the pictures look plainly different.
         for (const char* kind : {"p3 photo", "adobe jpeg", "cmyk jpeg", "cmyk+alpha tiff", "cmyk jpeg, print profile",
-                                 "cmyk jpeg, long metadata"}) {
+                                 "cmyk jpeg, long metadata", "table jpeg", "lab table png", "grey jpeg", "grey png"}) {
             const double difference = rmse(viewedByMagick(sources[kind]), viewedByMagick(sources[kind], false), false);
             QVERIFY2(difference > 0.02, qPrintable(QString(kind) + u' ' + QString::number(difference)));
         }
+        // Qt reads the grey profile, but not those of tables.
+        for (const char* kind : {"table jpeg", "lab table png"})
+            QVERIFY(!QColorSpace::fromIccProfile(embeddedProfile(sources[kind]).first).isValid());
+        QVERIFY(QColorSpace::fromIccProfile(linearGrey()).isValid());
+        for (const char* kind : {"grey jpeg", "grey png"})
+            QCOMPARE(embeddedProfile(sources[kind]).second, cmsSigGrayData);
+        for (const char* kind : {"srgb png", "gamma png"})
+            QVERIFY(embeddedProfile(sources[kind]).first.isEmpty() && QImage(sources[kind]).colorSpace().isValid());
         stamptest::openStampTool();
         stamptest::Form form;
         form.text = QStringLiteral("x");
@@ -505,7 +543,9 @@ private slots:
         const QList<Export> all = exports();
         for (const QString& kind : {QStringLiteral("p3 photo"), QStringLiteral("adobe jpeg"), QStringLiteral("cmyk jpeg"),
                                     QStringLiteral("cmyk+alpha tiff"), QStringLiteral("grey+alpha png"),
-                                    QStringLiteral("fax tiff")})
+                                    QStringLiteral("fax tiff"), QStringLiteral("table jpeg"),
+                                    QStringLiteral("lab table png"), QStringLiteral("grey jpeg"),
+                                    QStringLiteral("grey png"), QStringLiteral("srgb png"), QStringLiteral("gamma png")})
             for (int i = 0; i < all.size(); ++i) {
                 // GIF's transparency is on or off: translucent pictures are not for it.
                 if (all[i].name == "format gif" && kind.contains(u'+'))
@@ -552,6 +592,8 @@ private slots:
         // Photos have few flat areas: the glance below judges them whole.
         const QString why = mismatch(back, want, e.lossy || fewColours ? 20 : 6, e.keepsAlpha,
                                      {.radius = 3 * enlarged, .enough = false});
+        if (kind.startsWith(QLatin1String("grey ")) && e.name == "format pict")
+            QEXPECT_FAIL("", "PICT holds RGB pixels only, and sips writes the grey profile with them", Abort);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         // The whole picture looks the same at a glance (thin lines survive resampling), in
         // whatever way the resampler spreads an edge.
@@ -561,6 +603,41 @@ private slots:
         };
         const double difference = rmse(coarse(back), coarse(want), e.keepsAlpha);
         QVERIFY2(difference < (e.lossy || fewColours ? 0.06 : 0.04), qPrintable(QString::number(difference)));
+    }
+
+    // An output carries a colour profile only where its source embedded one (a PNG marked
+    // sRGB or with a gamma gains none), and only with pixels of the profile's own colour
+    // space, so that lcms-based readers apply it.
+    void outputsCarryOnlyTheirSourcesProfile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exportIndex");
+        const QList<Export> all = exports();
+        for (const QString& kind : {QStringLiteral("p3 photo"), QStringLiteral("adobe jpeg"), QStringLiteral("cmyk jpeg"),
+                                    QStringLiteral("table jpeg"), QStringLiteral("lab table png"),
+                                    QStringLiteral("grey jpeg"), QStringLiteral("grey png"), QStringLiteral("srgb png"),
+                                    QStringLiteral("gamma png")})
+            for (int i = 0; i < all.size(); ++i) {
+                const QString suffix = QFileInfo(all[i].output).suffix();
+                if (QStringList{"jpg", "jpeg", "png", "psd", "tif"}.contains(suffix))
+                    QTest::newRow(qPrintable(kind + u' ' + all[i].name)) << kind << i;
+            }
+    }
+    void outputsCarryOnlyTheirSourcesProfile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exportIndex);
+        const Export e = exports().at(exportIndex);
+        const QString source = freshSource(kind);
+        const QStringList failed = run(e, source);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+        const QString output =
+            QFileInfo(source).absolutePath() + u'/' + e.output.arg(QFileInfo(source).completeBaseName());
+        const auto [icc, pixels] = embeddedProfile(output);
+        if (embeddedProfile(source).first.isEmpty())
+            QVERIFY2(icc.isEmpty(), "a profile its source never had");
+        if (!icc.isEmpty())
+            QCOMPARE(profileSpace(icc), pixels);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "platform/ImageInfo.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
+#include "support/ColourPictures.h"
 #include "support/JpegMarkers.h"
 
 #include "support/PictureCompare.h"
@@ -632,6 +633,52 @@ private slots:
             QVERIFY2(near(back.pixel(45, 27), BottomRight, tolerance), "opaque part kept");
         }
         QVERIFY(QFile::remove(path));
+    }
+
+    // A profile goes only with pixels of its own colour space: a grey picture drawn on in RGB
+    // is written in sRGB through its grey profile, never as RGB with a grey profile, which
+    // lcms-based readers refuse (and PNG writers leave out).
+    void aGreyProfileIsAppliedToRgbPixels_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<int>("tolerance");
+        QTest::newRow("jpeg") << ExportFormat::Jpeg << 8;
+        QTest::newRow("png") << ExportFormat::Png << 2;
+        QTest::newRow("psd") << ExportFormat::Psd << 2;
+        QTest::newRow("bmp") << ExportFormat::Bmp << 2;
+    }
+    void aGreyProfileIsAppliedToRgbPixels()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(int, tolerance);
+        // Four flat greys, and the same as grey pixels of a grey picture.
+        QImage picture(60, 36, QImage::Format_RGB32);
+        QImage grey(60, 36, QImage::Format_Grayscale8);
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const int v = 30 + 55 * (x / 15);
+                picture.setPixel(x, y, qRgb(v, v, v));
+                grey.setPixel(x, y, qRgb(v, v, v));
+            }
+        const QColorSpace linear = QColorSpace::fromIccProfile(colourtest::linearGrey());
+        QVERIFY(linear.isValid());
+        picture.setColorSpace(linear);
+        // What a viewer shows: the grey picture, written with its profile by ImageMagick.
+        Magick::Image look = toMagick(grey);
+        look.type(Magick::GrayscaleType);
+        colourtest::withProfile(look, colourtest::linearGrey());
+        const QString reference = testsupport::home() + "/linear.png";
+        QVERIFY(colourtest::writeMagick(look, "PNG", reference));
+        const QImage want = colourtest::viewedByMagick(reference);
+
+        const QString path = testsupport::home() + "/linear." + suffixOf(format);
+        QString error;
+        QVERIFY2(platform::exportPicture(picture, format, path, 1024, {}, &error), qPrintable(error));
+        const auto [icc, pixels] = colourtest::embeddedProfile(path);
+        if (!icc.isEmpty())
+            QCOMPARE(colourtest::profileSpace(icc), pixels);
+        const QString why = testsupport::mismatch(colourtest::viewedByMagick(path), want, tolerance, false);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     void jpegQualityShowsInTheFileSize()

@@ -449,6 +449,12 @@ class TestSips : public QObject {
         tagged.setColorSpace(QColorSpace::SRgb);
         QVERIFY(tagged.save(add("qt.png", tagged), "PNG"));
         QCOMPARE(QImage(real["qt.png"]).colorSpace().iccProfile().size() % 2, 1);
+        // A phone's Display P3 PNG saved by Qt, whose profile is of odd length too; a viewer
+        // shows it through that profile.
+        QImage p3 = quarters(48, 32, false);
+        p3.setColorSpace(QColorSpace::DisplayP3);
+        QVERIFY(p3.save(add("p3.png", p3.convertedToColorSpace(QColorSpace::SRgb)), "PNG"));
+        QCOMPARE(QImage(real["p3.png"]).colorSpace().iccProfile().size() % 2, 1);
         // A PDF; a viewer shows it as the app renders it.
         const QString pdf = work + "/doc.pdf";
         QVERIFY(writePdf(pdf, QSizeF(200, 100)));
@@ -748,6 +754,9 @@ private slots:
         row("qt.png", {}, "pict");
         row("qt.png", {"-r", "180"}, "pict");
         row("qt.png", {}, "tga");
+        row("p3.png", {}, "pict");
+        row("p3.png", {"-r", "90"}, "pict");
+        row("p3.png", {}, "bmp");
         row("doc.pdf", {}, "png");
         row("doc.pdf", {}, "jpeg");
         row("doc.pdf", {}, "tiff");

@@ -7,9 +7,14 @@
 #include "stamp/StampColors.h"
 #include "stamp/StampDrawing.h"
 
+#include <lcms2.h>
+
+#include <QColorSpace>
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using namespace stamptest;
@@ -41,6 +46,26 @@ QImage drawn(QImage picture, const Stamp::Settings& s)
 {
     Stamp::draw(picture, s);
     return picture;
+}
+
+// A colour of a picture in `space` as a colour-managed viewer shows it, through lcms.
+QColor shownInSrgb(const QColor& colour, const QColorSpace& space)
+{
+    const QByteArray icc = space.iccProfile();
+    cmsHPROFILE in = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = in ? cmsCreateTransform(in, TYPE_RGB_8, out, TYPE_RGB_8, INTENT_PERCEPTUAL, 0) : nullptr;
+    const uchar stored[3] = {uchar(colour.red()), uchar(colour.green()), uchar(colour.blue())};
+    uchar shown[3] = {0, 0, 0};
+    const bool applied = transform != nullptr;
+    if (applied) {
+        cmsDoTransform(transform, stored, shown, 1);
+        cmsDeleteTransform(transform);
+    }
+    if (in)
+        cmsCloseProfile(in);
+    cmsCloseProfile(out);
+    return applied ? QColor(shown[0], shown[1], shown[2]) : QColor();
 }
 
 int inkCount(const QImage& picture)
@@ -145,24 +170,45 @@ private slots:
         QVERIFY2(wide > narrow && narrow < 400 - 10, qPrintable(QStringLiteral("%1 %2").arg(narrow).arg(wide)));
     }
 
+    // The ink looks as chosen on pictures of every colour space: exactly its values on an
+    // sRGB picture (or one without a profile), its colour as a colour-managed viewer shows
+    // a wide-gamut picture.
     void theTextTakesItsColour_data()
     {
         QTest::addColumn<int>("index");
-        for (int index : {1, 2, 7, 13, 21, 26})
-            QTest::newRow(qPrintable(QString::number(index))) << index;
+        QTest::addColumn<QColorSpace>("space");
+        const std::pair<const char*, QColorSpace> spaces[] = {
+            {"no profile", QColorSpace()},
+            {"sRGB", QColorSpace(QColorSpace::SRgb)},
+            {"Display P3", QColorSpace(QColorSpace::DisplayP3)},
+            {"ProPhoto", QColorSpace(QColorSpace::ProPhotoRgb)},
+        };
+        for (const auto& [name, space] : spaces)
+            for (int index : {1, 2, 6, 7, 13, 21, 23, 26})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(name).arg(index))) << index << space;
     }
     void theTextTakesItsColour()
     {
         QFETCH(int, index);
+        QFETCH(QColorSpace, space);
         Stamp::Settings s = stamp(1, 10, 10, QStringLiteral("I"));
         s.size = 120;
         s.color = StampColors::colorOf(index);
         // On a grey picture, so that white ink shows too.
         QImage picture = white();
         picture.fill(QColor(128, 128, 128));
+        picture.setColorSpace(space);
         Stamp::draw(picture, s);
         const QRect ink = inkBounds(picture, QColor(128, 128, 128));
-        QCOMPARE(picture.pixelColor(ink.center()), *s.color);
+        const QColor stored = picture.pixelColor(ink.center());
+        if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb)) {
+            QCOMPARE(stored, *s.color);
+            return;
+        }
+        const QColor shown = shownInSrgb(stored, space);
+        const int off = std::max({qAbs(shown.red() - s.color->red()), qAbs(shown.green() - s.color->green()),
+                                  qAbs(shown.blue() - s.color->blue())});
+        QVERIFY2(off <= 2, qPrintable(QStringLiteral("shows as %1, chosen %2").arg(shown.name(), s.color->name())));
     }
 
     void stylesApplyTogether()

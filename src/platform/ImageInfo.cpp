@@ -202,6 +202,7 @@ private:
 enum TiffTag : quint16 {
     ImageWidth = 256, ImageLength = 257, BitsPerSample = 258, Photometric = 262,
     SamplesPerPixel = 277, XResolution = 282, YResolution = 283, ResolutionUnit = 296, InkSet = 332,
+    IccProfile = 34675,
 };
 
 // Resolution per inch: unit 2 is the inch, 3 the centimetre; 1 (no unit) gives an
@@ -249,6 +250,23 @@ std::optional<ImageFacts> tiffFacts(QIODevice& file)
 
 // ---- the other formats with headers of their own ---------------------------------
 
+// Walks a PNG file's chunks before its picture data, handing each one's type, offset and
+// data length to `visit` until it returns false.
+void forEachPngChunk(QIODevice& file, const std::function<bool(const QByteArray&, qint64, quint32)>& visit)
+{
+    qint64 at = 8;
+    for (int chunks = 0; chunks < 10000; ++chunks) {
+        const QByteArray head = readAt(file, at, 8);
+        if (head.size() < 8)
+            break;
+        const QByteArray type = head.mid(4, 4);
+        const quint32 length = be32(head, 0);
+        if (type == "IDAT" || type == "IEND" || !visit(type, at, length))
+            break;
+        at += 12 + qint64(length);
+    }
+}
+
 std::optional<ImageFacts> pngFacts(QIODevice& file)
 {
     const QByteArray ihdr = readAt(file, 8, 25);
@@ -265,22 +283,14 @@ std::optional<ImageFacts> pngFacts(QIODevice& file)
     f.depth = bits * channels.value(type);
     f.colorSpace = (type == 0 || type == 4) ? QStringLiteral("Gray") : QStringLiteral("RGB");
     // pHYs comes before the first IDAT; unit 1 is the metre, 0 gives an aspect ratio only.
-    qint64 at = 8;
-    for (int chunks = 0; chunks < 10000; ++chunks) {
-        const QByteArray head = readAt(file, at, 8);
-        if (head.size() < 8)
-            break;
-        const quint32 length = be32(head, 0);
-        if (has(head, 4, "IDAT", 4) || has(head, 4, "IEND", 4))
-            break;
-        if (has(head, 4, "pHYs", 4) && length == 9) {
-            const QByteArray phys = readAt(file, at + 8, 9);
-            if (phys.size() == 9 && u8(phys, 8) == 1)
-                setDpi(f, be32(phys, 0) * 0.0254, be32(phys, 4) * 0.0254);
-            break;
-        }
-        at += 12 + qint64(length);
-    }
+    forEachPngChunk(file, [&](const QByteArray& type, qint64 at, quint32 length) {
+        if (type != "pHYs" || length != 9)
+            return true;
+        const QByteArray phys = readAt(file, at + 8, 9);
+        if (phys.size() == 9 && u8(phys, 8) == 1)
+            setDpi(f, be32(phys, 0) * 0.0254, be32(phys, 4) * 0.0254);
+        return false;
+    });
     return f;
 }
 
@@ -661,6 +671,29 @@ QByteArray readExif(const QString& path)
         }
     }
     return exif;
+}
+
+bool embedsColourProfile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const std::string_view format = formats::formatFromContent(bytesOf(file.peek(1024)));
+    bool found = false;
+    if (format == "JPEG") {
+        forEachJpegSegment(file, [&found](quint32 code, const QByteArray& data) {
+            found = code == 0xE2 && has(data, 0, "ICC_PROFILE\0", 12);
+            return !found;
+        });
+    } else if (format == "PNG") {
+        forEachPngChunk(file, [&found](const QByteArray& type, qint64, quint32) {
+            found = type == "iCCP";
+            return !found;
+        });
+    } else if (format == "TIFF") {
+        found = TiffDirectory(file, 0).number(IccProfile).has_value();
+    }
+    return found;
 }
 
 QString ImageInfoCS(const QVariantList& parameters)

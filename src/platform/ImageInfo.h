@@ -28,6 +28,10 @@ std::optional<ImageFacts> readImageFacts(const QString& path);
 // turned upright when read); empty when the file has none.
 QByteArray readExif(const QString& path);
 
+// Whether a JPEG, PNG or TIFF file embeds an ICC colour profile (in APP2 segments, an iCCP
+// chunk, its first page's profile tag); false for other files.
+bool embedsColourProfile(const QString& path);
+
 // The two image-information answers. Each takes one text value, the file's absolute path,
 // yields to the event loop once per value it is given, and returns a text holding the
 // image's colour space (ImageInfoCS) or file type (ImageInfoFT); "" when the file can't

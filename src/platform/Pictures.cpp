@@ -180,23 +180,29 @@ QString sipsTool()
     return QDir(Paths::toolFolder()).filePath(QStringLiteral("sips"));
 }
 
+QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source);
+
 // Decoding that can crash (ImageMagick's readers) runs in our sips, never in the app:
-// it writes the oriented picture as PNG into a private temporary folder.
-QImage decodeByTool(const QString& path)
+// it writes the oriented picture as PNG into a private temporary folder; with `srgb`, as
+// TGA with its pixels converted to sRGB through the picture's profile.
+QImage decodeByTool(const QString& path, bool srgb = false)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
         return {};
-    const QString png = folder.filePath(QStringLiteral("picture.png"));
+    const QString format = srgb ? QStringLiteral("tga") : QStringLiteral("png");
+    const QString out = folder.filePath(QStringLiteral("picture.") + format);
     const QString sips = sipsTool();
     const CommandResult result = runCommand(
-        sips, {QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("png"), QStringLiteral("--"),
-               QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), png});
+        sips, {QStringLiteral("-s"), QStringLiteral("format"), format, QStringLiteral("--"),
+               QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), out});
     if (!result.ok())
         return {};
     const QuietQtDecoders quiet;
-    QImageReader reader(png);
-    return reader.read();
+    QImageReader reader(out, format.toLatin1());
+    reader.setDecideFormatFromContent(false);
+    const QImage image = reader.read();
+    return srgb || image.isNull() ? image : usableColours(image, out, "PNG", path);
 }
 
 QString oneLine(const QString& text)
@@ -251,6 +257,38 @@ QImage inSrgb(const QImage& picture)
     return converted.isNull() ? picture : converted;
 }
 
+// Whether a colour space describes RGB pixels: Qt makes one of a grey profile too, which
+// readers refuse beside RGB pixels.
+bool describesRgb(const QColorSpace& space)
+{
+    return space.isValid() && space.iccProfile().mid(16, 4) == "RGB ";
+}
+
+// The picture in sRGB, carrying no profile.
+QImage plainSrgb(const QImage& picture)
+{
+    QImage converted = inSrgb(picture);
+    converted.setColorSpace(QColorSpace());
+    return converted;
+}
+
+// Qt's readers make a colour space where a file embeds no profile (of a PNG's sRGB, gAMA
+// and cHRM chunks), make one of a grey profile, and leave none where they cannot use the
+// file's profile (one made of lookup tables). A picture keeps a colour space only where
+// its file embeds an RGB profile Qt applies, so that no output gains a profile its source
+// never had; otherwise its pixels come in sRGB, as a colour-managed viewer shows them:
+// through Qt's colour space, or through our sips where Qt has none. `decoded` is the file
+// Qt read, of `format`; `source` the picture's own file.
+QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source)
+{
+    const QColorSpace space = image.colorSpace();
+    if (!space.isValid())
+        return embedsColourProfile(decoded) ? decodeByTool(source, true) : image;
+    if ((format == "PNG" && !embedsColourProfile(decoded)) || !describesRgb(space))
+        return plainSrgb(image);
+    return image;
+}
+
 Magick::Image magickFromRgba(const QImage& rgba, bool alpha)
 {
     // Raw RGBA samples handed over as a blob: the raw reader fails with an exception where
@@ -285,8 +323,11 @@ std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::strin
                                                                               : QByteArray();
     const auto prepared = [&](Magick::Image image) {
         image.magick(format);
-        if (format == "PSD")
+        if (format == "PSD") {
             image.compressType(Magick::RLECompression);
+            // RGB, even for greys: readers take the white out of an RGB merged picture only.
+            image.attribute("colorspace:auto-grayscale", "false");
+        }
         if (!icc.isEmpty())
             image.profile("ICC", Magick::Blob(icc.constData(), size_t(icc.size())));
         return image;
@@ -476,7 +517,8 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
         reader.setDecideFormatFromContent(false);
         QImage image;
         if (reader.read(&image) && !image.isNull())
-            return quiet.cutOffSeen() ? QImage() : upright(image, reader.transformation());
+            return quiet.cutOffSeen() ? QImage()
+                                      : usableColours(upright(image, reader.transformation()), path, kind.format, path);
     }
     return toolReadsToo(kind.format) ? decodeByTool(path) : QImage();
 }
@@ -604,9 +646,11 @@ QSize readPictureSize(const QString& path)
     return kind ? pictureSize(path, *kind) : QSize();
 }
 
-bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
+bool exportPicture(const QImage& given, ExportFormat format, const QString& path,
                    int quality, const QString& sourceToProtect, QString* error, const QByteArray& exif)
 {
+    // A profile goes only with the pixels it describes: a grey one is applied to RGB pixels.
+    const QImage picture = describesRgb(given.colorSpace()) ? given : plainSrgb(given);
     // Every failure has a reason, whatever a library left us.
     const auto fail = [error](const QString& why) {
         if (error)

@@ -12,7 +12,10 @@ namespace platform {
 // those Qt would show in other colours: CMYK JPEG with a profile, TIFF of inks),
 // poppler for PDF (first page at 72 dpi, so an A4 page is 595x842). Multi-image files
 // give their first image. The EXIF orientation is applied: pixels come as a viewer shows
-// them. A JPEG that ends before its picture does is not read.
+// them. A JPEG that ends before its picture does is not read. The picture has a colour
+// space only where its file embeds an RGB profile Qt applies; otherwise its pixels come in
+// sRGB as a colour-managed viewer shows them (through a grey profile, one of lookup tables,
+// a PNG's gamma), so that no output gains a profile its source never had.
 // Returns a null QImage when the file is missing, holds no picture, or its header asks
 // for more than the picture limits (nothing is decoded then); `why` tells which (it is
 // never left empty).
@@ -41,10 +44,11 @@ enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 
 // Writes `picture` to `path`: BMP/JPEG/PNG through Qt and libjpeg, TGA by the tools' own
 // TGA writer, PSD/SGI through Magick++ (which decodes nothing here). JPEG, PNG and PSD
-// carry the picture's colour profile; for BMP, SGI and TGA its pixels are converted to
-// sRGB through it. PSD is run-length coded. `quality` (0..1024) matters for JPEG only: the
-// compression menu's values 1024, 1023, 768, 512, 256 and 0 write qualities 99, 95, 86,
-// 73, 38 and 32, the top two without chroma subsampling. A JPEG keeps the picture's
+// carry the picture's colour profile where it describes RGB pixels; otherwise (a grey
+// profile), and for BMP, SGI and TGA, its pixels are converted to sRGB through it. PSD is
+// run-length coded. `quality` (0..1024) matters for JPEG only: the compression menu's
+// values 1024, 1023, 768, 512, 256 and 0 write qualities 99, 95, 86, 73, 38 and 32, the
+// top two without chroma subsampling. A JPEG keeps the picture's
 // resolution and colour profile and carries `exif` (an EXIF block, as ImageInfo.h's
 // readExif gives it).
 // JPEG and BMP carry no alpha: a transparent picture is flattened onto white for them.

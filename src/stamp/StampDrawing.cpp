@@ -1,5 +1,7 @@
 #include "stamp/StampDrawing.h"
 
+#include <QColorSpace>
+#include <QColorTransform>
 #include <QFont>
 #include <QPainter>
 #include <QTransform>
@@ -53,9 +55,15 @@ void draw(QImage& picture, const Settings& settings)
     const QPainterPath path = placedOutline(settings, picture.size());
     if (path.isEmpty() || picture.isNull())
         return;
+    // The ink is chosen in sRGB: a picture in another colour space gets the values that show
+    // that colour there.
+    QColor ink = settings.color.value_or(QColor(Qt::black));
+    const QColorSpace space = picture.colorSpace();
+    if (space.isValid() && space != QColorSpace(QColorSpace::SRgb))
+        ink = QColorSpace(QColorSpace::SRgb).transformationToColorSpace(space).map(ink);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(path, settings.color.value_or(QColor(Qt::black)));
+    painter.fillPath(path, ink);
 }
 
 } // namespace Stamp

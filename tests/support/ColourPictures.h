@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace colourtest {
@@ -134,7 +135,89 @@ inline const QByteArray& cmykProfile()
     return bytes;
 }
 
+// A grey profile of a straight tone curve, as scanners and astronomy cameras save: a viewer
+// shows its dark greys far lighter than their values.
+inline const QByteArray& linearGrey()
+{
+    static const QByteArray bytes = [] {
+        cmsToneCurve* straight = cmsBuildGamma(nullptr, 1.0);
+        cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), straight);
+        cmsFreeToneCurve(straight);
+        cmsSetProfileVersion(profile, 2.1);
+        describe(profile, "Linear grey (test)");
+        return saved(profile);
+    }();
+    return bytes;
+}
+
+// A profile Qt cannot use: the colours of the matrix profile `shaped` kept in lookup
+// tables, A2B0 from the pixels to the connection space `pcs` (Lab or XYZ) and B2A0 back, as
+// colour tools build them; `version` 2 gives 16-bit tables, 4 the newer kind.
+inline QByteArray tableProfile(const QByteArray& shaped, cmsColorSpaceSignature pcs, double version, const char* name)
+{
+    cmsHPROFILE device = cmsOpenProfileFromMem(shaped.constData(), cmsUInt32Number(shaped.size()));
+    cmsHPROFILE connection = pcs == cmsSigLabData ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile();
+    const cmsUInt32Number pcsType = pcs == cmsSigLabData ? TYPE_Lab_16 : TYPE_XYZ_16;
+    cmsHTRANSFORM toPcs = cmsCreateTransform(device, TYPE_RGB_16, connection, pcsType, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsHTRANSFORM fromPcs = cmsCreateTransform(connection, pcsType, device, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
+    cmsCloseProfile(device);
+    cmsCloseProfile(connection);
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, version);
+    cmsSetDeviceClass(profile, cmsSigDisplayClass);
+    cmsSetColorSpace(profile, cmsSigRgbData);
+    cmsSetPCS(profile, pcs);
+    describe(profile, name);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    for (const auto& [tag, transform] : {std::pair{cmsSigAToB0Tag, toPcs}, std::pair{cmsSigBToA0Tag, fromPcs}}) {
+        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 17, 3, 3, nullptr);
+        const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* t) -> cmsInt32Number {
+            cmsDoTransform(t, in, out, 1);
+            return TRUE;
+        };
+        cmsStageSampleCLut16bit(clut, sample, transform, 0);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsWriteTag(profile, tag, pipeline);
+        cmsPipelineFree(pipeline);
+        cmsDeleteTransform(transform);
+    }
+    return saved(profile);
+}
+
+// The colour space of an ICC profile's pixels as lcms reads it (cmsSigRgbData, ...); 0 when
+// lcms cannot open the profile.
+inline cmsColorSpaceSignature profileSpace(const QByteArray& icc)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!profile)
+        return cmsColorSpaceSignature(0);
+    const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
+    cmsCloseProfile(profile);
+    return space;
+}
+
 // ---- Pictures -------------------------------------------------------------------------------
+
+// A PNG file's bytes with an sRGB chunk put after its header: the picture marked sRGB, as
+// many programs mark it, without a profile embedded.
+inline QByteArray withSrgbChunk(const QByteArray& png)
+{
+    QByteArray chunk("\0\0\0\1sRGB\0", 9);   // length 1, perceptual
+    quint32 crc = 0xffffffffu;
+    for (qsizetype i = 4; i < chunk.size(); ++i) {
+        crc ^= uchar(chunk[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
+    }
+    crc = ~crc;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk += char(crc >> shift & 0xff);
+    const qsizetype afterHeader = 8 + 25;   // signature, IHDR
+    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+}
 
 // A photo: flat patches of strong colours (where a profile left out shows most) on a
 // smooth sky, `width` x `height`.
@@ -267,6 +350,26 @@ inline QImage viewedByMagick(const QString& path, bool throughProfile = true)
             out.setPixel(int(i % width), int(i / width),
                          qRgba(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], int(std::lround(alphas[i] / 257.0))));
         return out;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+// The colour profile ImageMagick reads from a file (empty: none), and the colour space of
+// the file's pixels as lcms names it (cmsSigRgbData, cmsSigGrayData, cmsSigCmykData).
+inline std::pair<QByteArray, cmsColorSpaceSignature> embeddedProfile(const QString& path)
+{
+    platform::ensureMagickReady();
+    try {
+        Magick::Image image;
+        image.quiet(true);
+        image.subRange(1);
+        image.read(path.toStdString());
+        const Magick::Blob icc = image.iccColorProfile();
+        const auto space = image.colorSpace();
+        return {QByteArray(static_cast<const char*>(icc.data()), qsizetype(icc.length())),
+                space == Magick::GRAYColorspace ? cmsSigGrayData
+                    : space == Magick::CMYKColorspace ? cmsSigCmykData : cmsSigRgbData};
     } catch (const std::exception&) {
         return {};
     }

@@ -787,8 +787,12 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
     Magick::Image& attempt = image;   // no copy: nothing needs the picture as it was
     std::string firstWhy;
     for (int step = 0; step < 3; ++step) {
-        if (step == 1)
+        if (step == 1) {
+            // A profile left out is applied to the pixels first, or they show other colours.
+            if (attempt.iccColorProfile().length() > 0)
+                toSrgb(attempt);
             attempt.strip();
+        }
         if (step == 2) {
             if (word != "tiff")
                 break;
