@@ -592,8 +592,6 @@ private slots:
         // Photos have few flat areas: the glance below judges them whole.
         const QString why = mismatch(back, want, e.lossy || fewColours ? 20 : 6, e.keepsAlpha,
                                      {.radius = 3 * enlarged, .enough = false});
-        if (kind.startsWith(QLatin1String("grey ")) && e.name == "format pict")
-            QEXPECT_FAIL("", "PICT holds RGB pixels only, and sips writes the grey profile with them", Abort);
         QVERIFY2(why.isEmpty(), qPrintable(why));
         // The whole picture looks the same at a glance (thin lines survive resampling), in
         // whatever way the resampler spreads an edge.

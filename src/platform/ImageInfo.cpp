@@ -681,8 +681,9 @@ bool embedsColourProfile(const QString& path)
     const std::string_view format = formats::formatFromContent(bytesOf(file.peek(1024)));
     bool found = false;
     if (format == "JPEG") {
-        forEachJpegSegment(file, [&found](quint32 code, const QByteArray& data) {
-            found = code == 0xE2 && has(data, 0, "ICC_PROFILE\0", 12);
+        const auto app2 = [](quint32 code) { return code == 0xE2; };
+        forEachJpegSegment(file, app2, [&found](quint32, const QByteArray& data) {
+            found = has(data, 0, "ICC_PROFILE\0", 12);
             return !found;
         });
     } else if (format == "PNG") {

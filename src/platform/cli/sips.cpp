@@ -580,6 +580,13 @@ bool carriesProfile(const OutputFormat& format)
     return word.empty() || word == "jpeg" || word == "tiff" || word == "psd" || word == "png" || word == "pict";
 }
 
+// Whether the output keeps a grey picture grey, so that its grey profile still describes
+// its pixels (PICT holds RGB only).
+bool keepsGrey(const OutputFormat& format)
+{
+    return std::string_view(format.word ? format.word : "") != "pict";
+}
+
 // Converts the pixels through their own colour profile to sRGB, as a colour-managed viewer
 // shows them, and drops the profile; without a profile lcms can use, CMYK is turned by
 // ImageMagick's formula, other pixels stay as they are.
@@ -624,7 +631,8 @@ void prepare(Magick::Image& image, const std::string& decoder, const OutputForma
                && space != Magick::GRAYColorspace && space != Magick::TransparentColorspace
                && space != Magick::UndefinedColorspace) {
         image.colorSpace(Magick::sRGBColorspace);
-    } else if (!carriesProfile(format) && image.iccColorProfile().length() > 0) {
+    } else if ((!carriesProfile(format) || (space == Magick::GRAYColorspace && !keepsGrey(format)))
+               && image.iccColorProfile().length() > 0) {
         toSrgb(image);
     }
 }
