@@ -458,7 +458,7 @@ class TestSips : public QObject {
         // A PDF; a viewer shows it as the app renders it.
         const QString pdf = work + "/doc.pdf";
         QVERIFY(writePdf(pdf, QSizeF(200, 100)));
-        add("doc.pdf", platform::renderFirstPdfPage(pdf));
+        add("doc.pdf", platform::renderFirstPdfPage(fileBytes(pdf)));
         QCOMPARE(viewed["doc.pdf"].size(), QSize(200, 100));
         // Panoramas, one of them all sky.
         QVERIFY(panorama(20000, 40).save(add("panorama.png", panorama(20000, 40)), "PNG"));

@@ -126,11 +126,6 @@ QSize size(std::unique_ptr<Poppler::Document> doc)
 
 } // namespace
 
-QImage renderFirstPdfPage(const QString& path, QString* why)
-{
-    return render(load(path), why);
-}
-
 QImage renderFirstPdfPage(const QByteArray& data, QString* why)
 {
     return render(load(data), why);

@@ -1,7 +1,7 @@
 #pragma once
-// A PDF document's first page as a picture: the one rendering shared by the app and our
-// sips tool, so that both make the same pixels of the same document. Plain Qt Gui and
-// poppler: no QGuiApplication is needed.
+// A PDF document's first page as a picture, drawn by our sips tool (the app has sips draw
+// its PDF pages), and its size, which the app reads itself. Plain Qt Gui and poppler: no
+// QGuiApplication is needed.
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -12,9 +12,7 @@ namespace platform {
 // The first page rendered at 72 dpi (one pixel per point: an A4 page is 595 x 842) with
 // antialiased shapes and text. Null when the document cannot be read, is locked or has
 // no page; null too when poppler reported damage while drawing the page, and then `why`
-// gets a line saying so with poppler's words. The data overload reads a document already
-// in memory.
-QImage renderFirstPdfPage(const QString& path, QString* why = nullptr);
+// gets a line saying so with poppler's words.
 QImage renderFirstPdfPage(const QByteArray& data, QString* why = nullptr);
 
 // The pixel size renderFirstPdfPage gives, without rendering; invalid when it would give

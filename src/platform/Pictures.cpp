@@ -182,10 +182,12 @@ QString sipsTool()
 
 QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source);
 
-// Decoding that can crash (ImageMagick's readers) runs in our sips, never in the app:
-// it writes the oriented picture as PNG into a private temporary folder; with `srgb`, as
-// TGA with its pixels converted to sRGB through the picture's profile.
-QImage decodeByTool(const QString& path, bool srgb = false)
+// Decoding that can crash (ImageMagick's readers, poppler's drawing) runs in our sips,
+// never in the app: it writes the oriented picture as PNG into a private temporary
+// folder; with `srgb`, as TGA with its pixels converted to sRGB through the picture's
+// profile. `damage`, when given, gets what the tool found damaged in a PDF page as it
+// drew it (libjpeg within poppler says so only on stderr, which the tool can watch).
+QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nullptr)
 {
     QTemporaryDir folder;
     if (!folder.isValid())
@@ -196,8 +198,12 @@ QImage decodeByTool(const QString& path, bool srgb = false)
     const CommandResult result = runCommand(
         sips, {QStringLiteral("-s"), QStringLiteral("format"), format, QStringLiteral("--"),
                QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), out});
-    if (!result.ok())
+    if (!result.ok()) {
+        const qsizetype at = result.errorLine.indexOf(QLatin1String("the PDF document's first page is damaged"));
+        if (damage && at >= 0)
+            *damage = result.errorLine.mid(at);
         return {};
+    }
     const QuietQtDecoders quiet;
     QImageReader reader(out, format.toLatin1());
     reader.setDecideFormatFromContent(false);
@@ -500,11 +506,11 @@ QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
     return image;
 }
 
-// `why`: a PDF page's damage, when poppler reported some.
+// `why`: a PDF page's damage, when its drawing met some.
 QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
     if (kind.pdf)
-        return renderFirstPdfPage(path, why);
+        return decodeByTool(path, false, why);
     if (kind.byTool || kind.inks)
         return decodeByTool(path);
     if (kind.format.empty())

@@ -234,6 +234,11 @@ inline QList<PdfCase> pdfCases()
     cases << PdfCase{"JPEG picture cut short",
                      handWrittenPdfPage(picture.size(), pdfStream(asJpeg, jpeg.left(jpeg.size() / 2), jpeg.size())),
                      true, {}};
+    // As a writer would store a cut-off JPEG: its end marker after the cut, the stream's
+    // length stated right.
+    cases << PdfCase{"JPEG picture cut short, its end marker kept",
+                     handWrittenPdfPage(picture.size(), pdfStream(asJpeg, jpeg.left(jpeg.size() / 2) + "\xff\xd9")),
+                     true, {}};
     cases << PdfCase{"deflated picture", handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated)), false,
                      picture};
     cases << PdfCase{"deflated picture cut short",

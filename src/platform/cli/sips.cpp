@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -392,31 +393,40 @@ void checkSize(size_t width, size_t height, const std::string& source, const Req
         fail(ExitFailure, fileTag(source) + memoryReason());
 }
 
-// stderr leads nowhere while an object of this class lives: libjpeg, within poppler,
-// prints its warnings there (about a JPEG picture cut short, say), and sips says why it
-// fails in one line of its own.
-class StderrSilenced {
+// What is written to stderr while an object of this class lives is kept from it: libjpeg,
+// within poppler, prints its warnings there (about a JPEG picture cut short, which it
+// fills grey), and sips says why it fails in one line of its own.
+class StderrCaught {
 public:
-    StderrSilenced() : m_saved(::dup(STDERR_FILENO))
+    StderrCaught() : m_saved(::dup(STDERR_FILENO)), m_caught(::memfd_create("stderr", MFD_CLOEXEC))
     {
-        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && nowhere >= 0)
-            ::dup2(nowhere, STDERR_FILENO);
-        if (nowhere >= 0)
-            ::close(nowhere);
+        if (m_saved >= 0 && m_caught >= 0)
+            ::dup2(m_caught, STDERR_FILENO);
     }
-    ~StderrSilenced()
+    ~StderrCaught()
     {
         if (m_saved >= 0) {
             ::dup2(m_saved, STDERR_FILENO);
             ::close(m_saved);
         }
+        if (m_caught >= 0)
+            ::close(m_caught);
     }
-    StderrSilenced(const StderrSilenced&) = delete;
-    StderrSilenced& operator=(const StderrSilenced&) = delete;
+    StderrCaught(const StderrCaught&) = delete;
+    StderrCaught& operator=(const StderrCaught&) = delete;
+
+    // The first line written, up to a few hundred bytes.
+    std::string firstLine() const
+    {
+        char text[256] = {};
+        const ssize_t n = m_caught >= 0 ? ::pread(m_caught, text, sizeof text - 1, 0) : 0;
+        const std::string all(text, size_t(std::max<ssize_t>(n, 0)));
+        return all.substr(0, all.find('\n'));
+    }
 
 private:
     int m_saved;
+    int m_caught;
 };
 
 // The first page of a PDF document, rendered as the app renders it.
@@ -430,10 +440,15 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path, cons
     QString damage;
     QImage page;
     {
-        const StderrSilenced quiet;
+        const StderrCaught warnings;
         page = platform::renderFirstPdfPage(bytes, &damage);
+        // libjpeg's one warning for data that ends early ("Corrupt JPEG data: premature end
+        // of data segment", "Premature end of JPEG file"): poppler drew the rest grey.
+        const std::string warning = warnings.firstLine();
+        if (damage.isEmpty() && warning.find("remature end") != std::string::npos)
+            damage = QStringLiteral("the PDF document's first page is damaged: ") + QString::fromStdString(warning);
     }
-    if (page.isNull() && !damage.isEmpty())
+    if (!damage.isEmpty())
         fail(ExitFailure, fileTag(path) + damage.toStdString());
     // Byte order R, G, B, A on every platform, and rows of exactly width * 4 bytes.
     const QImage rgba = page.convertToFormat(QImage::Format_RGBA8888);
