@@ -85,6 +85,42 @@ inline const QByteArray& adobeRgb()
     return bytes;
 }
 
+// A profile of lookup tables, as colour tools build them: for each of `tables`, its tag
+// (A2B0: from the pixels to the connection space `pcs`, B2A0: back) and the sampler and
+// data that give its table of `gridPoints` a side, between flat curves.
+struct ProfileTable {
+    cmsTagSignature tag;
+    cmsSAMPLER16 sampler;
+    void* data;
+};
+inline QByteArray tablesProfile(cmsProfileClassSignature kind, cmsColorSpaceSignature space, cmsColorSpaceSignature pcs,
+                                double version, const char* name, int gridPoints,
+                                std::initializer_list<ProfileTable> tables)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, version);
+    cmsSetDeviceClass(profile, kind);
+    cmsSetColorSpace(profile, space);
+    cmsSetPCS(profile, pcs);
+    cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
+    describe(profile, name);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    const cmsUInt32Number channels = cmsChannelsOf(space);
+    for (const ProfileTable& table : tables) {
+        const bool toPcs = table.tag == cmsSigAToB0Tag;
+        const cmsUInt32Number in = toPcs ? channels : 3, out = toPcs ? 3 : channels;
+        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, in, out);
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(gridPoints), in, out, nullptr);
+        cmsStageSampleCLut16bit(clut, table.sampler, table.data, 0);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, in, nullptr));
+        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, out, nullptr));
+        cmsWriteTag(profile, table.tag, pipeline);
+        cmsPipelineFree(pipeline);
+    }
+    return saved(profile);
+}
+
 // A print profile: inks that print darker and warmer than the plain formula says, so a
 // conversion without the profile shows plainly other colours.
 inline int inkToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void* toLab)
@@ -108,25 +144,10 @@ inline QByteArray cmykProfileOf(int gridPoints)
     cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
     cmsCloseProfile(srgb);
     cmsCloseProfile(lab);
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, 4.3);
-    cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsSetColorSpace(profile, cmsSigCmykData);
-    cmsSetPCS(profile, cmsSigLabData);
-    cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
-    describe(profile, "Print inks (test)");
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 4, 3);
-    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(gridPoints), 4, 3, nullptr);
-    cmsStageSampleCLut16bit(clut, inkToLab, toLab, 0);
-    // The shape the profile format takes: curves (here flat), the table, curves.
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
-    cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
-    cmsPipelineFree(pipeline);
+    const QByteArray bytes = tablesProfile(cmsSigOutputClass, cmsSigCmykData, cmsSigLabData, 4.3, "Print inks (test)",
+                                           gridPoints, {{cmsSigAToB0Tag, inkToLab, toLab}});
     cmsDeleteTransform(toLab);
-    return saved(profile);
+    return bytes;
 }
 
 inline const QByteArray& cmykProfile()
@@ -162,29 +183,15 @@ inline QByteArray tableProfile(const QByteArray& shaped, cmsColorSpaceSignature 
     cmsHTRANSFORM fromPcs = cmsCreateTransform(connection, pcsType, device, TYPE_RGB_16, INTENT_RELATIVE_COLORIMETRIC, 0);
     cmsCloseProfile(device);
     cmsCloseProfile(connection);
-    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(profile, version);
-    cmsSetDeviceClass(profile, cmsSigDisplayClass);
-    cmsSetColorSpace(profile, cmsSigRgbData);
-    cmsSetPCS(profile, pcs);
-    describe(profile, name);
-    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    for (const auto& [tag, transform] : {std::pair{cmsSigAToB0Tag, toPcs}, std::pair{cmsSigBToA0Tag, fromPcs}}) {
-        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 3);
-        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 17, 3, 3, nullptr);
-        const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* t) -> cmsInt32Number {
-            cmsDoTransform(t, in, out, 1);
-            return TRUE;
-        };
-        cmsStageSampleCLut16bit(clut, sample, transform, 0);
-        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
-        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
-        cmsWriteTag(profile, tag, pipeline);
-        cmsPipelineFree(pipeline);
-        cmsDeleteTransform(transform);
-    }
-    return saved(profile);
+    const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* t) -> cmsInt32Number {
+        cmsDoTransform(t, in, out, 1);
+        return TRUE;
+    };
+    const QByteArray bytes = tablesProfile(cmsSigDisplayClass, cmsSigRgbData, pcs, version, name, 17,
+                                           {{cmsSigAToB0Tag, sample, toPcs}, {cmsSigBToA0Tag, sample, fromPcs}});
+    cmsDeleteTransform(toPcs);
+    cmsDeleteTransform(fromPcs);
+    return bytes;
 }
 
 // The colour space of an ICC profile's pixels as lcms reads it (cmsSigRgbData, ...); 0 when
