@@ -302,18 +302,26 @@ inline Magick::Image inksOf(const QImage& picture, bool alpha)
 
 // ---- The viewer -----------------------------------------------------------------------------
 
+// The first picture of a file as ImageMagick reads it (a PSD's merged picture); throws when
+// it does not read.
+inline Magick::Image magickFirstImage(const QString& path)
+{
+    platform::ensureMagickReady();
+    Magick::Image image;
+    image.quiet(true);
+    image.subRange(1);
+    image.read(path.toStdString());
+    return image;
+}
+
 // The first picture of a file ImageMagick reads (a PSD's merged picture), as a
 // colour-managed viewer shows it: through its profile to sRGB (CMYK without one by the
 // plain formula), its alpha as stored, turned as its orientation says; without
 // `throughProfile`, as a viewer that ignores profiles shows it. Null when it does not read.
 inline QImage viewedByMagick(const QString& path, bool throughProfile = true)
 {
-    platform::ensureMagickReady();
     try {
-        Magick::Image image;
-        image.quiet(true);
-        image.subRange(1);
-        image.read(path.toStdString());
+        Magick::Image image = magickFirstImage(path);
         // ImageMagick's TGA reader puts the rows in place itself.
         if (image.magick() != "TGA")
             image.autoOrient();
@@ -366,12 +374,8 @@ inline QImage viewedByMagick(const QString& path, bool throughProfile = true)
 // the file's pixels as lcms names it (cmsSigRgbData, cmsSigGrayData, cmsSigCmykData).
 inline std::pair<QByteArray, cmsColorSpaceSignature> embeddedProfile(const QString& path)
 {
-    platform::ensureMagickReady();
     try {
-        Magick::Image image;
-        image.quiet(true);
-        image.subRange(1);
-        image.read(path.toStdString());
+        const Magick::Image image = magickFirstImage(path);
         const Magick::Blob icc = image.iccColorProfile();
         const auto space = image.colorSpace();
         return {QByteArray(static_cast<const char*>(icc.data()), qsizetype(icc.length())),
