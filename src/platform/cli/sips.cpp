@@ -415,13 +415,19 @@ public:
     StderrCaught(const StderrCaught&) = delete;
     StderrCaught& operator=(const StderrCaught&) = delete;
 
-    // The first line written, up to a few hundred bytes.
-    std::string firstLine() const
+    // The first line written that holds `words` (within the first few kilobytes); empty
+    // when none does.
+    std::string lineWith(std::string_view words) const
     {
-        char text[256] = {};
-        const ssize_t n = m_caught >= 0 ? ::pread(m_caught, text, sizeof text - 1, 0) : 0;
+        char text[4096];
+        const ssize_t n = m_caught >= 0 ? ::pread(m_caught, text, sizeof text, 0) : 0;
         const std::string all(text, size_t(std::max<ssize_t>(n, 0)));
-        return all.substr(0, all.find('\n'));
+        const size_t at = all.find(words);
+        if (at == std::string::npos)
+            return {};
+        const size_t start = all.rfind('\n', at);
+        const size_t from = start == std::string::npos ? 0 : start + 1;
+        return all.substr(from, all.find('\n', at) - from);
     }
 
 private:
@@ -444,8 +450,8 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path, cons
         page = platform::renderFirstPdfPage(bytes, &damage);
         // libjpeg's one warning for data that ends early ("Corrupt JPEG data: premature end
         // of data segment", "Premature end of JPEG file"): poppler drew the rest grey.
-        const std::string warning = warnings.firstLine();
-        if (damage.isEmpty() && warning.find("remature end") != std::string::npos)
+        const std::string warning = warnings.lineWith("remature end");
+        if (damage.isEmpty() && !warning.empty())
             damage = QStringLiteral("the PDF document's first page is damaged: ") + QString::fromStdString(warning);
     }
     if (!damage.isEmpty())
