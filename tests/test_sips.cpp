@@ -927,6 +927,46 @@ private slots:
         QCOMPARE(answers, QStringList{"1 " + line.trimmed().remove("'" + source + "': ")});
     }
 
+    // A served request whose numbers are not digits within their ranges runs nothing: it is
+    // answered with the usage error at once, and the server ends.
+    void malformedRequestsRunNothing_data()
+    {
+        QTest::addColumn<QByteArray>("head");   // what comes before the job's arguments
+        QTest::addColumn<QString>("answer");
+        const QString memory = "2 sips: a job's memory is M and up to this computer's memory in bytes, digits only (see sips --help)";
+        const QString count = "2 sips: a job's argument count is 0 to 4096, digits only (see sips --help)";
+        QTest::newRow("M-1") << QByteArray("M-1\0006\0", 7) << memory;
+        QTest::newRow("M 64") << QByteArray("M 64\0006\0", 8) << memory;
+        QTest::newRow("M+1") << QByteArray("M+1\0006\0", 7) << memory;
+        QTest::newRow("M alone") << QByteArray("M\0006\0", 5) << memory;
+        QTest::newRow("past this computer's memory") << QByteArray("M18446744073440000000\0006\0", 25) << memory;
+        QTest::newRow("count -6") << QByteArray("-6\0", 3) << count;
+        QTest::newRow("count +6") << QByteArray("+6\0", 3) << count;
+        QTest::newRow("count 6 after a blank") << QByteArray(" 6\0", 3) << count;
+        QTest::newRow("count past 4096") << QByteArray("4097\0", 5) << count;
+    }
+    void malformedRequestsRunNothing()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QString, answer);
+        const QString folder = freshFolder();
+        const QString out = folder + "/out.png";
+        QByteArray input = head;
+        for (const QString& argument : QStringList{"-s", "format", "png", real["phone.jpg"], "--out", out})
+            input += QFile::encodeName(argument) + '\0';
+        QProcess process;
+        process.start(sipsPath(), {"--serve"});
+        QVERIFY(process.waitForStarted(60000));
+        process.write(input);
+        // The input stays open: the answer must not wait for its end.
+        QVERIFY(process.waitForReadyRead(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 60000);
+        QCOMPARE(QString::fromLocal8Bit(process.readLine()).trimmed(), answer);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(!QFileInfo::exists(out));
+    }
+
     // A failure is one line with its real cause, naming the file once; served, the line
     // leaves the job's file out, since the app puts its name in front.
     void failureLines_data()

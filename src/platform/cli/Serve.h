@@ -8,6 +8,9 @@
 // every one ended by a NUL byte. The answer is one line on standard output:
 // "<exit status> <the job's one-line message, if any>". End of input ends the server.
 // The count may come after a word "M<bytes>": the memory the job may use (jobMemory()).
+// Every number is digits only, within its range; a request that is not so is answered with
+// the usage error, runs nothing, and ends the server.
+#include "platform/JobMemory.h"
 #include "platform/cli/CliSupport.h"
 
 #include <cstdio>
@@ -95,23 +98,33 @@ inline int serve(const char* self, void (*warmUp)(const char* self), int (*runJo
     servingJobs() = true;
     warmUp(self);
 
+    // A request that breaks the protocol runs nothing: its answer is the usage error, and
+    // the server ends, since what follows can no longer be told apart.
+    const auto malformed = [answers](const std::string& what) {
+        std::fprintf(answers, "%d %s: %s (see %s --help)\n", int(ExitUsage), toolName().c_str(), what.c_str(),
+                     toolName().c_str());
+        std::fflush(answers);
+        return int(ExitUsage);
+    };
     std::string word;
     while (detail::readWord(stdin, word)) {
-        char* end = nullptr;
         jobMemory() = 0;
         if (!word.empty() && word[0] == 'M') {
-            const unsigned long long bytes = std::strtoull(word.c_str() + 1, &end, 10);
-            if (word.size() == 1 || *end != '\0' || !detail::readWord(stdin, word))
-                return ExitUsage;
-            jobMemory() = bytes;
-        }
-        const long count = std::strtol(word.c_str(), &end, 10);
-        if (word.empty() || *end != '\0' || count < 0 || count > 4096)
-            return ExitUsage;
-        std::vector<std::string> arguments{self};
-        for (long i = 0; i < count; ++i) {
+            // "M" and digits, at most this machine's memory.
+            const auto bytes = digitsValue(word.substr(1), 19);
+            if (!bytes || *bytes > memory::machineMemory())
+                return malformed("a job's memory is M and up to this computer's memory in bytes, digits only");
             if (!detail::readWord(stdin, word))
-                return ExitUsage;
+                return malformed("a job's memory without its arguments");
+            jobMemory() = *bytes;
+        }
+        const auto count = digitsValue(word, 4);
+        if (!count || *count > 4096)
+            return malformed("a job's argument count is 0 to 4096, digits only");
+        std::vector<std::string> arguments{self};
+        for (unsigned long i = 0; i < *count; ++i) {
+            if (!detail::readWord(stdin, word))
+                return malformed("the input ends inside a job's arguments");
             arguments.push_back(word);
         }
         std::vector<char*> argv;
