@@ -256,8 +256,8 @@ private slots:
             for (QProcess* p : {&first, &second}) {
                 QVERIFY(p->waitForFinished(60000));
                 const QByteArray out = p->readAllStandardOutput();
-                QVERIFY2(out.contains("instance: running") || out.contains("instance: refused"), out.constData());
-                QVERIFY2(!out.contains("instance: running on a lost database"), out.constData());
+                // The whole line: "refused without one clear message" is no clear refusal.
+                QVERIFY2(out.contains("instance: running\n") || out.contains("instance: refused\n"), out.constData());
             }
             const QString folder = shared + "/.local/share/Tessarin";
             QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
