@@ -66,6 +66,8 @@ class TestLargePictures : public QObject {
 private slots:
     void initTestCase()
     {
+        // The same limit on every machine: the bomb beyond it, the panorama within.
+        platform::setPictureMemoryLimit(qint64(8) << 30);
         startPanels();
         Window1::instance().Timer1_Action();
     }
@@ -78,7 +80,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("limit");
         QTest::newRow("bomb") << "bomb.jpg" << jpegHeaderOnly(32000, 32000) << QSize(32000, 32000)
-                              << "megapixels on this computer";
+                              << "the most is 286 megapixels on this computer";
         QTest::newRow("too wide") << "wide.png" << pngHeaderOnly(70000, 10) << QSize(70000, 10)
                                   << "65535 a side";
     }
@@ -88,8 +90,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
         QFETCH(QString, limit);
-        if (platform::whyTooLarge(size).isEmpty())
-            QSKIP("this machine holds the picture");
+        QVERIFY(!platform::whyTooLarge(size).isEmpty());
         const QString path = picturePath(name);
         writeAll(path, bytes);
         QCOMPARE(platform::readPictureSize(path), size);
@@ -124,8 +125,7 @@ private slots:
     void aPanoramaConverts()
     {
         const QSize size(24000, 6000);
-        if (!platform::whyTooLarge(size).isEmpty())
-            QSKIP("this machine is too small for the panorama");
+        QVERIFY(platform::whyTooLarge(size).isEmpty());
         const QString path = picturePath("panorama.jpg");
         {
             QImage panorama(size, QImage::Format_RGB32);

@@ -597,9 +597,18 @@ qint64 pictureMemory(const QSize& size)
     return qint64(memory::jobBytes(picture, picture, "png"));
 }
 
+namespace {
+qint64 pictureLimitSet = 0;
+}
+
 qint64 pictureMemoryLimit()
 {
-    return qint64(memory::machineShare());
+    return pictureLimitSet > 0 ? pictureLimitSet : qint64(memory::machineShare());
+}
+
+void setPictureMemoryLimit(qint64 bytes)
+{
+    pictureLimitSet = std::max<qint64>(bytes, 0);
 }
 
 QString whyTooLarge(const QSize& size)

@@ -28,8 +28,10 @@ inline constexpr int MaxPictureSide = int(memory::MaxSide);
 // What a job holds at least for a picture of this size: the picture read, the one made of
 // it and one copy (JobMemory.h's figures for a format such as PNG).
 qint64 pictureMemory(const QSize& size);
-// The most pictureMemory() may be: memory::machineShare().
+// The most pictureMemory() may be: memory::machineShare(), unless set (tests; 0: the
+// machine's). Set it before the first picture is read.
 qint64 pictureMemoryLimit();
+void setPictureMemoryLimit(qint64 bytes);
 // Why a picture of this size is beyond the limits, naming the limit ("too large: 70000 x
 // 10 pixels, the most is 65535 a side"); empty within them.
 QString whyTooLarge(const QSize& size);
