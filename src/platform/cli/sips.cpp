@@ -800,10 +800,10 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
         image.quality(90);
     else if (word == "png")
         image.quality(75);   // zlib level 7, adaptive filters: ImageMagick's own default
-    if (word == "png" && !gammaStated)
-        image.defineValue("png", "exclude-chunk", "gAMA,cHRM");
     else if (word == "jp2")
         image.quality(0);    // lossless
+    if (word == "png" && !gammaStated)
+        image.defineValue("png", "exclude-chunk", "gAMA,cHRM");
 
     const std::string formatName = word.empty() ? coder : word;
     const auto cannotWrite = [&](const std::string& reason) {
