@@ -238,6 +238,30 @@ private slots:
         QVERIFY(!Window1::instance().isVisible());
     }
 
+    // A first start that ended while building (killed, or the machine went down) leaves its
+    // build files, named by its process: the next start removes them, and only them.
+    void whatAGoneFirstStartLeftIsRemoved()
+    {
+        QProcess gone;
+        gone.start("/bin/true");
+        QVERIFY(gone.waitForStarted(60000));
+        const qint64 dead = gone.processId();
+        QVERIFY(gone.waitForFinished(60000));
+        QVERIFY(QDir().mkpath(dataFolder()));
+        const QString base = dataFolder() + "/Tessarin.new-";
+        const QStringList left{base + QString::number(dead) + "-0123abcd", base + QString::number(dead) + "-0123abcd-journal"};
+        const QStringList kept{base + QString::number(QCoreApplication::applicationPid()) + "-89abcdef",
+                               base + "1-89abcdef", dataFolder() + "/Tessarin.new-notes"};
+        for (const QString& file : left + kept)
+            writeAll(file, "half built");
+        App* app = startApplication();
+        QVERIFY(app->myDB2->isOpen());
+        for (const QString& file : left)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        for (const QString& file : kept)
+            QVERIFY2(QFile::exists(file), qPrintable(file));
+    }
+
     // Two first starts at once, in two processes on one data folder: one whole database,
     // and each instance runs on it (or says clearly that it cannot).
     void twoFirstStartsAtOnce()

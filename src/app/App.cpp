@@ -59,6 +59,7 @@ void App::Event_Open()
     if (!checkDatabaseKey())
         return;
 
+    removeGoneBuilds();
     myDB2 = std::make_unique<platform::Database>();
     myDB2->setEncryptionKey(platform::Config::databaseKey());
     myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));

@@ -44,6 +44,8 @@ public:
 private:
     void ReadSettings();
     void CreateDatabaseFile2();
+    // Removes what first starts that ended while building left in the data folder.
+    void removeGoneBuilds() const;
     // The message for what could not be made, or "" when the folder and file are there.
     QString prepareDataFolder();
     bool checkDatabaseKey();

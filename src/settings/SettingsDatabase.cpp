@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -112,6 +114,22 @@ bool putInPlace(const QString& built, const QString& file)
 }
 
 } // namespace
+
+void App::removeGoneBuilds() const
+{
+    // Each build's files name the process that made them (see buildingName): a process
+    // that is gone left them; one that still runs, or whose state this user cannot see,
+    // may still be building.
+    static const QRegularExpression built(QStringLiteral("^%1\\.new-(\\d{1,9})-[0-9a-f]{8}(-journal|-wal|-shm)?$")
+                                              .arg(QRegularExpression::escape(AppFolder)));
+    const QDir folder(dFdr);
+    for (const QString& name : folder.entryList({AppFolder + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = built.match(name);
+        const pid_t builder = match.hasMatch() ? pid_t(match.captured(1).toInt()) : 0;
+        if (builder > 0 && builder != ::getpid() && ::kill(builder, 0) != 0 && errno == ESRCH)
+            QFile::remove(folder.filePath(name));
+    }
+}
 
 void App::CreateDatabaseFile2()
 {
