@@ -230,6 +230,7 @@ private slots:
         Jobs::Job job;
         job.source = source;
         job.steps = {{"sips", {"-s", "format", "jp2", source, "--out", output}, output, 100}};
+        job.memoryBytes = Jobs::jobMemory(QSize(2400, 2400), "jp2");
         bool done = false;
         job.done = [&done] { done = true; };
         Jobs::push(std::move(job));
