@@ -5,6 +5,7 @@
 #include "app/MenuBar1.h"
 #include "app/Toolbar1.h"
 #include "app/Window2.h"
+#include "mainwindow/Placement.h"
 #include "preferences/WindowP.h"
 
 #include <QCloseEvent>

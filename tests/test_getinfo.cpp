@@ -6,6 +6,7 @@
 
 #include "app/MenuBar1.h"
 #include "app/Window2.h"
+#include "mainwindow/Placement.h"
 #include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 
@@ -258,6 +259,9 @@ private slots:
         Window2& w = Window2::instance();
         QVERIFY(w.isVisible());
         QCOMPARE(w.windowTitle(), QString("Get Info"));
+        // Kept above the main window by the window system.
+        QCOMPARE(w.windowType(), Qt::Tool);
+        QCOMPARE(w.windowHandle()->transientParent(), main.windowHandle());
         QCOMPARE(w.Width(), 480);
         QCOMPARE(w.centralWidget()->height(), 390);
         QCOMPARE(w.Left(), 250);

@@ -5,6 +5,7 @@
 #include "support/TestMain.h"
 
 #include "app/FileTypes.h"
+#include "mainwindow/Placement.h"
 
 #include "app/AboutWindow.h"
 #include "app/AuxiliaryWindows.h"

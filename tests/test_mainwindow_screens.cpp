@@ -7,6 +7,7 @@
 #include "support/TestMain.h"
 
 #include "app/Toolbar1.h"
+#include "mainwindow/Placement.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include "app/Module1.h"
+#include "mainwindow/Placement.h"
 #include "platform/Paths.h"
 #include "preferences/PreferenceValues.h"
 #include "preferences/WindowP.h"
@@ -205,8 +206,9 @@ private slots:
             QCOMPARE(*stored, position);
     }
 
-    // Where the main window (780 x 540) opens, from the screens' available areas (the
-    // primary's first) and the saved position, if any.
+    // Where the main window (content 780 x 540; 780 x 624 with its menu bar and toolbar)
+    // opens, from the screens' available areas (the primary's first) and the saved position,
+    // if any.
     void openingPosition_data()
     {
         using Areas = QList<QRect>;
@@ -222,33 +224,35 @@ private slots:
         QTest::newRow("half pixel dropped") << Areas{QRect(0, 0, 801, 801)} << Wanted() << QPoint(10, 130);
         QTest::newRow("panel and dock") << Areas{laptop} << Wanted() << laptopCentre;
         QTest::newRow("primary's area away from 0,0") << Areas{QRect(100, 50, 1000, 700)} << Wanted()
-                                                      << QPoint(210, 130);
+                                                      << QPoint(210, 126);
         QTest::newRow("on the primary second") << Areas{right, laptop} << Wanted() << QPoint(1936, 270);
         QTest::newRow("area smaller than the window") << Areas{QRect(0, 27, 640, 453)} << Wanted()
-                                                      << QPoint(0, 27);
-        QTest::newRow("saved, on the primary") << Areas{laptop} << Wanted(QPoint(150, 220)) << QPoint(150, 220);
+                                                      << QPoint(0, 51);
+        QTest::newRow("twice the scale on 1920 x 1080") << Areas{QRect(0, 0, 960, 540)} << Wanted() << QPoint(90, 24);
+        QTest::newRow("saved, on the primary") << Areas{laptop} << Wanted(QPoint(150, 120)) << QPoint(150, 120);
         QTest::newRow("saved, on the other screen") << Areas{laptop, right} << Wanted(QPoint(1500, 300))
                                                     << QPoint(1500, 300);
         QTest::newRow("saved, on a screen gone") << Areas{laptop} << Wanted(QPoint(1500, 300)) << laptopCentre;
         QTest::newRow("saved, title bar under the panel") << Areas{laptop} << Wanted(QPoint(300, 30))
                                                           << laptopCentre;
         QTest::newRow("saved, title bar partly on the area") << Areas{laptop} << Wanted(QPoint(300, 45))
-                                                             << QPoint(300, 45);
+                                                             << QPoint(300, 51);
         QTest::newRow("saved, mostly left of the area") << Areas{laptop} << Wanted(QPoint(-620, 300))
-                                                        << QPoint(-620, 300);
+                                                        << QPoint(70, 144);
         QTest::newRow("saved, too far left") << Areas{laptop} << Wanted(QPoint(-700, 300)) << laptopCentre;
         QTest::newRow("saved, low but the title bar in view") << Areas{laptop} << Wanted(QPoint(300, 760))
-                                                              << QPoint(300, 760);
+                                                              << QPoint(300, 144);
+        QTest::newRow("saved on a larger screen") << Areas{laptop} << Wanted(QPoint(600, 300)) << QPoint(586, 144);
         QTest::newRow("saved, below the screen") << Areas{laptop} << Wanted(QPoint(300, 800)) << laptopCentre;
         QTest::newRow("saved, in the gap between screens")
             << Areas{QRect(0, 0, 1366, 768), QRect(1366, 0, 1920, 1080)} << Wanted(QPoint(1400, 900))
-            << QPoint(1400, 900);
+            << QPoint(1400, 456);
         QTest::newRow("saved, below the smaller screen")
             << Areas{QRect(0, 0, 1366, 768), QRect(1366, 0, 1920, 1080)} << Wanted(QPoint(300, 900))
             << QPoint(293, 114);
         QTest::newRow("saved, extreme numbers") << Areas{laptop} << Wanted(QPoint(2147483647, -2147483647 - 1))
                                                 << laptopCentre;
-        QTest::newRow("no screen") << Areas{} << Wanted(QPoint(150, 220)) << QPoint(150, 220);
+        QTest::newRow("no screen") << Areas{} << Wanted(QPoint(150, 120)) << QPoint(150, 120);
     }
     void openingPosition()
     {
@@ -257,7 +261,7 @@ private slots:
         QFETCH(Areas, areas);
         QFETCH(Wanted, wanted);
         QFETCH(QPoint, expected);
-        QCOMPARE(Preferences::openingPosition(areas, wanted, QSize(780, 540)), expected);
+        QCOMPARE(::openingPosition(areas, wanted, QSize(780, 540), QSize(780, 624)), expected);
     }
 
     void exportFolderIsAnExistingAbsoluteFolder_data()
@@ -345,16 +349,16 @@ private slots:
     void anEightLineFileReachesEveryControl()
     {
         const QString folder = makeFolder("Export here");
-        App* app = startWith(("100\n200\n1\n" + folder + "\n0\n_web\n1\n1\n").toUtf8());
+        App* app = startWith(("10\n100\n1\n" + folder + "\n0\n_web\n1\n1\n").toUtf8());
         WindowP& prefs = WindowP::instance();
         Window1& main = Window1::instance();
-        QCOMPARE(QPoint(main.Left(), main.Top()), QPoint(100, 200));
-        QCOMPARE(QPoint(prefs.Left(), prefs.Top()), QPoint(100, 200));
-        QCOMPARE(QPoint(Module1::WindowLeft, Module1::WindowTop), QPoint(100, 200));
-        QCOMPARE(main.LeftField1->text(), QString("100"));
-        QCOMPARE(main.TopField1->text(), QString("200"));
-        QCOMPARE(prefs.ExFieldA1->text(), QString("100"));
-        QCOMPARE(prefs.ExFieldA2->text(), QString("200"));
+        QCOMPARE(QPoint(main.Left(), main.Top()), QPoint(10, 100));
+        QCOMPARE(QPoint(prefs.Left(), prefs.Top()), QPoint(10, 100));
+        QCOMPARE(QPoint(Module1::WindowLeft, Module1::WindowTop), QPoint(10, 100));
+        QCOMPARE(main.LeftField1->text(), QString("10"));
+        QCOMPARE(main.TopField1->text(), QString("100"));
+        QCOMPARE(prefs.ExFieldA1->text(), QString("10"));
+        QCOMPARE(prefs.ExFieldA2->text(), QString("100"));
         QVERIFY(prefs.CheckBoxA1->isChecked());
         QVERIFY(!prefs.CheckBoxA2->isChecked());
         QVERIFY(prefs.CheckBoxA3->isChecked());
@@ -374,7 +378,7 @@ private slots:
 
         // Saved at once, without a click: the changed boxes write "1", the others "".
         prefs.RecordSettings();
-        QCOMPARE(fileLines(), (QStringList{"100", "200", "1", folder, "", "_web", "1", "1", ""}));
+        QCOMPARE(fileLines(), (QStringList{"10", "100", "1", folder, "", "_web", "1", "1", ""}));
     }
 
     void restartLineTicksItsBoxAtStartUp()
@@ -391,14 +395,15 @@ private slots:
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<bool>("centre");
         QTest::addColumn<QPoint>("position");
-        QTest::newRow("saved") << QByteArray("150\n220\n") << false << QPoint(150, 220);
+        QTest::newRow("saved") << QByteArray("15\n100\n") << false << QPoint(15, 100);
+        QTest::newRow("partly off the screen: moved in") << QByteArray("150\n100\n") << false << QPoint(20, 100);
         QTest::newRow("left 0") << QByteArray("0\n220\n") << true << QPoint();
         QTest::newRow("left empty") << QByteArray("\n220\n") << true << QPoint();
         QTest::newRow("top 0") << QByteArray("150\n0\n") << true << QPoint();
         QTest::newRow("left past 32 bits") << QByteArray("4294967296\n220\n") << true << QPoint();
-        QTest::newRow("text reads as 0") << QByteArray("abc\n220\n") << false << QPoint(0, 220);
-        QTest::newRow("twelve lines") << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n160\n230\n\n\n") << false
-                                      << QPoint(160, 230);
+        QTest::newRow("text reads as 0") << QByteArray("abc\n100\n") << false << QPoint(0, 100);
+        QTest::newRow("twelve lines") << QByteArray("1\n2\n3\n4\n5\n6\n7\n8\n16\n110\n\n\n") << false
+                                      << QPoint(16, 110);
     }
     void startUpPlacement()
     {
@@ -460,22 +465,22 @@ private slots:
     {
         startWith("100\n200\n1\n\n0\n_s\n0\n1\n");
         Window1& main = Window1::instance();
-        placeWindow(&main, 140, 230);
+        placeWindow(&main, 14, 110);
         QCoreApplication::processEvents();
-        QCOMPARE(main.LeftField1->text(), QString("140"));
-        QCOMPARE(main.TopField1->text(), QString("230"));
-        QCOMPARE(QPoint(Module1::WindowLeft, Module1::WindowTop), QPoint(140, 230));
+        QCOMPARE(main.LeftField1->text(), QString("14"));
+        QCOMPARE(main.TopField1->text(), QString("110"));
+        QCOMPARE(QPoint(Module1::WindowLeft, Module1::WindowTop), QPoint(14, 110));
 
         MenuBar1::instance().setFrontmostForTesting(&main);
         QVERIFY(MenuBar1::instance().choose("FileQuit"));
         MenuBar1::instance().setFrontmostForTesting(nullptr);
         const QStringList lines = fileLines();
         QCOMPARE(lines.size(), 9);   // eight lines, each ended
-        QCOMPARE(lines.mid(0, 8), (QStringList{"140", "230", "1", desktop(), "", "_s", "", "1"}));
+        QCOMPARE(lines.mid(0, 8), (QStringList{"14", "110", "1", desktop(), "", "_s", "", "1"}));
 
         stopApplication();
         startApplication();
-        QCOMPARE(QPoint(Window1::instance().Left(), Window1::instance().Top()), QPoint(140, 230));
+        QCOMPARE(QPoint(Window1::instance().Left(), Window1::instance().Top()), QPoint(14, 110));
         QCOMPARE(WindowP::instance().DefaultFieldA2->text(), QString("_s"));
         QVERIFY(WindowP::instance().CheckBoxA1->isChecked());
         QVERIFY(WindowP::instance().CheckBoxA4->isChecked());

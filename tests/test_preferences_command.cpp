@@ -7,6 +7,7 @@
 #include "app/Module1.h"
 #include "app/Toolbar1.h"
 #include "app/WebLinkLabel.h"
+#include "mainwindow/Placement.h"
 #include "preferences/WindowP.h"
 
 #include <QDir>
@@ -57,7 +58,7 @@ private slots:
         dialogs().clear();
         platform::Config::clearOverrides();
         QDir().mkpath(dataFolder());
-        writeAll(preferencesFile(), "100\n200\n");
+        writeAll(preferencesFile(), "10\n200\n");
         startApplication();
     }
     void cleanup()
@@ -91,8 +92,8 @@ private slots:
         QVERIFY(prefs.isVisible());
         QCOMPARE(QPoint(prefs.Left(), prefs.Top()), expected);
         // Nothing else changed on the way.
-        QCOMPARE(prefs.ExFieldA1->text(), QString("100"));
-        QCOMPARE(readAll(preferencesFile()), QByteArray("100\n200\n"));
+        QCOMPARE(prefs.ExFieldA1->text(), QString("10"));
+        QCOMPARE(readAll(preferencesFile()), QByteArray("10\n200\n"));
     }
 
     void theMenuCommandRunsTheSameCommand()

@@ -3,6 +3,7 @@
 #include "support/TestMain.h"
 
 #include "app/MenuBar1.h"
+#include "mainwindow/Placement.h"
 #include "platform/Paths.h"
 #include "platform/Relaunch.h"
 #include "preferences/PreferenceValues.h"

@@ -14,6 +14,7 @@
 #include "app/FileTypes.h"
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
+#include "mainwindow/Placement.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"

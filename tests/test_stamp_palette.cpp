@@ -7,6 +7,7 @@
 
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
+#include "mainwindow/Placement.h"
 #include "preferences/WindowP.h"
 #include "stamp/StampColors.h"
 

@@ -4,6 +4,7 @@
 // for its text. With TESSARIN_SCREENSHOT_DIR set it
 // also writes the screen and each window as PNG files there (scripts/screenshot runs it
 // that way under a real X server).
+#include "mainwindow/Placement.h"
 #include "support/ScreenChecks.h"
 #include "support/StampSetup.h"
 #include "support/StartupFixture.h"

@@ -8,6 +8,7 @@
 
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
+#include "mainwindow/Placement.h"
 #include "platform/Paths.h"
 
 #include <QPainter>

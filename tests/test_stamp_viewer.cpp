@@ -12,6 +12,7 @@
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
 #include "app/Window2.h"
+#include "mainwindow/Placement.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 

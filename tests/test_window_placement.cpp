@@ -68,7 +68,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("on the laptop") << QByteArray("150\n220\n") << QPoint(150, 220);
+        QTest::newRow("on the laptop") << QByteArray("150\n100\n") << QPoint(150, 100);
         QTest::newRow("on the right screen") << QByteArray("1500\n300\n") << QPoint(1500, 300);
         QTest::newRow("on a screen no longer there") << QByteArray("3400\n300\n") << kCentre;
         QTest::newRow("title bar under the top panel") << QByteArray("300\n30\n") << kCentre;
@@ -89,6 +89,20 @@ private slots:
         const QList<QByteArray> saved = readAll(preferencesFile()).split('\n');
         QCOMPARE(saved.value(0), QByteArray::number(expected.x()));
         QCOMPARE(saved.value(1), QByteArray::number(expected.y()));
+    }
+
+    // Saved on a larger screen: moved in by the least that shows it whole, menus and
+    // toolbar included.
+    void aPlacePartlyOffTheScreenIsMovedIn()
+    {
+        writeAll(preferencesFile(), "600\n300\n");
+        startApplication();
+        const QRect whole = Window1::instance().geometry();
+        QVERIFY(kLaptop.contains(whole));
+        QCOMPARE(whole.right(), kLaptop.right());
+        QCOMPARE(whole.bottom(), kLaptop.bottom());
+        QCOMPARE(WindowP::instance().ExFieldA1->text(), QString::number(whole.left()));
+        QCOMPARE(WindowP::instance().ExFieldA2->text(), QString::number(whole.top()));
     }
 };
 

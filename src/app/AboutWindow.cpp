@@ -6,6 +6,7 @@
 #include "app/WebLinkLabel.h"
 #include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "platform/Config.h"
 

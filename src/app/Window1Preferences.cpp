@@ -5,6 +5,7 @@
 #include "app/Module1.h"
 #include "app/Toolbar1.h"
 #include "app/WebLinkLabel.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "platform/Config.h"
 #include "preferences/WindowP.h"

@@ -63,6 +63,14 @@ const char* statusOf(const QTabWidget* page, const char* const (&texts)[N])
 
 } // namespace
 
+QSize Window1::openedSize() const
+{
+    QSize size = sizeHint();
+    if (Toolbar1->isHidden())
+        size.rheight() += Toolbar1->sizeHint().height();
+    return size;
+}
+
 void Window1::Event_Open()
 {
     // The toolbar across the top: only "Preferences" and "Start" can be used until the

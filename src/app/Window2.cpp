@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "platform/ImageInfo.h"
 #include "platform/Dialogs.h"
@@ -137,7 +138,9 @@ void Window2::Layout()
     MenuBar1::instance().attachTo(this);
     setWindowTitle(QStringLiteral("Get Info"));
     setFixedContent(this, 480, 390);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+    // A tool window of the main window's, so that a click there never hides it: the main
+    // window's toolbar and stamp do nothing while it is open.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::WindowMinimizeButtonHint);
 }
 

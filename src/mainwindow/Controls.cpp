@@ -7,9 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -18,36 +16,6 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyleOptionTabWidgetFrame>
-
-QRect screenAreaOf(const QWidget* window)
-{
-    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
-    if (!screen)
-        screen = window->screen();
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
-
-QMargins frameOf(const QWidget* window)
-{
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
-}
-
-void keepOnScreen(QWidget* window)
-{
-    const QRect area = screenAreaOf(window).marginsRemoved(frameOf(window));
-    if (area.isEmpty())
-        return;
-    const QRect now = window->geometry();
-    const int left = std::max(area.left(), std::min(now.left(), area.right() + 1 - now.width()));
-    const int top = std::max(area.top(), std::min(now.top(), area.bottom() + 1 - now.height()));
-    if (QPoint(left, top) != now.topLeft())
-        placeWindow(window, left, top);
-}
 
 void BackdropWidget::setBackdrop(const QImage* picture)
 {

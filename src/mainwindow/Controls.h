@@ -12,22 +12,6 @@
 
 class QMimeData;
 
-// Places a top-level window so that its Left and Top (its geometry, frame excluded) are
-// the given numbers.
-inline void placeWindow(QWidget* window, int left, int top)
-{
-    window->setGeometry(left, top, window->width(), window->height());
-}
-
-// The available area of the screen a top-level window stands on (the primary screen's
-// when it stands on none).
-QRect screenAreaOf(const QWidget* window);
-// The room a window's frame takes around its geometry; none until the window system drew it.
-QMargins frameOf(const QWidget* window);
-// Moves a top-level window by the least that brings it, frame included, within its
-// screen's available area; one larger than the area keeps its top-left corner in it.
-void keepOnScreen(QWidget* window);
-
 // A push button that code can push: the Action runs before push() returns, also while
 // the button is hidden.
 class PushButton : public QPushButton {

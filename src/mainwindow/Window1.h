@@ -51,6 +51,8 @@ public:
     int Top() const { return geometry().y(); }
     int Width() const { return m_content->width(); }
     int Height() const { return m_content->height(); }
+    // Its size once open, menus and toolbar (shown as it opens) included.
+    QSize openedSize() const;
 
     // ---- Controls outside the pages.
     platform::HttpClient* UpdateCheck = nullptr;

@@ -129,43 +129,6 @@ std::optional<QPoint> storedPosition(const QString& line1, const QString& line2)
     return QPoint(*left, *top);
 }
 
-namespace {
-// The title bar above a window's top edge, as far as it can be told before the window has
-// a frame, and how much of it has to be on a screen for the user to take hold of it.
-constexpr qint64 kTitleBarHeight = 24;
-constexpr qint64 kGripWidth = 40;
-
-bool titleBarReachable(const QList<QRect>& areas, const QPoint& topLeft, const QSize& size)
-{
-    // In 64 bits: a saved position may be any 32-bit number.
-    const qint64 left = topLeft.x();
-    const qint64 right = left + size.width();
-    const qint64 bottom = topLeft.y();
-    const qint64 top = bottom - kTitleBarHeight;
-    for (const QRect& area : areas) {
-        const qint64 width = std::min<qint64>(right, qint64(area.left()) + area.width())
-            - std::max<qint64>(left, area.left());
-        const qint64 height = std::min<qint64>(bottom, qint64(area.top()) + area.height())
-            - std::max<qint64>(top, area.top());
-        if (width >= std::min<qint64>(kGripWidth, size.width()) && height >= kTitleBarHeight / 2)
-            return true;
-    }
-    return false;
-}
-} // namespace
-
-QPoint openingPosition(const QList<QRect>& areas, const std::optional<QPoint>& wanted, const QSize& size)
-{
-    if (areas.isEmpty())
-        return wanted.value_or(QPoint());
-    if (wanted && titleBarReachable(areas, *wanted, size))
-        return *wanted;
-    // Centred, but never starting before the area when the window is the larger.
-    const QRect& area = areas.constFirst();
-    return {std::max(area.left(), truncated(area.left() + (area.width() - size.width()) / 2.0)),
-            std::max(area.top(), truncated(area.top() + (area.height() - size.height()) / 2.0))};
-}
-
 QString exportFolderFor(const QString& line4)
 {
     if (!line4.isEmpty() && line4 != QLatin1String("0")) {

@@ -39,11 +39,6 @@ std::optional<std::int32_t> toInt32(double value);
 // "" or "0", or its number does not fit a 32-bit integer.
 std::optional<QPoint> storedPosition(const QString& line1, const QString& line2);
 
-// Where a window of `size` (frame excluded) opens, given the screens' available areas,
-// the primary's first: at `wanted` when its title bar can be reached on one of them,
-// otherwise (or with nothing wanted) centred on the primary's area.
-QPoint openingPosition(const QList<QRect>& areas, const std::optional<QPoint>& wanted, const QSize& size);
-
 // The default export folder for line 4: its absolute path when it names an existing
 // folder, otherwise the Desktop.
 QString exportFolderFor(const QString& line4);

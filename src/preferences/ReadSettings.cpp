@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/Module1.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "preferences/PreferenceValues.h"
 #include "preferences/WindowP.h"
@@ -56,7 +57,8 @@ void App::ReadSettings()
     // Judged against the screens as they are now; the window has no place of its own yet.
     Window1& main = Window1::instance();
     const std::optional<QPoint> stored = Preferences::storedPosition(MyText01, MyText02);
-    const QPoint place = Preferences::openingPosition(availableAreas(), stored, QSize(main.Width(), main.Height()));
+    const QPoint place =
+        openingPosition(availableAreas(), stored, QSize(main.Width(), main.Height()), main.openedSize());
     placeWindow(&main, place.x(), place.y());
     placeWindow(&prefs, place.x(), place.y());
     const bool asStored = stored && *stored == place;

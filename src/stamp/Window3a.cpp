@@ -4,6 +4,7 @@
 #include "app/Resources.h"
 #include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/DroppedFiles.h"

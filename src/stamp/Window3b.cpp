@@ -2,6 +2,7 @@
 
 #include "app/Resources.h"
 #include "mainwindow/Building.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "preferences/PreferenceValues.h"
 #include "preferences/WindowP.h"

@@ -3,6 +3,7 @@
 #include "app/FileTypes.h"
 #include "app/Resources.h"
 #include "mainwindow/Building.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/DroppedFiles.h"

@@ -1,0 +1,96 @@
+#include "mainwindow/Placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+
+void placeWindow(QWidget* window, int left, int top)
+{
+    window->setGeometry(left, top, window->width(), window->height());
+}
+
+QRect screenAreaOf(const QWidget* window)
+{
+    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QMargins frameOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+QPoint fittedPosition(const QRect& area, const QMargins& frame, const QPoint& wanted, const QSize& size)
+{
+    const QRect room = area.marginsRemoved(frame);
+    if (room.isEmpty())
+        return wanted;
+    // The lower bound last: where the window is the larger, its top-left wins.
+    return {std::max(room.left(), std::min(wanted.x(), room.right() + 1 - size.width())),
+            std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - size.height()))};
+}
+
+void keepOnScreen(QWidget* window)
+{
+    const QRect now = window->geometry();
+    const QPoint place = fittedPosition(screenAreaOf(window), frameOf(window), now.topLeft(), now.size());
+    if (place != now.topLeft())
+        placeWindow(window, place.x(), place.y());
+}
+
+namespace {
+// The title bar above a window's top edge, as far as it can be told before the window has
+// a frame, and how much of it has to be on a screen for the user to take hold of it.
+constexpr int kTitleBarHeight = 24;
+constexpr qint64 kGripWidth = 40;
+
+// How much of the title bar of a window at `topLeft` lies on `area`, none when too little
+// to take hold of. In 64 bits: a saved position may be any 32-bit number.
+qint64 titleBarOn(const QRect& area, const QPoint& topLeft, const QSize& size)
+{
+    const qint64 left = topLeft.x();
+    const qint64 right = left + size.width();
+    const qint64 bottom = topLeft.y();
+    const qint64 top = bottom - kTitleBarHeight;
+    const qint64 width = std::min<qint64>(right, qint64(area.left()) + area.width()) - std::max<qint64>(left, area.left());
+    const qint64 height = std::min<qint64>(bottom, qint64(area.top()) + area.height()) - std::max<qint64>(top, area.top());
+    if (width < std::min<qint64>(kGripWidth, size.width()) || height < kTitleBarHeight / 2)
+        return 0;
+    return width * height;
+}
+} // namespace
+
+QPoint openingPosition(const QList<QRect>& areas, const std::optional<QPoint>& wanted, const QSize& content,
+                       const QSize& whole)
+{
+    if (areas.isEmpty())
+        return wanted.value_or(QPoint());
+    const QMargins titleBar(0, kTitleBarHeight, 0, 0);
+    if (wanted) {
+        // Of the screens where its title bar can be reached, the one that shows most of that.
+        const QRect* best = nullptr;
+        qint64 most = 0;
+        for (const QRect& area : areas) {
+            const qint64 shown = titleBarOn(area, *wanted, whole);
+            if (shown > most) {
+                best = &area;
+                most = shown;
+            }
+        }
+        if (best)
+            return fittedPosition(*best, titleBar, *wanted, whole);
+    }
+    const QRect& area = areas.constFirst();
+    const QPoint centred(area.left() + (area.width() - content.width()) / 2,
+                         area.top() + (area.height() - content.height()) / 2);
+    return fittedPosition(area, titleBar, centred, whole);
+}
