@@ -11,6 +11,7 @@
 #include "stamp/Window3c.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
+#include "platform/DroppedFiles.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ void App::Event_Open()
         return;
 
     removeGoneBuilds();
+    platform::DroppedFiles::removeGoneRuns();
     myDB2 = std::make_unique<platform::Database>();
     myDB2->setEncryptionKey(platform::Config::databaseKey());
     myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));

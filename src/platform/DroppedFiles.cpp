@@ -4,12 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QUrl>
 
+#include <cerrno>
 #include <climits>
-#include <memory>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::DroppedFiles {
@@ -36,26 +40,134 @@ QString linkName(const QByteArray& onDisk)
     return name;
 }
 
+// The names in the open folder.
+QList<QByteArray> namesIn(int folder)
+{
+    QList<QByteArray> names;
+    // Read through a copy of the descriptor: closedir closes the one it reads.
+    const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir))
+        if (qstrcmp(entry->d_name, ".") != 0 && qstrcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
+// The folder `name` in `parent`, opened; -1 when it is a link or not this user's.
+int openOwnFolder(int parent, const char* name)
+{
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    if (folder >= 0 && (::fstat(folder, &st) != 0 || st.st_uid != ::geteuid())) {
+        ::close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+// Removes the links in the open folder, never following them, and its folders of this
+// user emptied the same way, `depth` levels down. Anything else stays, and so does the
+// folder that holds it.
+void empty(int folder, int depth)
+{
+    for (const QByteArray& name : namesIn(folder)) {
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(st.st_mode)) {
+            ::unlinkat(folder, name.constData(), 0);
+        } else if (S_ISDIR(st.st_mode) && depth > 0) {
+            const int inner = openOwnFolder(folder, name.constData());
+            if (inner < 0)
+                continue;
+            empty(inner, depth - 1);
+            ::close(inner);
+            ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+        }
+    }
+}
+
+struct Link {
+    QByteArray place;   // its numbered folder
+    QByteArray name;
+    QString path;
+};
+
 // The links of this run, each in a numbered folder of its own (two files may give one
-// replaced name), in a folder only the user can enter. They go when the app ends; the
-// files they point at are never touched.
+// replaced name), in a folder only the user can enter. The folder is known by what it
+// is, not by its name: a cleaner of old temporary files may take it away, and another
+// user put a folder or link of their own at that name, which is never used. They go when
+// the app ends; the files they point at are never touched.
 struct Links {
-    std::unique_ptr<QTemporaryDir> folder;
-    QHash<QByteArray, QString> byTarget;             // the file's path on disk -> its link
+    int folder = -1;
+    QByteArray where;   // its path, by which the app and its tools open the links
+    QHash<QByteArray, Link> byTarget;                // the file's path on disk -> its link
     QHash<QString, std::optional<QString>> folders;  // link -> the file's real folder
     int made = 0;
 
     ~Links()
     {
-        if (!folder)
+        const bool named = intact();
+        drop();
+        if (named)
+            ::rmdir(where.constData());
+    }
+
+    // Still the folder this run made, only the user's, and still the one its path names.
+    bool intact() const
+    {
+        struct stat own {}, named {};
+        return folder >= 0 && ::fstat(folder, &own) == 0 && S_ISDIR(own.st_mode) && own.st_uid == ::geteuid()
+            && (own.st_mode & 07777) == 0700 && own.st_nlink > 0 && ::lstat(where.constData(), &named) == 0
+            && S_ISDIR(named.st_mode) && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+    }
+
+    // Lets the folder go, emptied of the links it holds wherever it is now. The links'
+    // real folders are kept: a link given out before still has its outputs beside its file.
+    void drop()
+    {
+        if (folder < 0)
             return;
-        for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
-            const QByteArray link = QFile::encodeName(it.key());
-            ::unlink(link.constData());
-            ::rmdir(QFile::encodeName(QFileInfo(it.key()).path()).constData());
-        }
-        folder->setAutoRemove(false);
-        ::rmdir(QFile::encodeName(folder->path()).constData());
+        struct stat own {};
+        if (::fstat(folder, &own) == 0 && own.st_uid == ::geteuid())
+            empty(folder, 1);
+        ::close(folder);
+        folder = -1;
+        byTarget.clear();
+    }
+
+    // A fresh folder, named for this process so that the next start can tell it from a
+    // running one's when this run leaves it.
+    bool make()
+    {
+        where = QFile::encodeName(
+            QDir(QDir::tempPath()).filePath(QStringLiteral("tessarin-%1-XXXXXX").arg(::getpid())));
+        if (!::mkdtemp(where.data()))
+            return false;
+        folder = ::open(where.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (intact())
+            return true;
+        drop();
+        return false;
+    }
+
+    // The link still points at `target`, from a folder of this user.
+    bool pointsAt(const Link& link, const QByteArray& target) const
+    {
+        const int place = openOwnFolder(folder, link.place.constData());
+        if (place < 0)
+            return false;
+        QByteArray read(target.size() + 1, '\0');
+        const ssize_t size = ::readlinkat(place, link.name.constData(), read.data(), size_t(read.size()));
+        ::close(place);
+        return size == target.size() && read.startsWith(target);
     }
 };
 
@@ -68,31 +180,29 @@ Links& links()
 QString linkTo(const QByteArray& target)
 {
     Links& all = links();
-    // A link or folder cleared away meanwhile (a cleaner of old temporary files) is made
-    // again.
-    if (const auto it = all.byTarget.constFind(target); it != all.byTarget.cend() && QFileInfo(*it).isSymLink())
-        return *it;
-    if (all.folder && !QFileInfo(all.folder->path()).isDir()) {
-        all.folder->setAutoRemove(false);
-        all.folder.reset();
-    }
-    if (!all.folder) {
-        all.folder = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tessarin-XXXXXX")));
-        if (!all.folder->isValid()) {
-            all.folder.reset();
+    if (!all.intact()) {
+        all.drop();
+        if (!all.make())
             return {};
-        }
     }
+    if (const auto it = all.byTarget.constFind(target); it != all.byTarget.cend() && all.pointsAt(*it, target))
+        return it->path;
     const qsizetype slash = target.lastIndexOf('/');
-    const QString name = linkName(target.mid(slash + 1));
-    const QString place = all.folder->filePath(QString::number(++all.made));
-    const QString link = QDir(place).filePath(name);
-    if (!QDir().mkdir(place) || ::symlink(target.constData(), QFile::encodeName(link).constData()) != 0) {
-        QDir().rmdir(place);
+    const QByteArray name = QFile::encodeName(linkName(target.mid(slash + 1)));
+    const QByteArray place = QByteArray::number(++all.made);
+    if (::mkdirat(all.folder, place.constData(), 0700) != 0)
+        return {};
+    const int inner = openOwnFolder(all.folder, place.constData());
+    const bool linked = inner >= 0 && ::symlinkat(target.constData(), inner, name.constData()) == 0;
+    if (inner >= 0)
+        ::close(inner);
+    if (!linked) {
+        ::unlinkat(all.folder, place.constData(), AT_REMOVEDIR);
         return {};
     }
+    const QString link = QFile::decodeName(all.where + '/' + place + '/' + name);
     const QByteArray folder = slash > 0 ? target.left(slash) : QByteArrayLiteral("/");
-    all.byTarget.insert(target, link);
+    all.byTarget.insert(target, Link{place, name, link});
     all.folders.insert(link, isUtf8(folder) ? std::optional(QString::fromUtf8(folder)) : std::nullopt);
     return link;
 }
@@ -119,6 +229,28 @@ std::optional<QString> folderOf(const QString& path)
     if (const auto it = all.folders.constFind(absolute); it != all.folders.cend())
         return *it;
     return QFileInfo(absolute).absolutePath();
+}
+
+void removeGoneRuns()
+{
+    static const QRegularExpression run(QStringLiteral("^tessarin-(\\d{1,9})-[A-Za-z0-9]{6}$"));
+    const int temp = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (temp < 0)
+        return;
+    for (const QByteArray& name : namesIn(temp)) {
+        // A run that still goes, or whose state this user cannot see, may still use its folder.
+        const QRegularExpressionMatch match = run.match(QString::fromLatin1(name));
+        const pid_t runner = match.hasMatch() ? pid_t(match.captured(1).toInt()) : 0;
+        if (runner <= 0 || runner == ::getpid() || ::kill(runner, 0) == 0 || errno != ESRCH)
+            continue;
+        const int left = openOwnFolder(temp, name.constData());
+        if (left < 0)
+            continue;
+        empty(left, 1);
+        ::close(left);
+        ::unlinkat(temp, name.constData(), AT_REMOVEDIR);
+    }
+    ::close(temp);
 }
 
 } // namespace platform::DroppedFiles

@@ -15,12 +15,17 @@ class QUrl;
 namespace platform::DroppedFiles {
 
 // The path of a dropped file URL: its local path, or the link made for it; the same link
-// each time the same file is dropped.
+// each time the same file is dropped, while it still points at the file.
 QString path(const QUrl& url);
 
 // The folder that holds the file at `path`: the real folder of a file reached through a
 // link path() made, the folder of `path` otherwise. None when that real folder's own
 // name is not UTF-8, so that Qt cannot name it.
 std::optional<QString> folderOf(const QString& path);
+
+// Removes the folders of links that runs of this user left in the temporary folder when
+// they could not end as they should (killed, or the computer went down); never one of
+// a run still going, nor anything of another user.
+void removeGoneRuns();
 
 } // namespace platform::DroppedFiles
