@@ -60,6 +60,7 @@ void App::Event_Open()
         return;
 
     removeGoneBuilds();
+    waitForPlacing();
     myDB2 = std::make_unique<platform::Database>();
     myDB2->setEncryptionKey(platform::Config::databaseKey());
     myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));
