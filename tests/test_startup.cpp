@@ -13,9 +13,56 @@
 
 #include <csignal>
 
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace testsupport;
+
+namespace {
+
+// The environment of a start in a process of its own (startInASecondProcess) on the data
+// folder under `share`, with the linkless shim refusing the calls `refuse` names.
+QProcessEnvironment startEnvironment(const QString& share, const QString& refuse, const QString& log)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TESSARIN_TEST_DATA_HOME", share);
+    const QString preloaded = environment.value("LD_PRELOAD");
+    environment.insert("LD_PRELOAD", QString(TESSARIN_LINKLESS_SHIM) + (preloaded.isEmpty() ? "" : ":" + preloaded));
+    environment.insert("TESSARIN_SHIM_REFUSE", refuse);
+    environment.insert("TESSARIN_SHIM_LOG", log);
+    return environment;
+}
+
+// Whether the process `pid` waits for a flock() lock (the kernel's /proc/locks).
+bool waitsForALock(qint64 pid)
+{
+    for (const QString& line : QString::fromLatin1(readAll("/proc/locks")).split('\n')) {
+        const QStringList fields = line.split(' ', Qt::SkipEmptyParts);
+        if (fields.contains("->") && fields.contains("FLOCK") && fields.contains(QString::number(pid)))
+            return true;
+    }
+    return false;
+}
+
+// The rows of the settings table in `file`, opened with the configured key; "" when it
+// does not open.
+QString settingsCount(const QString& file)
+{
+    platform::Database db;
+    db.setEncryptionKey(platform::Config::databaseKey());
+    db.setDatabaseFile(file);
+    const auto rows = db.connect() ? db.select("SELECT count(*) FROM Settingz") : std::nullopt;
+    return rows ? rows->at(0).at(0) : QString();
+}
+
+// The calls the shim refused, in order.
+QStringList refusedCalls(const QString& log)
+{
+    return QString::fromUtf8(readAll(log)).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -263,15 +310,23 @@ private slots:
     }
 
     // Two first starts at once, in two processes on one data folder: one whole database,
-    // and each instance runs on it (or says clearly that it cannot).
+    // and each instance runs on it (or says clearly that it cannot), however the data
+    // folder's file system puts it in place.
+    void twoFirstStartsAtOnce_data()
+    {
+        QTest::addColumn<QString>("refuse");
+        QTest::newRow("links") << "";
+        QTest::newRow("no links") << "link";
+        QTest::newRow("no links, no rename flags") << "link renameat2";
+    }
     void twoFirstStartsAtOnce()
     {
+        QFETCH(QString, refuse);
         const QString shared = home() + "/shared";
         for (int trial = 0; trial < 5; ++trial) {
             QDir(shared).removeRecursively();
             QVERIFY(QDir().mkpath(shared + "/.local/share"));
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("TESSARIN_TEST_DATA_HOME", shared + "/.local/share");
+            const QProcessEnvironment environment = startEnvironment(shared + "/.local/share", refuse, shared + "/refused");
             QProcess first, second;
             for (QProcess* p : {&first, &second}) {
                 p->setProcessEnvironment(environment);
@@ -285,22 +340,124 @@ private slots:
             }
             const QString folder = shared + "/.local/share/Tessarin";
             QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
-            platform::Database db;
-            db.setEncryptionKey(platform::Config::databaseKey());
-            db.setDatabaseFile(folder + "/Tessarin");
-            QVERIFY(db.connect());
-            const auto rows = db.select("SELECT count(*) FROM Settingz");
-            QVERIFY(rows);
-            QCOMPARE(rows->at(0).at(0), QString("26"));
+            QCOMPARE(settingsCount(folder + "/Tessarin"), QString("26"));
+            // The start that put its database in place went the way asked (the other may
+            // have found it whole).
+            const QStringList calls = refusedCalls(shared + "/refused");
+            QCOMPARE(calls.contains("link"), refuse.contains("link"));
+            QCOMPARE(calls.contains("renameat2 RENAME_NOREPLACE"), refuse.contains("renameat2"));
         }
     }
 
-    // One side of twoFirstStartsAtOnce, run in a process of its own.
+    // Where the data folder's file system has no hard links (exFAT, vfat, some network
+    // mounts), the first start puts its database in place by renameat2 without replacing;
+    // where that has no flags either, it copies the database into a file it makes at the
+    // name. Nothing at the name is ever replaced: a database another start put there
+    // meanwhile stays as it is, an empty file is the database's place, and a failed copy
+    // leaves the folder as it was.
+    void aFirstStartPlacesItsDatabaseWithoutReplacingAnything_data()
+    {
+        QTest::addColumn<QString>("refuse");        // the calls the shim refuses
+        QTest::addColumn<QVariant>("appears");      // what another start puts at the name meanwhile
+        QTest::addColumn<bool>("runs");
+        QTest::addColumn<QStringList>("refused");   // the calls refused, in order
+        const QVariant nothing, empty(QByteArray("")), database(QByteArray("another start's database"));
+        const QString noLinks = "link", neither = "link renameat2";
+        const QStringList linkRefused{"link"}, bothRefused{"link", "renameat2 RENAME_NOREPLACE"};
+        const QStringList exchangeRefused = bothRefused + QStringList{"renameat2 RENAME_EXCHANGE"};
+        QTest::newRow("links") << "" << nothing << true << QStringList();
+        QTest::newRow("no links") << noLinks << nothing << true << linkRefused;
+        QTest::newRow("no links, no rename flags") << neither << nothing << true << bothRefused;
+        QTest::newRow("links, an empty file appears") << "" << empty << true << QStringList();
+        QTest::newRow("no links, an empty file appears") << noLinks << empty << true << linkRefused;
+        QTest::newRow("no links, no rename flags, an empty file appears") << neither << empty << true << exchangeRefused;
+        QTest::newRow("links, a database appears") << "" << database << false << QStringList();
+        QTest::newRow("no links, a database appears") << noLinks << database << false << linkRefused;
+        QTest::newRow("no links, no rename flags, a database appears") << neither << database << false << bothRefused;
+        QTest::newRow("no links, no rename flags, the copy is not synced")
+            << neither + " fsync" << nothing << false << bothRefused + QStringList{"fsync"};
+        QTest::newRow("no links, no rename flags, an empty file appears, the copy is not synced")
+            << neither + " fsync" << empty << false << exchangeRefused + QStringList{"fsync"};
+    }
+    void aFirstStartPlacesItsDatabaseWithoutReplacingAnything()
+    {
+        QFETCH(QString, refuse);
+        QFETCH(QVariant, appears);
+        QFETCH(bool, runs);
+        QFETCH(QStringList, refused);
+        const QString shared = home() + "/shared";
+        QDir(shared).removeRecursively();
+        QVERIFY(QDir().mkpath(shared + "/.local/share"));
+        const QString folder = shared + "/.local/share/Tessarin", file = folder + "/Tessarin";
+        QProcessEnvironment environment = startEnvironment(shared + "/.local/share", refuse, shared + "/refused");
+        environment.insert("TESSARIN_SHIM_TARGET", file);
+        if (appears.isValid())
+            environment.insert("TESSARIN_SHIM_PLANT", appears.toString());
+
+        QProcess start;
+        start.setProcessEnvironment(environment);
+        start.start(QCoreApplication::applicationFilePath(), {"startInASecondProcess"});
+        QVERIFY(start.waitForFinished(60000));
+        const QByteArray out = start.readAllStandardOutput();
+        QCOMPARE(refusedCalls(shared + "/refused"), refused);
+        const bool left = runs || appears.isValid();
+        QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden),
+                 left ? QStringList{"Tessarin"} : QStringList());
+        if (!runs) {
+            QVERIFY2(out.contains("instance: refused\nmessage: Database Error\n\nThere was an error when creating a database.\n"),
+                     out.constData());
+            if (appears.isValid())
+                QCOMPARE(readAll(file), appears.toByteArray());
+            return;
+        }
+        QVERIFY2(out.contains("instance: running\n"), out.constData());
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+        QCOMPARE(mode_t(st.st_mode & 07777), mode_t(0600));
+        QCOMPARE(settingsCount(file), QString("26"));
+    }
+
+    // Where the file system has neither hard links nor renameat2's flags, a first start
+    // copies its database into a file at the name, locked until it is whole: another
+    // start waits for it, and runs on the whole database.
+    void aStartWaitsForADatabaseBeingCopiedIn()
+    {
+        startApplication();
+        stopApplication();
+        const QByteArray database = readAll(databaseFile());
+        const qint64 half = database.size() / 2;   // the first pages
+        QVERIFY(half > 0);
+        const QString shared = home() + "/shared";
+        QDir(shared).removeRecursively();
+        const QString folder = shared + "/.local/share/Tessarin", file = folder + "/Tessarin";
+        QVERIFY(QDir().mkpath(folder));
+        QFile copy(file);
+        QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered));
+        QCOMPARE(::flock(copy.handle(), LOCK_EX), 0);
+        QCOMPARE(copy.write(database.left(half)), half);
+
+        QProcess start;
+        start.setProcessEnvironment(startEnvironment(shared + "/.local/share", "link renameat2", shared + "/refused"));
+        start.start(QCoreApplication::applicationFilePath(), {"startInASecondProcess"});
+        QVERIFY(start.waitForStarted(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(waitsForALock(start.processId()), patienceMs);
+        QCOMPARE(copy.write(database.mid(half)), database.size() - half);
+        copy.close();
+
+        QVERIFY(start.waitForFinished(60000));
+        const QByteArray out = start.readAllStandardOutput();
+        QVERIFY2(out.contains("instance: running\n"), out.constData());
+        QCOMPARE(refusedCalls(shared + "/refused"), QStringList());   // it built nothing
+        QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
+        QCOMPARE(readAll(file), database);
+    }
+
+    // A start in a process of its own, for the tests above: what came of it, and what it said.
     void startInASecondProcess()
     {
         const QByteArray data = qgetenv("TESSARIN_TEST_DATA_HOME");
         if (data.isEmpty())
-            QSKIP("only run by twoFirstStartsAtOnce");
+            QSKIP("only run by the tests that start a process of their own");
         qputenv("XDG_DATA_HOME", data);
         App* app = startApplication();
         const QString file = QString::fromLocal8Bit(data) + "/Tessarin/Tessarin";
@@ -312,6 +469,8 @@ private slots:
         else
             state = "running";
         std::printf("instance: %s\n", state.constData());
+        for (const QString& message : dialogs().messages)
+            std::printf("message: %s\n", message.toLocal8Bit().constData());
         std::fflush(stdout);
     }
 

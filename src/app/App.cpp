@@ -62,6 +62,7 @@ void App::Event_Open()
 
     removeGoneBuilds();
     platform::DroppedFiles::removeGoneRuns();
+    waitForPlacing();
     myDB2 = std::make_unique<platform::Database>();
     myDB2->setEncryptionKey(platform::Config::databaseKey());
     myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));

@@ -46,6 +46,8 @@ private:
     void CreateDatabaseFile2();
     // Removes what first starts that ended while building left in the data folder.
     void removeGoneBuilds() const;
+    // Waits while another first start copies its database into place (see putInPlace).
+    void waitForPlacing() const;
     // The message for what could not be made, or "" when the folder and file are there.
     QString prepareDataFolder();
     bool checkDatabaseKey();

@@ -15,6 +15,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,29 +89,142 @@ QString buildingName(const QString& file)
                       .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
 }
 
+// What is at the database's name after putInPlace: nothing usable, a database this
+// instance made (it may remove it), or one that stays whoever filled it.
+enum class Placed { No, Made, Kept };
+
+// link() where the file system has no hard links (exFAT, vfat, some network mounts).
+bool noHardLinks(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// renameat2() with a flag the file system does not take.
+bool noRenameFlags(int error)
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The regular file at `path` opened with `flags` and locked with `lock` (flock), or -1.
+// The wait for the lock is the wait for a start that copies its database into it.
+int openLocked(const QByteArray& path, int flags, int lock)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int locked;
+    while ((locked = ::flock(fd, lock)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The file at the database's name, locked exclusively and still at the name, or -1.
+// Only the holder of that lock changes what the name holds, so the name is looked at
+// again once the lock is had: what a start waited for may have given way meanwhile.
+int lockedAtName(const QByteArray& to, struct stat& held)
+{
+    for (int look = 0; look < 4; ++look) {
+        const int fd = openLocked(to, O_RDWR, LOCK_EX);
+        struct stat named {};
+        if (fd < 0)
+            return -1;
+        if (::fstat(fd, &held) == 0 && ::lstat(to.constData(), &named) == 0 && sameFile(held, named))
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// Writes the built database into the empty file open at `fd`, owner-only and synced.
+bool copyInto(int fd, const QString& built)
+{
+    QFile source(built), target;
+    if (!source.open(QIODevice::ReadOnly)
+        || !target.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        return false;
+    const QByteArray bytes = source.readAll();
+    return !bytes.isEmpty() && source.error() == QFileDevice::NoError && target.write(bytes) == bytes.size()
+        && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && ::fsync(fd) == 0;
+}
+
+// The file at the name, which this instance made empty (`made`) or found there, is
+// locked: a database in it stays and is the one to connect to. An empty one found there
+// is swapped with the build where the file system can; else the build is copied into
+// the empty file. A failed copy leaves things as found: the file this instance made
+// goes, a file it found is emptied again.
+Placed settleAtName(const QString& built, const QByteArray& from, const QByteArray& to,
+                    const struct stat* made)
+{
+    struct stat held {};
+    const int fd = lockedAtName(to, held);
+    if (fd < 0)
+        return Placed::No;
+    const bool ours = made && sameFile(held, *made);
+    Placed placed = Placed::Kept;
+    if (held.st_size > 0) {
+        // Filled under the lock, whole: never replaced.
+    } else if (!ours && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
+        // Swapped, not renamed over, so that a database that took the empty file's place
+        // an instant ago is seen and put back.
+        struct stat swapped {};
+        placed = Placed::Made;
+        if (::lstat(from.constData(), &swapped) == 0 && swapped.st_size > 0
+            && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0)
+            placed = Placed::Kept;
+    } else if (!ours && !noRenameFlags(errno)) {
+        placed = Placed::No;
+    } else if (copyInto(fd, built)) {
+        placed = ours ? Placed::Made : Placed::Kept;
+    } else {
+        if (ours)
+            ::unlink(to.constData());
+        else
+            ::ftruncate(fd, 0);
+        placed = Placed::No;
+    }
+    ::close(fd);
+    return placed;
+}
+
 // Puts the database built at `built` at `file` without ever replacing a database that
 // another instance put there meanwhile: that one stays, and is the one to connect to.
-// Only an empty file left at the name is replaced. True when `file` holds a database.
-bool putInPlace(const QString& built, const QString& file)
+// Only an empty file left at the name is replaced or filled. Where the file system has
+// neither hard links nor renameat2's flags, the database is copied into a file made at
+// the name, locked until it is whole.
+Placed putInPlace(const QString& built, const QString& file)
 {
     const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(file);
     if (::link(from.constData(), to.constData()) == 0)
-        return true;
-    if (errno != EEXIST)
-        return false;
-    struct stat there {};
-    if (::lstat(to.constData(), &there) != 0 || !S_ISREG(there.st_mode))
-        return false;
-    if (there.st_size > 0)
-        return true;   // another instance's, complete: it is put in place only when it is
-    // Swapped, not renamed over, so that a database that took the empty file's place
-    // an instant ago is seen and put back.
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0)
-        return false;
-    struct stat swapped {};
-    if (::lstat(from.constData(), &swapped) == 0 && swapped.st_size > 0)
-        ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE);
-    return true;
+        return Placed::Made;
+    if (errno == EEXIST)
+        return settleAtName(built, from, to, nullptr);
+    if (!noHardLinks(errno))
+        return Placed::No;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return Placed::Made;
+    if (errno == EEXIST)
+        return settleAtName(built, from, to, nullptr);
+    if (!noRenameFlags(errno))
+        return Placed::No;
+    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return errno == EEXIST ? settleAtName(built, from, to, nullptr) : Placed::No;
+    struct stat made {};
+    ::fstat(fd, &made);
+    ::close(fd);
+    return settleAtName(built, from, to, &made);
 }
 
 } // namespace
@@ -131,6 +245,13 @@ void App::removeGoneBuilds() const
     }
 }
 
+void App::waitForPlacing() const
+{
+    const int fd = openLocked(QFile::encodeName(QDir(dFdr).filePath(AppFolder)), O_RDONLY, LOCK_SH);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 void App::CreateDatabaseFile2()
 {
     const QString key = platform::Config::databaseKey();
@@ -142,19 +263,12 @@ void App::CreateDatabaseFile2()
     // Two first starts at once each build their own, and the first put in place wins.
     const QString building = buildingName(file);
     const bool built = !key.isEmpty() && buildDatabase(building, key);
-    const auto identity = [](const QString& path) {
-        struct stat st {};
-        return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? std::pair(st.st_dev, st.st_ino)
-                                                                      : std::pair(dev_t(0), ino_t(0));
-    };
-    const auto builtFile = identity(building);
-    const bool placed = built && putInPlace(building, file);
-    const bool ours = placed && identity(file) == builtFile;
+    const Placed placed = built ? putInPlace(building, file) : Placed::No;
     QFile::remove(building);
-    const bool made = placed && myDB2->connect();
+    const bool made = placed != Placed::No && myDB2->connect();
     if (!made) {
         // Only what this instance made goes: never another instance's database.
-        if (ours && !myDB2->isOpen())
+        if (placed == Placed::Made && !myDB2->isOpen())
             QFile::remove(file);
         platform::Dialogs::instance().messageBox(
             QStringLiteral("Database Error\n\nThere was an error when creating a database."));

@@ -1,0 +1,141 @@
+// Loaded with LD_PRELOAD into a test's own process, this makes its files behave as on a
+// file system without hard links (exFAT, vfat, some network mounts), and the calls the
+// test names fail as such a file system fails them:
+//   TESSARIN_SHIM_REFUSE  the calls refused, among "link" (link, linkat: EPERM),
+//                         "renameat2" (renameat2 with flags: EINVAL) and "fsync" (fsync
+//                         of the file at TESSARIN_SHIM_TARGET: EIO)
+//   TESSARIN_SHIM_LOG     a file each refused call adds a line to, so a test knows its
+//                         calls came this way
+//   TESSARIN_SHIM_PLANT   bytes put at TESSARIN_SHIM_TARGET (a new file, 0644 as one made
+//                         by hand) at the first link() to it, as if put there the instant
+//                         before
+// Calls not refused go to the C library's own functions.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+template <typename Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+bool refused(const char* call)
+{
+    const char* list = std::getenv("TESSARIN_SHIM_REFUSE");
+    if (!list)
+        return false;
+    const std::string words = std::string(" ") + list + " ";
+    return words.find(std::string(" ") + call + " ") != std::string::npos;
+}
+
+void writeAll(int fd, const char* bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= size_t(written);
+    }
+}
+
+// Refuses the call with `error`, noted in the log.
+int refuse(const std::string& line, int error)
+{
+    if (const char* log = std::getenv("TESSARIN_SHIM_LOG")) {
+        const int saved = errno;
+        const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            writeAll(fd, (line + "\n").c_str(), line.size() + 1);
+            ::close(fd);
+        }
+        errno = saved;
+    }
+    errno = error;
+    return -1;
+}
+
+void plant(const char* to)
+{
+    static bool planted = false;
+    const char* target = std::getenv("TESSARIN_SHIM_TARGET");
+    const char* bytes = std::getenv("TESSARIN_SHIM_PLANT");
+    if (planted || !target || !bytes || std::strcmp(to, target) != 0)
+        return;
+    planted = true;
+    const int saved = errno;
+    const int fd = ::open(to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        writeAll(fd, bytes, std::strlen(bytes));
+        ::close(fd);
+    }
+    errno = saved;
+}
+
+bool isTarget(int fd)
+{
+    const char* target = std::getenv("TESSARIN_SHIM_TARGET");
+    struct stat open {}, named {};
+    return target && ::fstat(fd, &open) == 0 && ::stat(target, &named) == 0 && open.st_dev == named.st_dev
+        && open.st_ino == named.st_ino;
+}
+
+std::string renameFlags(unsigned int flags)
+{
+    if (flags == RENAME_NOREPLACE)
+        return "RENAME_NOREPLACE";
+    if (flags == RENAME_EXCHANGE)
+        return "RENAME_EXCHANGE";
+    return std::to_string(flags);
+}
+
+} // namespace
+
+extern "C" {
+
+int link(const char* from, const char* to)
+{
+    plant(to);
+    if (refused("link"))
+        return refuse("link", EPERM);
+    static const auto real = next<int (*)(const char*, const char*)>("link");
+    return real(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    if (refused("link"))
+        return refuse("linkat", EPERM);
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    if (flags != 0 && refused("renameat2"))
+        return refuse("renameat2 " + renameFlags(flags), EINVAL);
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
+int fsync(int fd)
+{
+    if (refused("fsync") && isTarget(fd))
+        return refuse("fsync", EIO);
+    static const auto real = next<int (*)(int)>("fsync");
+    return real(fd);
+}
+
+} // extern "C"
