@@ -8,7 +8,9 @@
 #include "app/Window2.h"
 #include "mainwindow/Placement.h"
 #include "platform/ImageInfo.h"
+#include "platform/PictureData.h"
 #include "platform/Pictures.h"
+#include "platform/PrintColours.h"
 
 #include <Magick++.h>
 
@@ -218,6 +220,56 @@ QStringList captions(const QMenu& menu)
     for (const QAction* a : menu.actions())
         out << (a->isSeparator() ? QString("-") : a->text());
     return out;
+}
+
+// A TIFF of `pages` pages of 40 x 30 pixels at 150 dpi, grey or inks, written by hand so
+// that its directories can be damaged: the header, then each page's directory of eight
+// entries (102 bytes) with the next one's offset, then the resolution both share.
+constexpr int TiffDirectorySize = 2 + 8 * 12 + 4;
+QByteArray tiffPages(bool little, int pages, bool inks)
+{
+    QByteArray bytes;
+    const auto number = [&](quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.append(char(value >> 8 * (little ? i : size - 1 - i)));
+    };
+    bytes.append(little ? "II" : "MM");
+    number(42, 2);
+    number(8, 4);
+    const quint32 resolution = quint32(8 + pages * TiffDirectorySize);
+    for (int page = 0; page < pages; ++page) {
+        number(8, 2);
+        const auto entry = [&](quint32 tag, quint32 type, quint32 value) {
+            number(tag, 2);
+            number(type, 2);
+            number(1, 4);
+            number(value, type == 3 ? 2 : 4);
+            if (type == 3)
+                number(0, 2);
+        };
+        entry(256, 3, 40);
+        entry(257, 3, 30);
+        entry(258, 3, 8);
+        entry(262, 3, inks ? 5 : 1);
+        entry(277, 3, inks ? 4 : 1);
+        entry(282, 5, resolution);
+        entry(283, 5, resolution + 8);
+        entry(296, 3, 2);
+        number(page + 1 < pages ? quint32(8 + (page + 1) * TiffDirectorySize) : 0, 4);
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        number(150, 4);
+        number(1, 4);
+    }
+    return bytes;
+}
+
+// `value` as the four bytes of a TIFF offset at `at`.
+QByteArray withOffset(QByteArray bytes, bool little, int at, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> 8 * (little ? i : 3 - i));
+    return bytes;
 }
 
 } // namespace
@@ -590,6 +642,72 @@ private slots:
         QFETCH(int, depth);
         QFETCH(QString, name);
         QCOMPARE(platform::colorCountName(depth), name);
+    }
+
+    // A TIFF's directories are followed only as far as they lie whole in the file, and
+    // once each: Get Info, the page count and the check for inks agree on what is there.
+    void damagedTiffDirectoriesAreReadSafely_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("facts");   // size, depth, colour space, resolution; "" for none
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("inks");
+        const QString grey = "40 x 30, 8, Gray, 150 x 150", cmyk = "40 x 30, 32, CMYK, 150 x 150";
+        const int second = 8 + TiffDirectorySize, end = 8 + 2 * TiffDirectorySize;
+        const QByteArray two = tiffPages(true, 2, false);
+        QTest::newRow("whole") << tiffPages(true, 1, false) << grey << 1 << false;
+        QTest::newRow("whole, most significant byte first") << tiffPages(false, 1, false) << grey << 1 << false;
+        QTest::newRow("inks") << tiffPages(true, 1, true) << cmyk << 1 << true;
+        QTest::newRow("inks, most significant byte first") << tiffPages(false, 1, true) << cmyk << 1 << true;
+        QTest::newRow("three pages") << tiffPages(false, 3, false) << grey << 3 << false;
+        QTest::newRow("a page that leads to itself") << withOffset(two, true, end - 4, quint32(second)) << grey << 2
+                                                     << false;
+        QTest::newRow("pages that lead to each other") << withOffset(two, true, end - 4, 8) << grey << 2 << false;
+        QTest::newRow("a next page past the end") << withOffset(two, true, end - 4, 100000) << grey << 2 << false;
+        QTest::newRow("first directory past the end") << withOffset(two, true, 4, 100000) << "" << 0 << false;
+        QTest::newRow("first directory in the last byte") << withOffset(two, true, 4, quint32(two.size() - 1)) << ""
+                                                          << 0 << false;
+        QTest::newRow("first directory at its highest offset") << withOffset(two, true, 4, 0xFFFFFFFF) << "" << 0
+                                                               << false;
+        // The resolution after the directories is cut off too.
+        QTest::newRow("second directory cut short") << two.left(second + 2 + 5 * 12) << "40 x 30, 8, Gray, 72 x 72"
+                                                    << 1 << false;
+        QTest::newRow("first directory cut short") << tiffPages(true, 1, false).left(8 + 2 + 5 * 12) << "" << 0
+                                                   << false;
+        QTest::newRow("first directory of inks cut short") << tiffPages(true, 1, true).left(8 + 2 + 5 * 12) << ""
+                                                           << 0 << false;
+        QTest::newRow("no next offset") << tiffPages(true, 1, false).left(8 + 2 + 8 * 12) << "40 x 30, 8, Gray, 72 x 72"
+                                        << 0 << false;
+        QTest::newRow("resolution past the end") << tiffPages(true, 1, false).left(8 + TiffDirectorySize)
+                                                 << "40 x 30, 8, Gray, 72 x 72" << 1 << false;
+        QByteArray empty = tiffPages(true, 1, false);
+        empty[8] = 0;
+        QTest::newRow("no entries") << empty << "" << 0 << false;
+        QByteArray bigger = tiffPages(true, 1, false);
+        bigger[9] = 1;   // 264 entries
+        QTest::newRow("more entries than the file holds") << bigger << "" << 0 << false;
+    }
+    void damagedTiffDirectoriesAreReadSafely()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, facts);
+        QFETCH(int, pages);
+        QFETCH(bool, inks);
+        const QString path = fixture("tiff/page.tif");
+        QVERIFY(QDir().mkpath(fixture("tiff")));
+        const auto removed = qScopeGuard([] { QDir(fixture("tiff")).removeRecursively(); });
+        writeFile(path, bytes);
+
+        const auto read = platform::readImageFacts(path);
+        QCOMPARE(read ? QString("%1 x %2, %3, %4, %5 x %6")
+                            .arg(read->width).arg(read->height).arg(read->depth).arg(read->colorSpace)
+                            .arg(read->dpiX).arg(read->dpiY)
+                      : QString(),
+                 facts);
+        const auto readAt = platform::formats::memoryReader({bytes.constData(), size_t(bytes.size())});
+        QCOMPARE(int(platform::formats::tiffPageOffsets(readAt, std::uint64_t(bytes.size())).size()), pages);
+        QCOMPARE(platform::needsColourManagedDecoding(path, "TIFF"), inks);
+        QVERIFY(!platform::embedsColourProfile(path));
     }
 
     void cutShortFilesAreReadSafely()

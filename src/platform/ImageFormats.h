@@ -5,6 +5,8 @@
 //
 // Formats go by ImageMagick's coder names ("PNG", "JPEG", "TGA", ...); "" is none.
 
+#include "platform/PictureData.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -114,9 +116,6 @@ struct Jpeg2000Header {
 // the file's first 64 KiB: writers put the header right after the file type box.
 inline std::optional<Jpeg2000Header> jpeg2000Header(std::string_view head)
 {
-    const auto u8 = [head](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(head[i])); };
-    const auto be16 = [&](std::size_t i) { return u8(i) << 8 | u8(i + 1); };
-    const auto be32 = [&](std::size_t i) { return be16(i) << 16 | be16(i + 2); };
     const auto sane = [](const Jpeg2000Header& h) {
         return h.width >= 1 && h.height >= 1 && h.components >= 1 && h.components <= 16384 && h.bits >= 1
             && h.bits <= 38;
@@ -126,13 +125,14 @@ inline std::optional<Jpeg2000Header> jpeg2000Header(std::string_view head)
         if (head.size() < 43)
             return std::nullopt;
         Jpeg2000Header h;
-        const std::uint32_t right = be32(8), bottom = be32(12), left = be32(16), top = be32(20);
+        const std::uint32_t right = be32At(head, 8), bottom = be32At(head, 12);
+        const std::uint32_t left = be32At(head, 16), top = be32At(head, 20);
         if (right <= left || bottom <= top)
             return std::nullopt;
         h.width = right - left;
         h.height = bottom - top;
-        h.components = be16(40);
-        h.bits = (u8(42) & 0x7f) + 1;
+        h.components = be16At(head, 40);
+        h.bits = (byteAt(head, 42) & 0x7f) + 1;
         if (!sane(h))
             return std::nullopt;
         return h;
@@ -141,12 +141,12 @@ inline std::optional<Jpeg2000Header> jpeg2000Header(std::string_view head)
     const auto findBox = [&](std::size_t from, std::size_t to, std::string_view type)
         -> std::optional<std::pair<std::size_t, std::size_t>> {
         for (std::size_t at = from; at + 8 <= to;) {
-            std::uint64_t length = be32(at);
+            std::uint64_t length = be32At(head, at);
             std::size_t content = at + 8;
             if (length == 1) {
                 if (at + 16 > to)
                     return std::nullopt;
-                length = std::uint64_t(be32(at + 8)) << 32 | be32(at + 12);
+                length = std::uint64_t(be32At(head, at + 8)) << 32 | be32At(head, at + 12);
                 content = at + 16;
             } else if (length == 0) {
                 length = to - at;
@@ -171,13 +171,13 @@ inline std::optional<Jpeg2000Header> jpeg2000Header(std::string_view head)
     if (!ihdr || ihdr->second - ihdr->first < 14)
         return std::nullopt;
     Jpeg2000Header h;
-    h.height = be32(ihdr->first);
-    h.width = be32(ihdr->first + 4);
-    h.components = be16(ihdr->first + 8);
-    h.bits = (u8(ihdr->first + 10) & 0x7f) + 1;
+    h.height = be32At(head, ihdr->first);
+    h.width = be32At(head, ihdr->first + 4);
+    h.components = be16At(head, ihdr->first + 8);
+    h.bits = (byteAt(head, ihdr->first + 10) & 0x7f) + 1;
     if (const auto colr = findBox(jp2h->first, jp2h->second, "colr");
-        colr && colr->second - colr->first >= 7 && u8(colr->first) == 1)
-        h.colourSpace = be32(colr->first + 3);
+        colr && colr->second - colr->first >= 7 && byteAt(head, colr->first) == 1)
+        h.colourSpace = be32At(head, colr->first + 3);
     if (!sane(h))
         return std::nullopt;
     return h;
@@ -188,17 +188,14 @@ inline std::optional<Jpeg2000Header> jpeg2000Header(std::string_view head)
 // hundreds of megabytes). Nothing: `format` has no such header.
 inline std::optional<HeaderSize> fixedHeaderSize(std::string_view head, std::string_view format)
 {
-    const auto u8 = [head](std::size_t i) { return std::uint32_t(static_cast<unsigned char>(head[i])); };
-    const auto be16 = [&](std::size_t i) { return u8(i) << 8 | u8(i + 1); };
-    const auto le16 = [&](std::size_t i) { return u8(i + 1) << 8 | u8(i); };
-    const auto be32 = [&](std::size_t i) { return be16(i) << 16 | be16(i + 2); };
     const auto checked = [](bool valid, std::uint32_t width, std::uint32_t height) {
         return valid ? HeaderSize{true, width, height} : HeaderSize{};
     };
     if (format == "PSD" || format == "PSB") {
         if (head.size() < 26)
             return HeaderSize{};
-        const std::uint32_t channels = be16(12), rows = be32(14), columns = be32(18), depth = be16(22);
+        const std::uint32_t channels = be16At(head, 12), rows = be32At(head, 14), columns = be32At(head, 18);
+        const std::uint32_t depth = be16At(head, 22);
         const std::uint32_t limit = format == "PSD" ? 30000 : 300000;
         return checked(channels >= 1 && channels <= 56 && rows >= 1 && columns >= 1 && rows <= limit
                            && columns <= limit && (depth == 1 || depth == 8 || depth == 16 || depth == 32),
@@ -207,8 +204,8 @@ inline std::optional<HeaderSize> fixedHeaderSize(std::string_view head, std::str
     if (format == "SGI") {
         if (head.size() < 12)
             return HeaderSize{};
-        const std::uint32_t storage = u8(2), bytesPerChannel = u8(3), dimension = be16(4);
-        const std::uint32_t columns = be16(6), rows = be16(8);
+        const std::uint32_t storage = byteAt(head, 2), bytesPerChannel = byteAt(head, 3), dimension = be16At(head, 4);
+        const std::uint32_t columns = be16At(head, 6), rows = be16At(head, 8);
         return checked(storage <= 1 && bytesPerChannel >= 1 && bytesPerChannel <= 2 && dimension >= 1
                            && dimension <= 3 && columns >= 1 && rows >= 1,
                        columns, rows);
@@ -216,7 +213,8 @@ inline std::optional<HeaderSize> fixedHeaderSize(std::string_view head, std::str
     if (format == "TGA") {
         if (head.size() < 18)
             return HeaderSize{};
-        const std::uint32_t mapType = u8(1), type = u8(2), columns = le16(12), rows = le16(14), bits = u8(16);
+        const std::uint32_t mapType = byteAt(head, 1), type = byteAt(head, 2), bits = byteAt(head, 16);
+        const std::uint32_t columns = le16At(head, 12), rows = le16At(head, 14);
         const bool knownType = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
         return checked(mapType <= 1 && knownType && columns >= 1 && rows >= 1
                            && (bits == 8 || bits == 15 || bits == 16 || bits == 24 || bits == 32),
@@ -230,7 +228,7 @@ inline std::optional<HeaderSize> fixedHeaderSize(std::string_view head, std::str
         // The picture frame after the 512-byte application header: top, left, bottom, right.
         if (head.size() < 522)
             return HeaderSize{};
-        const auto s16 = [&](std::size_t i) { return std::int32_t(std::int16_t(std::uint16_t(be16(i)))); };
+        const auto s16 = [&](std::size_t i) { return std::int32_t(std::int16_t(std::uint16_t(be16At(head, i)))); };
         const std::int32_t width = s16(520) - s16(516), height = s16(518) - s16(514);
         return checked(width >= 1 && height >= 1, std::uint32_t(width), std::uint32_t(height));
     }
@@ -242,13 +240,7 @@ inline HeaderSize pngHeaderSize(std::string_view head)
 {
     if (head.size() < 24 || !hasAt(head, 12, "IHDR"))
         return HeaderSize{};
-    const auto be32 = [head](std::size_t i) {
-        std::uint32_t value = 0;
-        for (std::size_t k = 0; k < 4; ++k)
-            value = value << 8 | static_cast<unsigned char>(head[i + k]);
-        return value;
-    };
-    const std::uint32_t columns = be32(16), rows = be32(20);
+    const std::uint32_t columns = be32At(head, 16), rows = be32At(head, 20);
     return columns >= 1 && rows >= 1 ? HeaderSize{true, columns, rows} : HeaderSize{};
 }
 

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <cmath>
@@ -21,11 +22,11 @@ namespace {
 
 // ---- bytes -----------------------------------------------------------------------
 
-quint32 u8(const QByteArray& b, qsizetype i) { return quint32(uchar(b[i])); }
-quint32 be16(const QByteArray& b, qsizetype i) { return u8(b, i) << 8 | u8(b, i + 1); }
-quint32 le16(const QByteArray& b, qsizetype i) { return u8(b, i + 1) << 8 | u8(b, i); }
-quint32 be32(const QByteArray& b, qsizetype i) { return be16(b, i) << 16 | be16(b, i + 2); }
-quint32 le32(const QByteArray& b, qsizetype i) { return le16(b, i + 2) << 16 | le16(b, i); }
+using formats::be16At;
+using formats::be32At;
+using formats::byteAt;
+using formats::le16At;
+using formats::le32At;
 
 std::string_view bytesOf(const QByteArray& b)
 {
@@ -77,68 +78,29 @@ bool sane(const ImageFacts& f)
 
 class TiffDirectory {
 public:
-    // Reads the first directory of the TIFF structure that starts at `base`.
-    TiffDirectory(QIODevice& device, qint64 base) : m_device(device), m_base(base)
+    // Reads the first directory of the TIFF structure on `device`.
+    explicit TiffDirectory(QIODevice& device)
+        : m_device(device), m_first(formats::firstTiffDirectory(formats::deviceReader(device), quint64(device.size())))
     {
-        const QByteArray header = readAt(device, base, 16);
-        if (header.size() < 8)
-            return;
-        if (has(header, 0, "II", 2))
-            m_little = true;
-        else if (!has(header, 0, "MM", 2))
-            return;
-        const quint32 version = u16(header, 2);
-        quint64 first = 0;
-        if (version == 42 && header.size() >= 8) {
-            first = u32(header, 4);
-        } else if (version == 43 && header.size() >= 16 && u16(header, 4) == 8) {
-            m_big = true;
-            first = quint64(u32(header, 8)) | quint64(u32(header, 12)) << 32;
-        } else {
-            return;
-        }
-        const int countSize = m_big ? 8 : 2, entrySize = m_big ? 20 : 12;
-        const QByteArray countBytes = readAt(device, base + qint64(first), countSize);
-        if (countBytes.size() != countSize)
-            return;
-        const quint64 count = m_big ? (quint64(u32(countBytes, 0)) | quint64(u32(countBytes, 4)) << 32)
-                                    : u16(countBytes, 0);
-        if (count == 0 || count > 4096)
-            return;
-        const QByteArray entries = readAt(device, base + qint64(first) + countSize, qint64(count) * entrySize);
-        if (entries.size() != qsizetype(count) * entrySize)
-            return;
-        for (quint64 i = 0; i < count; ++i) {
-            const qsizetype at = qsizetype(i) * entrySize;
-            Entry e;
-            e.type = u16(entries, at + 2);
-            e.count = m_big ? (quint64(u32(entries, at + 4)) | quint64(u32(entries, at + 8)) << 32)
-                            : u32(entries, at + 4);
-            e.inline_ = entries.mid(at + (m_big ? 12 : 8), m_big ? 8 : 4);
-            m_entries.insert(u16(entries, at), e);
-        }
-        m_valid = true;
     }
 
-    bool isValid() const { return m_valid; }
+    bool isValid() const { return m_first.has_value(); }
 
     // The `index`-th value of an integer tag.
     std::optional<quint64> number(quint16 tag, quint64 index = 0) const
     {
-        const auto it = m_entries.constFind(tag);
-        if (it == m_entries.constEnd() || index >= it->count)
+        const formats::TiffEntry* entry = find(tag);
+        if (!entry || index >= entry->count)
             return std::nullopt;
-        const int size = typeSize(it->type);
-        if (size == 0 || it->type == 5 || it->type == 10)
+        const int size = typeSize(entry->type);
+        if (size == 0 || entry->type == 5 || entry->type == 10)
             return std::nullopt;
-        const QByteArray v = value(*it, index * size, size);
+        const QByteArray v = value(*entry, index * size, size);
         if (v.size() != size)
             return std::nullopt;
-        switch (it->type) {
-        case 1: case 6: case 7: return u8(v, 0);
-        case 3: case 8: return u16(v, 0);
-        case 4: case 9: case 13: return u32(v, 0);
-        case 16: case 17: case 18: return quint64(u32(v, m_little ? 0 : 4)) | quint64(u32(v, m_little ? 4 : 0)) << 32;
+        switch (entry->type) {
+        case 1: case 3: case 4: case 6: case 7: case 8: case 9: case 13: case 16: case 17: case 18:
+            return m_first->number(v, 0, size_t(size));
         default: return std::nullopt;
         }
     }
@@ -146,14 +108,14 @@ public:
     // The first value of a rational tag (integers are taken too).
     std::optional<double> real(quint16 tag) const
     {
-        const auto it = m_entries.constFind(tag);
-        if (it == m_entries.constEnd() || it->count == 0)
+        const formats::TiffEntry* entry = find(tag);
+        if (!entry || entry->count == 0)
             return std::nullopt;
-        if (it->type == 5) {
-            const QByteArray v = value(*it, 0, 8);
-            if (v.size() != 8 || u32(v, 4) == 0)
+        if (entry->type == 5) {
+            const QByteArray v = value(*entry, 0, 8);
+            if (v.size() != 8 || m_first->number(v, 4, 4) == 0)
                 return std::nullopt;
-            return double(u32(v, 0)) / double(u32(v, 4));
+            return double(m_first->number(v, 0, 4)) / double(m_first->number(v, 4, 4));
         }
         if (const auto n = number(tag))
             return double(*n);
@@ -161,12 +123,6 @@ public:
     }
 
 private:
-    struct Entry {
-        quint32 type = 0;
-        quint64 count = 0;
-        QByteArray inline_;   // the value, or the offset of the value
-    };
-
     static int typeSize(quint32 type)
     {
         switch (type) {
@@ -178,25 +134,28 @@ private:
         }
     }
 
-    QByteArray value(const Entry& e, quint64 offset, int size) const
+    // The last entry of a tag that is repeated.
+    const formats::TiffEntry* find(quint16 tag) const
     {
-        const quint64 total = e.count * quint64(typeSize(e.type));
-        if (total <= quint64(e.inline_.size()))
-            return e.inline_.mid(qsizetype(offset), size);
-        const quint64 at = m_big ? (quint64(u32(e.inline_, 0)) | quint64(u32(e.inline_, 4)) << 32)
-                                 : u32(e.inline_, 0);
-        return readAt(m_device, m_base + qint64(at + offset), size);
+        if (!m_first)
+            return nullptr;
+        const auto& entries = m_first->entries;
+        const auto it = std::find_if(entries.rbegin(), entries.rend(),
+                                     [tag](const formats::TiffEntry& entry) { return entry.tag == tag; });
+        return it == entries.rend() ? nullptr : &*it;
     }
 
-    quint32 u16(const QByteArray& b, qsizetype i) const { return m_little ? le16(b, i) : be16(b, i); }
-    quint32 u32(const QByteArray& b, qsizetype i) const { return m_little ? le32(b, i) : be32(b, i); }
+    QByteArray value(const formats::TiffEntry& e, quint64 offset, int size) const
+    {
+        const quint64 total = e.count * quint64(typeSize(e.type));
+        const int fieldSize = m_first->big ? 8 : 4;
+        if (total <= quint64(fieldSize))
+            return QByteArray(reinterpret_cast<const char*>(e.field.data()), fieldSize).mid(qsizetype(offset), size);
+        return readAt(m_device, qint64(m_first->valueOffset(e) + offset), size);
+    }
 
     QIODevice& m_device;
-    qint64 m_base;
-    bool m_little = false;
-    bool m_big = false;
-    bool m_valid = false;
-    QHash<quint16, Entry> m_entries;
+    std::optional<formats::TiffDirectory> m_first;
 };
 
 enum TiffTag : quint16 {
@@ -219,7 +178,7 @@ std::optional<std::pair<double, double>> tiffResolution(const TiffDirectory& dir
 
 std::optional<ImageFacts> tiffFacts(QIODevice& file)
 {
-    const TiffDirectory dir(file, 0);
+    const TiffDirectory dir(file);
     if (!dir.isValid())
         return std::nullopt;
     ImageFacts f;
@@ -260,7 +219,7 @@ void forEachPngChunk(QIODevice& file, const std::function<bool(const QByteArray&
         if (head.size() < 8)
             break;
         const QByteArray type = head.mid(4, 4);
-        const quint32 length = be32(head, 0);
+        const quint32 length = be32At(head, 0);
         if (type == "IDAT" || type == "IEND" || !visit(type, at, length))
             break;
         at += 12 + qint64(length);
@@ -270,13 +229,13 @@ void forEachPngChunk(QIODevice& file, const std::function<bool(const QByteArray&
 std::optional<ImageFacts> pngFacts(QIODevice& file)
 {
     const QByteArray ihdr = readAt(file, 8, 25);
-    if (ihdr.size() < 25 || be32(ihdr, 0) != 13 || !has(ihdr, 4, "IHDR", 4))
+    if (ihdr.size() < 25 || be32At(ihdr, 0) != 13 || !has(ihdr, 4, "IHDR", 4))
         return std::nullopt;
     ImageFacts f;
     f.fileType = QStringLiteral("PNG");
-    f.width = int(std::min<quint32>(be32(ihdr, 8), INT_MAX));
-    f.height = int(std::min<quint32>(be32(ihdr, 12), INT_MAX));
-    const int bits = int(u8(ihdr, 16)), type = int(u8(ihdr, 17));
+    f.width = int(std::min<quint32>(be32At(ihdr, 8), INT_MAX));
+    f.height = int(std::min<quint32>(be32At(ihdr, 12), INT_MAX));
+    const int bits = int(byteAt(ihdr, 16)), type = int(byteAt(ihdr, 17));
     static const QHash<int, int> channels = {{0, 1}, {2, 3}, {3, 1}, {4, 2}, {6, 4}};
     if (!channels.contains(type))
         return std::nullopt;
@@ -287,8 +246,8 @@ std::optional<ImageFacts> pngFacts(QIODevice& file)
         if (type != "pHYs" || length != 9)
             return true;
         const QByteArray phys = readAt(file, at + 8, 9);
-        if (phys.size() == 9 && u8(phys, 8) == 1)
-            setDpi(f, be32(phys, 0) * 0.0254, be32(phys, 4) * 0.0254);
+        if (phys.size() == 9 && byteAt(phys, 8) == 1)
+            setDpi(f, be32At(phys, 0) * 0.0254, be32At(phys, 4) * 0.0254);
         return false;
     });
     return f;
@@ -301,7 +260,7 @@ std::optional<std::pair<double, double>> exifResolution(const QByteArray& exif)
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
         return std::nullopt;
-    return tiffResolution(TiffDirectory(buffer, 0));
+    return tiffResolution(TiffDirectory(buffer));
 }
 
 // Walks a JPEG file's segments before its picture data, handing each one's marker code
@@ -310,10 +269,7 @@ std::optional<std::pair<double, double>> exifResolution(const QByteArray& exif)
 void forEachJpegSegment(QIODevice& file, const std::function<bool(quint32)>& wanted,
                         const std::function<bool(quint32, const QByteArray&)>& visit)
 {
-    const auto readFrom = [&file](std::uint64_t offset, void* buffer, qint64 size) {
-        return file.seek(qint64(offset)) && file.read(static_cast<char*>(buffer), size) == size;
-    };
-    formats::forEachJpegSegment(readFrom, [&](const formats::JpegSegment& segment) {
+    formats::forEachJpegSegment(formats::deviceReader(file), [&](const formats::JpegSegment& segment) {
         return !wanted(segment.code) || visit(segment.code, readAt(file, qint64(segment.offset), segment.length));
     });
 }
@@ -330,15 +286,15 @@ std::optional<ImageFacts> jpegFacts(QIODevice& file)
     forEachJpegSegment(file, wanted, [&](quint32 code, const QByteArray& data) {
         const bool sof = formats::isJpegFrameHeader(code);
         if (code == 0xE0 && has(data, 0, "JFIF\0", 5) && data.size() >= 12) {
-            const quint32 units = u8(data, 7), x = be16(data, 8), y = be16(data, 10);
+            const quint32 units = byteAt(data, 7), x = be16At(data, 8), y = be16At(data, 10);
             if ((units == 1 || units == 2) && x > 0 && y > 0)
                 jfif = std::make_pair(x * (units == 2 ? 2.54 : 1.0), y * (units == 2 ? 2.54 : 1.0));
         } else if (code == 0xE1 && has(data, 0, "Exif\0\0", 6) && !exif) {
             exif = exifResolution(data.mid(6));
         } else if (sof && data.size() >= 6) {
-            const int precision = int(u8(data, 0)), components = int(u8(data, 5));
-            f.height = int(be16(data, 1));
-            f.width = int(be16(data, 3));
+            const int precision = int(byteAt(data, 0)), components = int(byteAt(data, 5));
+            f.height = int(be16At(data, 1));
+            f.width = int(be16At(data, 3));
             f.depth = precision * components;
             if (components == 1)
                 f.colorSpace = QStringLiteral("Gray");
@@ -365,19 +321,19 @@ std::optional<ImageFacts> bmpFacts(QIODevice& file)
     ImageFacts f;
     f.fileType = QStringLiteral("BMP");
     f.colorSpace = QStringLiteral("RGB");
-    const quint32 headerSize = le32(h, 14);
+    const quint32 headerSize = le32At(h, 14);
     if (headerSize == 12) {
-        f.width = int(le16(h, 18));
-        f.height = int(le16(h, 20));
-        f.depth = int(le16(h, 24));
+        f.width = int(le16At(h, 18));
+        f.height = int(le16At(h, 20));
+        f.depth = int(le16At(h, 24));
         return f;
     }
     if (headerSize < 40 || h.size() < 54)
         return std::nullopt;
-    f.width = std::abs(qint32(le32(h, 18)));
-    f.height = std::abs(qint32(le32(h, 22)));   // negative: stored top-down
-    f.depth = int(le16(h, 28));
-    const qint32 x = qint32(le32(h, 38)), y = qint32(le32(h, 42));
+    f.width = std::abs(qint32(le32At(h, 18)));
+    f.height = std::abs(qint32(le32At(h, 22)));   // negative: stored top-down
+    f.depth = int(le16At(h, 28));
+    const qint32 x = qint32(le32At(h, 38)), y = qint32(le32At(h, 42));
     if (x > 0 && y > 0)
         setDpi(f, x * 0.0254, y * 0.0254);
     return f;
@@ -391,31 +347,31 @@ std::optional<ImageFacts> gifFacts(QIODevice& file)
     ImageFacts f;
     f.fileType = QStringLiteral("GIF");
     f.colorSpace = QStringLiteral("RGB");
-    f.width = int(le16(screen, 6));
-    f.height = int(le16(screen, 8));
-    const quint32 packed = u8(screen, 10);
+    f.width = int(le16At(screen, 6));
+    f.height = int(le16At(screen, 8));
+    const quint32 packed = byteAt(screen, 10);
     // The colour table of the first image sets the bits per pixel: its own, else the global one.
     f.depth = (packed & 0x80) ? int(packed & 7) + 1 : 8;
     qint64 at = 13 + ((packed & 0x80) ? 3 * (qint64(2) << (packed & 7)) : 0);
     for (int blocks = 0; blocks < 10000; ++blocks) {
         const QByteArray kind = readAt(file, at, 1);
-        if (kind.isEmpty() || u8(kind, 0) == 0x3B)
+        if (kind.isEmpty() || byteAt(kind, 0) == 0x3B)
             break;
-        if (u8(kind, 0) == 0x2C) {
+        if (byteAt(kind, 0) == 0x2C) {
             const QByteArray image = readAt(file, at, 10);
-            if (image.size() == 10 && (u8(image, 9) & 0x80))
-                f.depth = int(u8(image, 9) & 7) + 1;
+            if (image.size() == 10 && (byteAt(image, 9) & 0x80))
+                f.depth = int(byteAt(image, 9) & 7) + 1;
             break;
         }
-        if (u8(kind, 0) != 0x21)
+        if (byteAt(kind, 0) != 0x21)
             break;
         at += 2;   // introducer and label, then data sub-blocks up to an empty one
         for (;;) {
             const QByteArray size = readAt(file, at, 1);
             if (size.isEmpty())
                 return f;
-            at += 1 + u8(size, 0);
-            if (u8(size, 0) == 0)
+            at += 1 + byteAt(size, 0);
+            if (byteAt(size, 0) == 0)
                 break;
         }
     }
@@ -431,7 +387,7 @@ std::optional<ImageFacts> psdFacts(QIODevice& file, std::string_view format)
         return std::nullopt;
     ImageFacts f;
     f.fileType = QStringLiteral("psd");
-    const quint32 channels = be16(h, 12), bits = be16(h, 22), mode = be16(h, 24);
+    const quint32 channels = be16At(h, 12), bits = be16At(h, 22), mode = be16At(h, 24);
     f.height = int(size.height);
     f.width = int(size.width);
     switch (mode) {
@@ -447,27 +403,27 @@ std::optional<ImageFacts> psdFacts(QIODevice& file, std::string_view format)
         f.depth = int(std::min<quint32>(channels * bits, 1024));
     // Image resources follow the colour mode data; resource 0x03ED holds the resolution,
     // always in pixels per inch (16.16 fixed point).
-    qint64 at = 26 + 4 + qint64(be32(h, 26));
+    qint64 at = 26 + 4 + qint64(be32At(h, 26));
     const QByteArray sectionLength = readAt(file, at, 4);
     if (sectionLength.size() < 4)
         return f;
-    const qint64 end = at + 4 + qint64(be32(sectionLength, 0));
+    const qint64 end = at + 4 + qint64(be32At(sectionLength, 0));
     at += 4;
     for (int blocks = 0; blocks < 10000 && at + 12 <= end; ++blocks) {
         const QByteArray block = readAt(file, at, 8);
         if (block.size() < 8 || !has(block, 0, "8BIM", 4))
             break;
-        const quint32 id = be16(block, 4);
-        const quint32 nameLength = u8(block, 6);
+        const quint32 id = be16At(block, 4);
+        const quint32 nameLength = byteAt(block, 6);
         const qint64 sizeAt = at + 6 + ((1 + nameLength + 1) & ~1u);
         const QByteArray sizeBytes = readAt(file, sizeAt, 4);
         if (sizeBytes.size() < 4)
             break;
-        const quint32 size = be32(sizeBytes, 0);
+        const quint32 size = be32At(sizeBytes, 0);
         if (id == 0x03ED && size >= 16) {
             const QByteArray r = readAt(file, sizeAt + 4, 16);
             if (r.size() == 16)
-                setDpi(f, be32(r, 0) / 65536.0, be32(r, 8) / 65536.0);
+                setDpi(f, be32At(r, 0) / 65536.0, be32At(r, 8) / 65536.0);
             break;
         }
         at = sizeAt + 4 + ((qint64(size) + 1) & ~qint64(1));
@@ -483,8 +439,8 @@ std::optional<ImageFacts> sgiFacts(QIODevice& file)
         return std::nullopt;
     ImageFacts f;
     f.fileType = QStringLiteral("SGI");
-    const quint32 bytes = u8(h, 3), dimension = be16(h, 4);
-    const quint32 planes = dimension < 3 ? 1 : be16(h, 10);
+    const quint32 bytes = byteAt(h, 3), dimension = be16At(h, 4);
+    const quint32 planes = dimension < 3 ? 1 : be16At(h, 10);
     f.width = int(size.width);
     f.height = dimension < 2 ? 1 : int(size.height);
     f.depth = int(bytes * 8 * planes);
@@ -498,7 +454,7 @@ std::optional<ImageFacts> tgaFacts(const QByteArray& h)
     const formats::HeaderSize size = headerSize(h, "TGA");
     if (!size.valid)
         return std::nullopt;
-    const quint32 type = u8(h, 2), bits = u8(h, 16);
+    const quint32 type = byteAt(h, 2), bits = byteAt(h, 16);
     ImageFacts f;
     f.fileType = QStringLiteral("tga");
     f.width = int(size.width);
@@ -650,26 +606,15 @@ QByteArray readExif(const QString& path)
             exif = data.mid(6);
         return exif.isEmpty();
     });
-    if (exif.size() < 8)
+    if (exif.size() < 8 || (!has(exif, 0, "II", 2) && !has(exif, 0, "MM", 2)))
         return {};
     // Orientation (0x0112) in the first directory, set to top-left.
-    const bool little = has(exif, 0, "II", 2);
-    if (!little && !has(exif, 0, "MM", 2))
-        return {};
-    const auto word = [&](qsizetype i) { return little ? le16(exif, i) : be16(exif, i); };
-    const qint64 directory = little ? le32(exif, 4) : be32(exif, 4);
-    if (directory < 8 || directory + 2 > exif.size())
-        return exif;
-    const quint32 count = word(directory);
-    for (quint32 i = 0; i < count; ++i) {
-        const qsizetype entry = directory + 2 + qsizetype(i) * 12;
-        if (entry + 12 > exif.size())
-            break;
-        if (word(entry) == 0x0112 && word(entry + 2) == 3) {
-            exif[entry + 8] = char(little ? 1 : 0);
-            exif[entry + 9] = char(little ? 0 : 1);
-        }
-    }
+    if (const auto first = formats::firstTiffDirectory(formats::memoryReader(bytesOf(exif)), quint64(exif.size())))
+        for (const formats::TiffEntry& entry : first->entries)
+            if (entry.tag == 0x0112 && entry.type == 3) {
+                exif[qsizetype(entry.fieldAt)] = char(first->little ? 1 : 0);
+                exif[qsizetype(entry.fieldAt) + 1] = char(first->little ? 0 : 1);
+            }
     return exif;
 }
 
@@ -692,7 +637,7 @@ bool embedsColourProfile(const QString& path)
             return !found;
         });
     } else if (format == "TIFF") {
-        found = TiffDirectory(file, 0).number(IccProfile).has_value();
+        found = TiffDirectory(file).number(IccProfile).has_value();
     }
     return found;
 }

@@ -6,35 +6,87 @@
 // JPEG's segments lie, found without loading the file. Plain C++, shared with the tools.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::formats {
 
-namespace detail {
-inline std::uint32_t byteAt(std::string_view data, std::size_t i)
+// Numbers stored in a byte range (a string_view, a QByteArray, an array of bytes): `size`
+// bytes at `at`, least significant first when `little`, else most. 0 when the number
+// does not lie whole in the range.
+template <class Bytes>
+std::uint64_t numberAt(const Bytes& data, std::size_t at, std::size_t size, bool little)
 {
-    return static_cast<unsigned char>(data[i]);
+    // Through a pointer: GCC 12 at -O2 merges the instantiations' loops (IPA ICF), then reads
+    // a 16-byte array as a 4-byte one, past its end, and compiles that to an endless loop.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(std::data(data));
+    const std::size_t length = std::size_t(std::size(data));
+    if (at > length || length - at < size)
+        return 0;
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        value |= std::uint64_t(bytes[at + i]) << 8 * (little ? i : size - 1 - i);
+    return value;
 }
-inline std::uint32_t le16At(std::string_view data, std::size_t i)
+template <class Bytes>
+std::uint32_t byteAt(const Bytes& data, std::size_t at)
 {
-    return byteAt(data, i) | byteAt(data, i + 1) << 8;
+    return std::uint32_t(numberAt(data, at, 1, true));
 }
-inline std::uint32_t le32At(std::string_view data, std::size_t i)
+template <class Bytes>
+std::uint32_t le16At(const Bytes& data, std::size_t at)
 {
-    return le16At(data, i) | le16At(data, i + 2) << 16;
+    return std::uint32_t(numberAt(data, at, 2, true));
 }
-} // namespace detail
+template <class Bytes>
+std::uint32_t be16At(const Bytes& data, std::size_t at)
+{
+    return std::uint32_t(numberAt(data, at, 2, false));
+}
+template <class Bytes>
+std::uint32_t le32At(const Bytes& data, std::size_t at)
+{
+    return std::uint32_t(numberAt(data, at, 4, true));
+}
+template <class Bytes>
+std::uint32_t be32At(const Bytes& data, std::size_t at)
+{
+    return std::uint32_t(numberAt(data, at, 4, false));
+}
+
+// `readAt(offset, buffer, size)` for the walkers below, which reads exactly `size` bytes
+// at `offset` or says it cannot: over bytes in memory, and over a device that seeks and
+// reads (a QIODevice).
+inline auto memoryReader(std::string_view data)
+{
+    return [data](std::uint64_t offset, void* buffer, std::uint64_t size) {
+        if (offset > data.size() || data.size() - offset < size)
+            return false;
+        std::copy_n(data.data() + offset, size, static_cast<char*>(buffer));
+        return true;
+    };
+}
+template <class Device>
+auto deviceReader(Device& device)
+{
+    return [&device](std::uint64_t offset, void* buffer, std::uint64_t size) {
+        return offset <= std::uint64_t(std::numeric_limits<std::int64_t>::max()) && device.seek(std::int64_t(offset))
+            && device.read(static_cast<char*>(buffer), std::int64_t(size)) == std::int64_t(size);
+    };
+}
 
 // Whether a BMP file of `fileSize` bytes, starting with `head`, holds all the rows its
 // header promises. Nothing when its rows are compressed (run lengths, JPEG, PNG): then
 // only a decoder that checks them can tell.
 inline std::optional<bool> bmpHoldsItsRows(std::string_view head, std::uint64_t fileSize)
 {
-    using namespace detail;
     if (head.size() < 26)
         return false;
     const std::uint64_t start = le32At(head, 10);
@@ -72,7 +124,6 @@ struct GifFrames {
 // Walks a GIF file's blocks to its trailer (or to the first byte that starts no block).
 inline GifFrames gifFrames(std::string_view data)
 {
-    using namespace detail;
     GifFrames gif;
     if (data.size() < 13)
         return gif;
@@ -120,44 +171,114 @@ inline GifFrames gifFrames(std::string_view data)
     return gif;
 }
 
-// Where each page directory of a TIFF file (classic or BigTIFF) starts, by following
-// the chain of directories: no decoding, and a chain that is damaged, loops or runs past
-// the file simply ends the list. Empty for a file that is no TIFF. `readAt(offset, buffer,
-// size)` reads exactly `size` bytes at `offset`, or says it cannot.
+// An entry of a TIFF directory: its tag, the type and number of its values, and the
+// field that holds them when they fit in it, else their offset (4 bytes, 8 in BigTIFF;
+// as stored, in the file's byte order).
+struct TiffEntry {
+    std::uint32_t tag = 0;
+    std::uint32_t type = 0;
+    std::uint64_t count = 0;
+    std::array<unsigned char, 8> field{};
+    std::uint64_t fieldAt = 0;   // where the field lies in the data
+};
+
+// A directory (a page) of a TIFF structure, whole in the data.
+struct TiffDirectory {
+    bool little = false;   // byte order II: least significant byte first
+    bool big = false;      // BigTIFF: 8-byte counts and offsets
+    std::uint64_t offset = 0;
+    std::vector<TiffEntry> entries;
+    // The next directory's offset, 0 for none; nothing when the data ends before it.
+    std::optional<std::uint64_t> next;
+
+    // A number of `size` bytes at `at` of `bytes`, in the structure's byte order.
+    template <class Bytes>
+    std::uint64_t number(const Bytes& bytes, std::size_t at, std::size_t size) const
+    {
+        return numberAt(bytes, at, size, little);
+    }
+    // Where an entry's values lie when they don't fit in its field.
+    std::uint64_t valueOffset(const TiffEntry& entry) const { return number(entry.field, 0, big ? 8 : 4); }
+};
+
+// Walks the chain of directories of the TIFF structure (classic or BigTIFF) that
+// `readAt(offset, buffer, size)` reads, of `size` bytes, handing each to `visit` until it
+// returns false. Only directories that lie whole in the data are read, each once: a
+// chain that is damaged, loops or runs past the end simply ends.
+template <class ReadAt, class Visit>
+void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit)
+{
+    std::array<unsigned char, 16> head{};
+    if (!readAt(0, head.data(), 8))
+        return;
+    TiffDirectory directory;
+    directory.little = head[0] == 'I' && head[1] == 'I';
+    if (!directory.little && !(head[0] == 'M' && head[1] == 'M'))
+        return;
+    const std::uint64_t version = directory.number(head, 2, 2);
+    directory.big = version == 43;
+    if (version != 42
+        && !(directory.big && directory.number(head, 4, 2) == 8 && readAt(8, head.data() + 8, 8)))
+        return;
+    const std::size_t countSize = directory.big ? 8 : 2, entrySize = directory.big ? 20 : 12;
+    const std::size_t fieldSize = directory.big ? 8 : 4;
+    std::uint64_t offset = directory.big ? directory.number(head, 8, 8) : directory.number(head, 4, 4);
+    std::unordered_set<std::uint64_t> seen;
+    std::string bytes;
+    while (offset != 0 && offset < size && seen.insert(offset).second) {
+        std::array<unsigned char, 8> field{};
+        if (!readAt(offset, field.data(), countSize))
+            return;
+        const std::uint64_t count = directory.number(field, 0, countSize);
+        const std::uint64_t start = offset + countSize;
+        if (count == 0 || count > 65535 || start > size || (size - start) / entrySize < count)
+            return;
+        bytes.resize(std::size_t(count) * entrySize);
+        if (!readAt(start, bytes.data(), bytes.size()))
+            return;
+        directory.offset = offset;
+        directory.entries.assign(std::size_t(count), TiffEntry{});
+        for (std::size_t i = 0; i < directory.entries.size(); ++i) {
+            TiffEntry& entry = directory.entries[i];
+            const std::size_t at = i * entrySize;
+            entry.tag = std::uint32_t(directory.number(bytes, at, 2));
+            entry.type = std::uint32_t(directory.number(bytes, at + 2, 2));
+            entry.count = directory.number(bytes, at + 4, fieldSize);
+            entry.fieldAt = start + at + 4 + fieldSize;
+            std::copy_n(bytes.data() + at + 4 + fieldSize, fieldSize, entry.field.begin());
+        }
+        directory.next.reset();
+        if (readAt(start + bytes.size(), field.data(), fieldSize))
+            directory.next = directory.number(field, 0, fieldSize);
+        if (!visit(std::as_const(directory)) || !directory.next)
+            return;
+        offset = *directory.next;
+    }
+}
+
+// The first directory of a TIFF structure, when it lies whole in the data.
+template <class ReadAt>
+std::optional<TiffDirectory> firstTiffDirectory(ReadAt readAt, std::uint64_t size)
+{
+    std::optional<TiffDirectory> first;
+    forEachTiffDirectory(readAt, size, [&first](const TiffDirectory& directory) {
+        first = directory;
+        return false;
+    });
+    return first;
+}
+
+// Where each page directory of a TIFF file (classic or BigTIFF) starts: no decoding.
+// Empty for a file that is no TIFF.
 template <class ReadAt>
 std::vector<std::uint64_t> tiffPageOffsets(ReadAt readAt, std::uint64_t fileSize)
 {
     std::vector<std::uint64_t> pages;
-    unsigned char head[16] = {};
-    if (!readAt(0, head, 8))
-        return pages;
-    const bool little = head[0] == 'I' && head[1] == 'I';
-    if (!little && !(head[0] == 'M' && head[1] == 'M'))
-        return pages;
-    const auto number = [little](const unsigned char* bytes, int size) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < size; ++i)
-            value |= std::uint64_t(bytes[little ? i : size - 1 - i]) << (8 * i);
-        return value;
-    };
-    const std::uint64_t version = number(head + 2, 2);
-    const bool big = version == 43;   // BigTIFF: 8-byte counts and offsets
-    if ((version != 42 && !big) || (big && !readAt(8, head + 8, 8)))
-        return pages;
-    const int countSize = big ? 8 : 2, entrySize = big ? 20 : 12, offsetSize = big ? 8 : 4;
-    std::uint64_t offset = big ? number(head + 8, 8) : number(head + 4, 4);
-    std::unordered_set<std::uint64_t> seen;
-    unsigned char field[8];
-    while (offset != 0 && offset < fileSize && seen.insert(offset).second) {
-        if (!readAt(offset, field, countSize))
-            break;
-        const std::uint64_t entries = number(field, countSize);
-        const std::uint64_t next = offset + std::uint64_t(countSize) + entries * std::uint64_t(entrySize);
-        if (entries == 0 || entries > 65535 || !readAt(next, field, offsetSize))
-            break;
-        pages.push_back(offset);
-        offset = number(field, offsetSize);
-    }
+    forEachTiffDirectory(readAt, fileSize, [&pages](const TiffDirectory& directory) {
+        if (directory.next)   // a page without its next offset is cut short
+            pages.push_back(directory.offset);
+        return directory.next.has_value();
+    });
     return pages;
 }
 
@@ -199,7 +320,7 @@ void forEachJpegSegment(ReadAt readAt, Visit visit)
         }
         if (code == 0xD9 || code == 0xDA || !readAt(at + 2, bytes + 2, 2))
             return;
-        const std::uint32_t length = bytes[2] << 8 | bytes[3];
+        const std::uint32_t length = be16At(bytes, 2);
         if (length < 2 || !visit(JpegSegment{code, at + 4, length - 2}))
             return;
         at += 2 + length;
@@ -212,28 +333,21 @@ void forEachJpegSegment(ReadAt readAt, Visit visit)
 // whatever a camera appends after that does not count.
 inline bool jpegEndsEarly(std::string_view data)
 {
-    const auto readAt = [data](std::uint64_t offset, unsigned char* buffer, std::uint64_t size) {
-        if (offset > data.size() || data.size() - offset < size)
-            return false;
-        std::copy_n(data.data() + offset, size, reinterpret_cast<char*>(buffer));
-        return true;
-    };
     std::uint64_t at = 2;   // past the segments: the first scan's header, after any fill bytes
-    forEachJpegSegment(readAt, [&at](const JpegSegment& segment) {
+    forEachJpegSegment(memoryReader(data), [&at](const JpegSegment& segment) {
         at = segment.offset + segment.length;
         return true;
     });
-    while (at < data.size() && detail::byteAt(data, at) == 0xFF && at + 1 < data.size()
-           && detail::byteAt(data, at + 1) == 0xFF)
+    while (at < data.size() && byteAt(data, at) == 0xFF && at + 1 < data.size() && byteAt(data, at + 1) == 0xFF)
         ++at;
-    if (at + 4 > data.size() || detail::byteAt(data, at + 1) != 0xDA)
+    if (at + 4 > data.size() || byteAt(data, at + 1) != 0xDA)
         return true;
-    at += 2 + (detail::byteAt(data, at + 2) << 8 | detail::byteAt(data, at + 3));
+    at += 2 + be16At(data, at + 2);
     for (; at + 1 < data.size(); ++at) {
         at = data.find('\xFF', at);
         if (at == std::string_view::npos || at + 1 >= data.size())
             return true;
-        if (detail::byteAt(data, at + 1) == 0xD9)
+        if (byteAt(data, at + 1) == 0xD9)
             return false;
     }
     return true;

@@ -432,47 +432,34 @@ bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByte
 
 // An output written through a temporary file in its folder and renamed over its path
 // once complete: a failed write leaves an existing file whole, and a symbolic link at
-// the path is replaced, never followed to write elsewhere.
-class ReplacingFile : public QTemporaryFile {
+// the path is replaced, never followed to write elsewhere. Not a QSaveFile: that writes
+// through a link to its target.
+class ReplacingFile : public UnbufferedWrites<QTemporaryFile> {
 public:
     explicit ReplacingFile(const QString& path)
-        : QTemporaryFile(QFileInfo(path).absolutePath() + QStringLiteral("/.tessarin-XXXXXX")), m_path(path)
+        : UnbufferedWrites(QFileInfo(path).absolutePath() + QStringLiteral("/.tessarin-XXXXXX")), m_path(path)
     {
     }
 
     bool commit()
     {
-        if (!flush() || ::fsync(handle()) != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+        if (!flush() || ::fsync(handle()) != 0)
+            return keepSystemReason(errno);
         // A replaced file keeps its permissions; a new one gets the usual ones.
         struct stat existing {};
         const QByteArray target = QFile::encodeName(m_path);
         mode_t mode = 0666 & ~currentUmask();
         if (::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
             mode = existing.st_mode & 0777;
-        if (::fchmod(handle(), mode) != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+        if (::fchmod(handle(), mode) != 0)
+            return keepSystemReason(errno);
         const QByteArray temp = QFile::encodeName(fileName());
         close();
-        if (::rename(temp.constData(), target.constData()) != 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-            return false;
-        }
+        if (::rename(temp.constData(), target.constData()) != 0)
+            return keepSystemReason(errno);
         setAutoRemove(false);
         return true;
     }
-    QString failure() const { return m_error.isEmpty() ? errorString() : m_error; }
-    // Whether a write failed, with the system's reason in failure().
-    bool writeFailed() const { return !m_error.isEmpty(); }
-
-protected:
-    // Straight to the file, so that a failed write keeps the system's reason (a full
-    // disk); Qt's buffered writes report "Unknown error".
-    qint64 writeData(const char* data, qint64 size) override { return writeFully(handle(), data, size, m_error); }
 
 private:
     // Read from the process's status: umask() would set it for a moment, and files that
@@ -487,7 +474,6 @@ private:
         return 022;
     }
     QString m_path;
-    QString m_error;
 };
 
 // The picture as a viewer shows it: mirrored or flipped first, then turned, as Qt's

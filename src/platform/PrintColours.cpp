@@ -10,11 +10,6 @@ namespace platform {
 
 namespace {
 
-quint32 byteAt(const QByteArray& b, qsizetype i)
-{
-    return i >= 0 && i < b.size() ? quint32(uchar(b[i])) : 0;
-}
-
 // A JPEG with four components (CMYK or YCCK) and an ICC profile, by its segments up to
 // its first scan, read from the file: print profiles run to megabytes before the frame
 // header.
@@ -23,9 +18,7 @@ bool cmykJpegWithProfile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const auto readAt = [&file](std::uint64_t offset, void* buffer, qint64 size) {
-        return file.seek(qint64(offset)) && file.read(static_cast<char*>(buffer), size) == size;
-    };
+    const auto readAt = formats::deviceReader(file);
     bool profile = false, inks = false;
     formats::forEachJpegSegment(readAt, [&](const formats::JpegSegment& segment) {
         char data[12];
@@ -45,28 +38,12 @@ bool separatedTiff(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray header = file.read(8);
-    const bool little = header.startsWith("II");
-    if (header.size() < 8 || (!little && !header.startsWith("MM")))
+    const auto first = formats::firstTiffDirectory(formats::deviceReader(file), std::uint64_t(file.size()));
+    if (!first || first->big)   // BigTIFF: left to Qt
         return false;
-    const auto number = [little](const QByteArray& b, qsizetype at, int size) {
-        quint32 value = 0;
-        for (int i = 0; i < size; ++i)
-            value |= byteAt(b, at + (little ? i : size - 1 - i)) << (8 * i);
-        return value;
-    };
-    if (number(header, 2, 2) != 42)   // BigTIFF: left to Qt
-        return false;
-    if (!file.seek(number(header, 4, 4)))
-        return false;
-    const QByteArray count = file.read(2);
-    const quint32 entries = number(count, 0, 2);
-    if (count.size() != 2 || entries == 0)
-        return false;
-    const QByteArray directory = file.read(qint64(entries) * 12);
-    for (qsizetype e = 0; e + 12 <= directory.size(); e += 12)
-        if (number(directory, e, 2) == 262)   // photometric interpretation, a short
-            return number(directory, e + 8, 2) == 5;
+    for (const formats::TiffEntry& entry : first->entries)
+        if (entry.tag == 262)   // photometric interpretation, a short
+            return first->number(entry.field, 0, 2) == 5;
     return false;
 }
 

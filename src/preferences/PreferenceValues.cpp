@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -51,25 +50,9 @@ std::optional<Lines> readLines(const QString& path, const std::function<void()>&
     return lines;
 }
 
-namespace {
-// A QSaveFile that writes straight to its file, so that a failed write (a full disk)
-// keeps the system's reason.
-class SaveFile : public QSaveFile {
-public:
-    using QSaveFile::QSaveFile;
-    QString failure() const { return m_error.isEmpty() ? errorString() : m_error; }
-
-protected:
-    qint64 writeData(const char* data, qint64 size) override { return platform::writeFully(handle(), data, size, m_error); }
-
-private:
-    QString m_error;
-};
-} // namespace
-
 bool writeLines(const QString& path, const Lines& values, QString* error)
 {
-    SaveFile file(path);
+    platform::UnbufferedSaveFile file(path);
     const auto failed = [&] {
         if (error)
             *error = file.failure();

@@ -496,8 +496,7 @@ bool pngStatesGamma(const std::string& data)
 {
     size_t at = 8;
     while (at + 8 <= data.size()) {
-        const auto byte = [&](size_t i) { return size_t(static_cast<unsigned char>(data[i])); };
-        const size_t length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+        const size_t length = formats::be32At(data, at);
         const std::string_view type(data.data() + at + 4, 4);
         if (type == "IDAT" || type == "IEND")
             return false;

@@ -67,9 +67,7 @@ int tiffPageCount(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const auto readAt = [&file](std::uint64_t offset, void* buffer, qint64 size) {
-        return file.seek(qint64(offset)) && file.read(static_cast<char*>(buffer), size) == size;
-    };
+    const auto readAt = platform::formats::deviceReader(file);
     return int(platform::formats::tiffPageOffsets(readAt, std::uint64_t(file.size())).size());
 }
 
