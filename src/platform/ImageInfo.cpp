@@ -209,23 +209,6 @@ std::optional<ImageFacts> tiffFacts(QIODevice& file)
 
 // ---- the other formats with headers of their own ---------------------------------
 
-// Walks a PNG file's chunks before its picture data, handing each one's type, offset and
-// data length to `visit` until it returns false.
-void forEachPngChunk(QIODevice& file, const std::function<bool(const QByteArray&, qint64, quint32)>& visit)
-{
-    qint64 at = 8;
-    for (int chunks = 0; chunks < 10000; ++chunks) {
-        const QByteArray head = readAt(file, at, 8);
-        if (head.size() < 8)
-            break;
-        const QByteArray type = head.mid(4, 4);
-        const quint32 length = be32At(head, 0);
-        if (type == "IDAT" || type == "IEND" || !visit(type, at, length))
-            break;
-        at += 12 + qint64(length);
-    }
-}
-
 std::optional<ImageFacts> pngFacts(QIODevice& file)
 {
     const QByteArray ihdr = readAt(file, 8, 25);
@@ -242,10 +225,10 @@ std::optional<ImageFacts> pngFacts(QIODevice& file)
     f.depth = bits * channels.value(type);
     f.colorSpace = (type == 0 || type == 4) ? QStringLiteral("Gray") : QStringLiteral("RGB");
     // pHYs comes before the first IDAT; unit 1 is the metre, 0 gives an aspect ratio only.
-    forEachPngChunk(file, [&](const QByteArray& type, qint64 at, quint32 length) {
+    formats::forEachPngChunk(formats::deviceReader(file), [&](std::string_view type, quint64 at, quint32 length) {
         if (type != "pHYs" || length != 9)
             return true;
-        const QByteArray phys = readAt(file, at + 8, 9);
+        const QByteArray phys = readAt(file, qint64(at) + 8, 9);
         if (phys.size() == 9 && byteAt(phys, 8) == 1)
             setDpi(f, be32At(phys, 0) * 0.0254, be32At(phys, 4) * 0.0254);
         return false;
@@ -632,7 +615,7 @@ bool embedsColourProfile(const QString& path)
             return !found;
         });
     } else if (format == "PNG") {
-        forEachPngChunk(file, [&found](const QByteArray& type, qint64, quint32) {
+        formats::forEachPngChunk(formats::deviceReader(file), [&found](std::string_view type, quint64, quint32) {
             found = type == "iCCP";
             return !found;
         });

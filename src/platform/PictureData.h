@@ -282,6 +282,25 @@ std::vector<std::uint64_t> tiffPageOffsets(ReadAt readAt, std::uint64_t fileSize
     return pages;
 }
 
+// Walks a PNG file's chunks from its signature to its picture data (IDAT) or end,
+// handing each one's type, offset and data length to `visit` until it returns false. Only
+// the chunks' heads are read. `readAt` as for forEachJpegSegment below.
+template <class ReadAt, class Visit>
+void forEachPngChunk(ReadAt readAt, Visit visit)
+{
+    std::uint64_t at = 8;
+    for (int chunks = 0; chunks < 10000; ++chunks) {
+        std::array<char, 8> head{};
+        if (!readAt(at, head.data(), head.size()))
+            return;
+        const std::string_view type(head.data() + 4, 4);
+        const std::uint32_t length = be32At(head, 0);
+        if (type == "IDAT" || type == "IEND" || !visit(type, at, length))
+            return;
+        at += 12 + std::uint64_t(length);
+    }
+}
+
 // A segment of a JPEG file before its picture data: its marker code, and where its data
 // (after the two bytes of its length) lie in the file.
 struct JpegSegment {

@@ -494,19 +494,12 @@ std::optional<formats::HeaderSize> headerSize(const std::string& data, const std
 // not reach a PNG as a statement.
 bool pngStatesGamma(const std::string& data)
 {
-    size_t at = 8;
-    while (at + 8 <= data.size()) {
-        const size_t length = formats::be32At(data, at);
-        const std::string_view type(data.data() + at + 4, 4);
-        if (type == "IDAT" || type == "IEND")
-            return false;
-        if (type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP")
-            return true;
-        if (length > data.size())
-            return false;
-        at += 12 + length;
-    }
-    return false;
+    bool stated = false;
+    formats::forEachPngChunk(formats::memoryReader(data), [&stated](std::string_view type, std::uint64_t, std::uint32_t) {
+        stated = type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP";
+        return !stated;
+    });
+    return stated;
 }
 
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
