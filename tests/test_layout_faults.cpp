@@ -78,9 +78,13 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    testsupport::prepareEnvironment();
+    // A child that shows a fault runs in its parent's environment (its temporary home): it
+    // ends by a crash, which would leave a home of its own in the temporary folder.
+    const bool faultChild = argc == 3 && QByteArray(argv[1]) == "--fault";
+    if (!faultChild)
+        testsupport::prepareEnvironment();
     QApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--fault") {
+    if (faultChild) {
         runFault(QString::fromLatin1(argv[2]));
         return 0;
     }
