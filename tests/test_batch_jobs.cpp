@@ -4,6 +4,8 @@
 #include "support/PictureFiles.h"
 #include "support/Drops.h"
 #include "support/PanelsSetup.h"
+#include "support/ColourPictures.h"
+#include "support/JpegMarkers.h"
 
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
@@ -21,6 +23,7 @@
 
 using namespace testsupport;
 using namespace panelstest;
+using namespace colourtest;
 
 namespace {
 
@@ -101,7 +104,7 @@ private slots:
         Jobs::setStepWatcher(nullptr);
         Jobs::setWorkerLimit(0);
         Jobs::setMemoryBudget(0);
-        Jobs::setSmallestShare(-1);
+        platform::setPictureMemoryLimit(0);
         stopPanels();
         main = nullptr;
         QVERIFY(!Batch::running());
@@ -293,43 +296,93 @@ private slots:
         QCOMPARE(most, 1);
     }
 
-    // Camera photos on the exports whose jobs hold more than the photo they read: a turn
-    // by 45 degrees (onto a canvas of about 4950 x 4950) and PICT (whose coders take
-    // copies of their own). Each tool is given no more than the batch reserves for its
-    // job, and writes the whole picture.
-    void cameraPhotosFitWhatTheirJobsAreGiven_data()
+    // Ordinary pictures on the exports whose jobs hold more than the picture they read: a
+    // turn by 45 degrees (onto a canvas of about 4950 x 4950), PICT (whose coders take
+    // copies of their own), a phone photo held upright (its tool makes an upright copy), a
+    // CMYK print file (converted to sRGB at full size). Each tool is held to its own
+    // ceiling and writes the whole picture.
+    void ordinaryPicturesAreWritten_data()
     {
         QTest::addColumn<QChar>("letter");
         QTest::addColumn<int>("format");
-        QTest::addColumn<QString>("angle");
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("turned 45 degrees, PNG") << QChar('C') << 6 << "45" << "photo_x.png" << QSize(4952, 4952);
-        QTest::newRow("turned 45 degrees, JPEG") << QChar('C') << 3 << "45" << "photo_x.jpg" << QSize(4952, 4952);
-        QTest::newRow("Format's PICT row") << QChar('A') << 5 << "" << "photo_x.pct" << QSize(4000, 3000);
-        QTest::newRow("turned 30 degrees, PICT") << QChar('C') << 5 << "30" << "photo_x.pct" << QSize(4966, 4600);
+        QTest::newRow("turned 45 degrees, PNG") << QChar('C') << 6 << "45" << "photo" << "photo_x.png" << QSize(4952, 4952);
+        QTest::newRow("turned 45 degrees, JPEG") << QChar('C') << 3 << "45" << "photo" << "photo_x.jpg" << QSize(4952, 4952);
+        QTest::newRow("Format's PICT row") << QChar('A') << 5 << "" << "photo" << "photo_x.pct" << QSize(4000, 3000);
+        QTest::newRow("turned 30 degrees, PICT") << QChar('C') << 5 << "30" << "photo" << "photo_x.pct" << QSize(4966, 4600);
+        QTest::newRow("upright phone photo resized") << QChar('B') << 6 << "800x600" << "upright" << "photo_x.png"
+                                                     << QSize(800, 600);
+        QTest::newRow("upright phone photo turned 45 degrees")
+            << QChar('C') << 6 << "45" << "upright" << "photo_x.png" << QSize(4952, 4952);
+        QTest::newRow("CMYK TIFF resized to PNG") << QChar('B') << 6 << "1500x1000" << "cmyk" << "photo_x.png"
+                                                  << QSize(1500, 1000);
+        QTest::newRow("CMYK TIFF resized to BMP") << QChar('B') << 1 << "1500x1000" << "cmyk" << "photo_x.bmp"
+                                                  << QSize(1500, 1000);
     }
-    void cameraPhotosFitWhatTheirJobsAreGiven()
+    void ordinaryPicturesAreWritten()
     {
         QFETCH(QChar, letter);
         QFETCH(int, format);
-        QFETCH(QString, angle);
+        QFETCH(QString, option);
+        QFETCH(QString, kind);
         QFETCH(QString, output);
         QFETCH(QSize, size);
-        Jobs::setSmallestShare(0);
-        const QString photo = QDir(picturesFolder()).filePath("photo.jpg");
         QDir().mkpath(picturesFolder());
-        QVERIFY(photoLike(QSize(4000, 3000)).save(photo, "JPEG", 92));
+        QString photo = QDir(picturesFolder()).filePath("photo.jpg");
+        if (kind == "upright") {
+            // Stored lying down, as a phone held upright writes it.
+            QVERIFY(platform::exportPicture(photoLike(QSize(4000, 3000)), platform::ExportFormat::Jpeg, photo, 768, {},
+                                            nullptr, exifBlock(6)));
+        } else if (kind == "cmyk") {
+            photo = QDir(picturesFolder()).filePath("photo.tif");
+            Magick::Image inks = inksOf(photoLike(QSize(3000, 2000)), false);
+            withProfile(inks, cmykProfile());
+            QVERIFY(writeMagick(inks, "TIFF", photo));
+        } else {
+            QVERIFY(photoLike(QSize(4000, 3000)).save(photo, "JPEG", 92));
+        }
         const QString out = folder("photos");
         formatInto(format, out, letter);
-        if (!angle.isEmpty())
-            setText("RotateFieldC1", angle);
+        if (letter == 'C')
+            setText("RotateFieldC1", option);
+        if (letter == 'B') {
+            setText("SizeFieldB1", option.section('x', 0, 0));
+            setText("SizeFieldB2", option.section('x', 1, 1));
+        }
         tool(letter).tick();
         QVERIFY(tool(letter).ready());
         QVERIFY(dropFiles(tool(letter).canvas, {photo}));
         QVERIFY2(dialogs().messages.isEmpty(), qPrintable(dialogs().messages.join('\n')));
         QCOMPARE(filesIn(out), QStringList{output});
         QCOMPARE(platform::readPictureSize(QDir(out).filePath(output)), size);
+    }
+
+    // A job that could never fit this computer is refused by the app in its tool's words,
+    // and never sent to the tool: the next file of the drop is written.
+    void aJobTooLargeForThisComputerIsRefusedAndTheNextRuns()
+    {
+        platform::setPictureMemoryLimit(qint64(8) << 30);
+        const QString huge = QDir(picturesFolder()).filePath("huge.png");
+        QDir().mkpath(picturesFolder());
+        writeAll(huge, pngHeaderOnly(15000, 15000));
+        int steps = 0;
+        Jobs::setStepWatcher([&steps](qint64) { ++steps; });
+        const QString out = folder("huge");
+        formatInto(5, out, u'C');   // PICT
+        setText("RotateFieldC1", "45");
+        tool('C').tick();
+        QVERIFY(dropFiles(main->CanvasC1, {huge, picture("next.png", 80, 60)}));
+        QCOMPARE(steps, 1);
+        QCOMPARE(filesIn(out), QStringList{"next_x.pct"});
+        QCOMPARE(dialogs().messages.size(), 1);
+        const QString why = dialogs().messages.first();
+        QVERIFY2(why.startsWith("1 file could not be written:\n\nhuge.png: too large for this computer: 15000 x 15000 "
+                                "pixels need "),
+                 qPrintable(why));
+        QVERIFY2(why.endsWith(" MB, the most is 8192 MB"), qPrintable(why));
     }
 
     // Pictures the app decodes itself (Format's JPEG row) that end before their header's

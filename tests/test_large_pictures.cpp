@@ -78,17 +78,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("limit");
+        // Its job could never have the memory: refused before it is queued.
         QTest::newRow("bomb") << "bomb.jpg" << jpegHeaderOnly(32000, 32000) << QSize(32000, 32000)
-                              << "the most is 286 megapixels on this computer";
+                              << "too large for this computer: 32000 x 32000 pixels need " << ", the most is 8192 MB";
         QTest::newRow("too wide") << "wide.png" << pngHeaderOnly(70000, 10) << QSize(70000, 10)
-                                  << "65535 a side";
+                                  << "too large: 70000 x 10 pixels, the most is " << "65535 a side";
     }
     void formatsJpegRowRefusesThem()
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        QFETCH(QString, why);
         QFETCH(QString, limit);
         QVERIFY(!platform::whyTooLarge(size).isEmpty());
         const QString path = picturePath(name);
@@ -97,7 +100,6 @@ private slots:
         const QString out = formatToJpeg();
         QVERIFY(tool('A').ready());
         QVERIFY(dropFiles(Window1::instance().CanvasA1, {path}));
-        const QString why = QStringLiteral("too large: %1 x %2 pixels, the most is ").arg(size.width()).arg(size.height());
         QCOMPARE(dialogs().messages.size(), 1);
         QVERIFY2(dialogs().messages.first().startsWith("1 file could not be written:\n\n" + name + ": " + why),
                  qPrintable(dialogs().messages.first()));

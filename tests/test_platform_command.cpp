@@ -1,14 +1,17 @@
 #include "support/TestMain.h"
 #include "platform/CommandRunner.h"
+#include "platform/Paths.h"
 #include "platform/ToolServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <limits>
 #include <csignal>
 #include <sys/types.h>
 
@@ -103,6 +106,32 @@ private slots:
         const auto result = finished.first().first().value<platform::CommandResult>();
         QVERIFY(!result.ok());
         QCOMPARE(result.errorLine, QString("the tool sips is missing from /nonexistent"));
+    }
+
+    // A server that refuses a request (a memory word past any computer's memory) ends with
+    // the usage error; the step handed to it right after its answer gets a fresh server.
+    void aRefusedRequestCostsNoOtherStep()
+    {
+        QTemporaryDir dir(testsupport::home() + "/refusedXXXXXX");
+        QVERIFY(dir.isValid());
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(dir.filePath("a.png")));
+        platform::ToolServer server(QDir(platform::Paths::toolFolder()).filePath("sips"));
+        QList<CommandResult> results;
+        connect(&server, &platform::ToolServer::finished, this, [&](const CommandResult& r) {
+            results << r;
+            if (results.size() == 1)
+                server.run({"-s", "format", "bmp", dir.filePath("a.png"), "--out", dir.filePath("b.bmp")}, 60000, 0,
+                           dir.path());
+        });
+        server.run({"-s", "format", "bmp", dir.filePath("a.png"), "--out", dir.filePath("c.bmp")}, 60000,
+                   std::numeric_limits<qint64>::max(), dir.path());
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 60000);
+        QCOMPARE(results[0].exitCode, 2);
+        QVERIFY2(results[1].ok(), qPrintable(results[1].errorLine));
+        QVERIFY(QFileInfo(dir.filePath("b.bmp")).size() > 0);
+        QVERIFY(!QFile::exists(dir.filePath("c.bmp")));
     }
 
     // A bare name must not be found through PATH, even when PATH holds a match.

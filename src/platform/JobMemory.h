@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <unistd.h>
@@ -92,6 +93,31 @@ inline std::uint64_t copiesFor(std::string_view format)
 inline std::uint64_t jobBytes(Pixels source, Pixels madeSize, std::string_view format)
 {
     return BytesPerPixel * (source.count() + (1 + copiesFor(format)) * madeSize.count());
+}
+
+// The hard ceiling of a job's tool (its memory word, its process limit, ImageMagick's limits)
+// for a job estimated at `estimate`: the estimate paces the batch, the ceiling only guards
+// against what no estimate foresees (an upright or colour-converted copy, a coder's own
+// buffers), so it stands well above it: twice the estimate and a fixed margin, within
+// `most` (the machine's share).
+inline constexpr std::uint64_t CeilingMargin = std::uint64_t(256) << 20;
+inline std::uint64_t ceilingFor(std::uint64_t estimate, std::uint64_t most)
+{
+    return std::min(most, 2 * estimate + CeilingMargin);
+}
+
+// Whole megabytes, rounded up: "58 MB".
+inline std::string megabytes(std::uint64_t bytes)
+{
+    return std::to_string((bytes + (std::uint64_t(1) << 20) - 1) >> 20) + " MB";
+}
+
+// Why a job that needs `need` for a picture of `source` never runs here, where one job may
+// hold at most `most`: the same words in the app and in our tools.
+inline std::string tooLargeReason(Pixels source, std::uint64_t need, std::uint64_t most)
+{
+    return "too large for this computer: " + std::to_string(source.width) + " x " + std::to_string(source.height)
+        + " pixels need " + megabytes(need) + ", the most is " + megabytes(most);
 }
 
 } // namespace platform::memory

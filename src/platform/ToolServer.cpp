@@ -12,6 +12,10 @@ namespace {
 // file) before it is forced.
 constexpr int kGraceMs = 2000;
 
+// The status our tools answer a request they refuse with (the usage error). A server that
+// refused what it was sent ends, or may: the next step gets a fresh one.
+constexpr int kUsageStatus = 2;
+
 // What a server that ended before its step did (killed from outside, the out-of-memory
 // killer say) may have left in the step's output folder: its own temporary files, named
 // by the tool and the server's process ("." + tool + "-" + process + "-XXXXXX"). Files of
@@ -117,6 +121,8 @@ void ToolServer::readAnswer()
         result.exitCode = status;
         if (status != 0 && result.errorLine.isEmpty())
             result.errorLine = QStringLiteral("The program ended with exit code %1").arg(status);
+        if (status == kUsageStatus)
+            endProcess();
     }
     endStep(result);
 }

@@ -325,8 +325,7 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
         p.open(path);
         if (const QString why = whyUnusable(p); !why.isEmpty()) {
             Batch::fail(path, why);
-        } else {
-            Jobs::waitForRoom(Jobs::jobMemory(p.size()));
+        } else if (Jobs::admit(path, p.size(), jobEstimate())) {
             if (stopped())
                 break;
             CanvasZ2->resize(p.size());
@@ -346,6 +345,14 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
 }
 
 // ---- The export.
+
+// What the stamp's job for the picture in hand holds at its largest, in the format chosen
+// now: what the drop loop waits for and the job reserves alike.
+qint64 Window3c::jobEstimate() const
+{
+    const auto format = ExportTargets::drawnFormat(PopupMenuZ1->currentIndex());
+    return Jobs::jobMemory(p.size(), format ? format->item.toLower() : QString());
+}
 
 // Stamps the file in hand with the palette's stamp as it stands now and queues the job
 // that reads, stamps and writes it on a worker thread, with the same drawing as the
@@ -396,7 +403,7 @@ void Window3c::ExportButtonZ1_Action()
         *stamped = std::move(picture);
         return {};
     };
-    job.memoryBytes = Jobs::jobMemory(p.size(), format->item.toLower());
+    job.memoryBytes = jobEstimate();
     job.done = [window = QPointer<Window3c>(this), turn, stamped] {
         if (!window)
             return;

@@ -111,6 +111,7 @@ private:
     void CreateControls();
     void bindEvents();
     void showStamped(quint64 turn, const QImage& picture);
+    qint64 jobEstimate() const;
 
     LatestPicture m_stamped;   // CanvasZ2's backdrop
     bool m_dropping = false;   // a drop's batch runs in this window

@@ -201,10 +201,7 @@ unsigned long long allowance()
     return jobMemory() > 0 ? std::min<unsigned long long>(jobMemory(), machine) : machine;
 }
 
-std::string megabytes(unsigned long long bytes)
-{
-    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
-}
+using platform::memory::megabytes;
 
 std::string pixelSize(size_t width, size_t height)
 {
@@ -223,17 +220,21 @@ Figures& figures()
 }
 
 // Why the job cannot have the memory it needs: more than this computer gives any one
-// picture (it never fits), or more than its share of the batch's memory now, when a try
-// on its own can work.
+// picture (it never fits); more than it was given, when a try on its own can work; or,
+// past every estimate, what it was given ran out.
 std::string memoryReason()
 {
+    namespace memory = platform::memory;
     const Figures& f = figures();
-    const std::string need = f.need == 0 ? std::string()
-                                         : ": " + pixelSize(f.width, f.height) + " need " + megabytes(f.need);
-    if (f.need > platform::memory::machineShare())
-        return "too large for this computer" + need + ", the most is "
-            + megabytes(platform::memory::machineShare());
-    return "not enough memory now (this file's share is " + megabytes(allowance()) + ")" + need;
+    const std::string pixels = f.need == 0 ? std::string() : ": " + pixelSize(f.width, f.height);
+    if (f.need > memory::machineShare())
+        return memory::tooLargeReason({f.width, f.height}, f.need, memory::machineShare());
+    if (f.need > allowance())
+        return "not enough memory now (this file's share is " + megabytes(allowance()) + ")" + pixels + " need "
+            + megabytes(f.need);
+    if (allowance() >= memory::machineShare())
+        return "too large for this computer" + pixels + " need more than " + megabytes(allowance());
+    return "not enough memory now (this file's share is " + megabytes(allowance()) + ")";
 }
 
 // A failure of ImageMagick's as the user should read it: its resource limits, its pixel

@@ -13,10 +13,6 @@ namespace Conversions {
 
 namespace {
 
-// Long enough for a large picture written as JPEG 2000; a tool that hangs on a broken
-// file costs that file only.
-constexpr int commandTimeLimitMs = 120000;
-
 std::vector<Command> lastQueued;
 int runs = 0;
 
@@ -68,7 +64,7 @@ void queue(const std::vector<Command>& commands, const QString& source, qint64 m
     Jobs::Job job;
     job.source = source;
     for (const Command& c : commands)
-        job.steps.push_back({c.tool, c.arguments, c.output, commandTimeLimitMs});
+        job.steps.push_back({c.tool, c.arguments, c.output});
     job.memoryBytes = memoryBytes;
     job.stepsStandAlone = standAlone;
     job.done = std::move(done);

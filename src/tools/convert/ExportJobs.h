@@ -33,7 +33,7 @@ std::optional<Place> place(const Window1& w, const ToolRow& tool, const std::opt
 // lists the file and queues nothing); then the work folder is made, if need be; the
 // job sets the tool's completion flag when every command worked, and a work folder this
 // batch made is removed again if its jobs leave it empty. The job holds `memoryBytes` at its
-// largest (ExportTargets::memoryFor). With `standAlone` a failed command fails alone and
+// largest (ExportTargets::estimate). With `standAlone` a failed command fails alone and
 // the next still runs (pages, not steps of one output).
 void run(Window1& w, const ToolRow& tool, const Place& place, const std::vector<Conversions::Command>& commands,
          qint64 memoryBytes, bool standAlone = false);

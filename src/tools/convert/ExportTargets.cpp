@@ -1,10 +1,14 @@
 #include "tools/convert/ExportTargets.h"
 
 #include "mainwindow/Tools.h"
+#include "mainwindow/Window1.h"
+#include "tools/convert/ConvertCommands.h"
 #include "tools/convert/OutputNames.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
+#include "tools/panels/OptionRules.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -75,9 +79,42 @@ std::optional<DrawnFormat> drawnFormat(int index)
     return rows[index - 1];
 }
 
-qint64 memoryFor(const Window1& w, const QString& source, const QString& format, QSize resample, int degrees)
+qint64 estimate(const Window1& w, const ToolRow& tool)
 {
-    const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == source;
+    const auto formatWord = [](const QComboBox* menu) {
+        const auto row = Conversions::formatRow(menu->currentIndex());
+        return row ? row->word : QString();
+    };
+    const auto typedSize = [](const QLineEdit* width, const QLineEdit* height) {
+        const QString x = width->text().trimmed(), y = height->text().trimmed();
+        return OptionRules::isSizeText(x) && OptionRules::isSizeText(y) ? QSize(x.toInt(), y.toInt()) : QSize();
+    };
+    QString format;
+    QSize resample;
+    int degrees = 0;
+    switch (tool.letter) {
+    case 'A': format = formatWord(w.PopupMenuA1); break;
+    case 'B': format = formatWord(w.PopupMenuB1); resample = typedSize(w.SizeFieldB1, w.SizeFieldB2); break;
+    case 'C': {
+        format = formatWord(w.PopupMenuC1);
+        const QString angle = w.RotateFieldC1->text().trimmed();
+        degrees = OptionRules::isAngleText(angle) ? angle.toInt() : 0;
+        break;
+    }
+    case 'D': format = QStringLiteral("jpeg"); break;
+    case 'E': {
+        const auto row = drawnFormat(w.PopupMenuE1->currentIndex());
+        format = row ? row->item.toLower() : QString();
+        resample = typedSize(w.SizeFieldE1, w.SizeFieldE2);
+        break;
+    }
+    case 'F': format = formatWord(w.PopupMenuF1); resample = QSize(256, 256); break;
+    case 'G': format = QStringLiteral("tiff"); resample = QSize(128, 128); break;
+    case 'H': format = QStringLiteral("tiff"); resample = QSize(512, 512); break;
+    case 'K': format = QStringLiteral("ico"); resample = QSize(16, 16); break;
+    default: format = QStringLiteral("tiff"); break;   // J: xTiff's pages
+    }
+    const bool inHand = QFileInfo(w.p.path()).absoluteFilePath() == QFileInfo(w.*tool.fileInHand).absoluteFilePath();
     return Jobs::jobMemory(inHand ? w.p.size() : QSize(), format, resample, degrees);
 }
 

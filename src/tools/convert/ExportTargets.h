@@ -41,11 +41,11 @@ struct DrawnFormat {
 // The row of menu index 1 .. 6; none for "- Choose one -" or another index.
 std::optional<DrawnFormat> drawnFormat(int index);
 
-// What the job for `source` holds at its largest (Jobs::jobMemory), making the picture in
-// hand into `format`, resampled to `resample` where given, then turned by `degrees`
-// (another file's size is not known: it is given the whole share of one picture).
-qint64 memoryFor(const Window1& w, const QString& source, const QString& format, QSize resample = {},
-                 int degrees = 0);
+// The estimate of what the tool's job for its file in hand holds at its largest
+// (Jobs::jobMemory), with the tool's options as they are now: its output format, the size
+// it resamples to, its turn. What the drop loop waits for and the job reserves alike.
+// Another file than the picture in hand is given the whole share of one picture.
+qint64 estimate(const Window1& w, const ToolRow& tool);
 
 // Sets the tool's completion flag, if its window is still there.
 std::function<void()> completes(Window1& w, const ToolRow& tool);

@@ -42,14 +42,11 @@ std::optional<Target> outputOf(const Window1& w, const ToolRow& tool, const QLin
     return Target{*row, QFileInfo(w.*tool.fileInHand).absoluteFilePath(), output};
 }
 
-// Queues the tool's command, which resamples the picture to `resample` where given and
-// turns it by `degrees`.
-void convert(Window1& w, const ToolRow& tool, const Target& target, const QStringList& options,
-             QSize resample = {}, int degrees = 0)
+// Queues the tool's command, reserving what the tool's options make of the picture.
+void convert(Window1& w, const ToolRow& tool, const Target& target, const QStringList& options)
 {
     const Conversions::Command command = Conversions::sipsCommand(options, target.source, target.output);
-    Conversions::queue(command, target.source, target.output,
-                       ExportTargets::memoryFor(w, target.source, target.row.word, resample, degrees),
+    Conversions::queue(command, target.source, target.output, ExportTargets::estimate(w, tool),
                        ExportTargets::completes(w, tool));
 }
 
@@ -111,7 +108,7 @@ void Window1::ExportButtonA1_Action()
     Jobs::Job job;
     job.source = target->source;
     job.draw = [source = target->source, output = target->output, quality] { return drawJpeg(source, output, quality); };
-    job.memoryBytes = ExportTargets::memoryFor(*this, target->source, target->row.word);
+    job.memoryBytes = ExportTargets::estimate(*this, tool);
     job.done = ExportTargets::completes(*this, tool);
     Jobs::push(std::move(job));
 }
@@ -128,8 +125,7 @@ void Window1::ExportButtonB1_Action()
         Batch::fail(target->source, QStringLiteral("the width and height must be 1 to 4 digits, not 0"));
         return;
     }
-    convert(*this, Tools::byLetter('B'), *target, formatOptions(target->row) << QStringLiteral("-z") << height << width,
-            QSize(width.toInt(), height.toInt()));
+    convert(*this, Tools::byLetter('B'), *target, formatOptions(target->row) << QStringLiteral("-z") << height << width);
 }
 
 // Flip/Rotate: turned clockwise by the typed angle (always given, also 0), then flipped.
@@ -144,8 +140,7 @@ void Window1::ExportButtonC1_Action()
         Batch::fail(target->source, QStringLiteral("the rotation must be 0 to 359 degrees"));
         return;
     }
-    convert(*this, Tools::byLetter('C'), *target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips, {},
-            angle.toInt());
+    convert(*this, Tools::byLetter('C'), *target, formatOptions(target->row) << QStringLiteral("-r") << angle << flips);
 }
 
 // Sqr512: five square copies of the 512-pixel picture, 256 down to 16, each from the
@@ -167,5 +162,5 @@ void Window1::ExportButtonF1_Action()
         commands.push_back(Conversions::sipsCommand(formatOptions(*row) << QStringLiteral("-z") << size << size,
                                                     place->source, output));
     }
-    ExportJobs::run(*this, tool, *place, commands, ExportTargets::memoryFor(*this, place->source, row->word, QSize(256, 256)));
+    ExportJobs::run(*this, tool, *place, commands, ExportTargets::estimate(*this, tool));
 }

@@ -90,7 +90,7 @@ void Window1::ExportButtonG1_Action()
         {QStringLiteral("-cat"), copies[16], copies[32], copies[48], copies[128], QStringLiteral("-out"), joined},
         joined));
     commands.push_back(Conversions::toolCommand(QStringLiteral("tiff2icns"), {joined, target->icon}, target->icon));
-    ExportJobs::run(*this, tool, place, commands, ExportTargets::memoryFor(*this, place.source, tiff, QSize(128, 128)));
+    ExportJobs::run(*this, tool, place, commands, ExportTargets::estimate(*this, tool));
 }
 
 // Icon512: TIFF copies at 512 down to 16 pixels, built into the icon file by the icon
@@ -116,7 +116,7 @@ void Window1::ExportButtonH1_Action()
         arguments << u'-' + QString::number(side) << copies[side];
     arguments << QStringLiteral("-out") << target->icon;
     commands.push_back(Conversions::toolCommand(builder, arguments, target->icon));
-    ExportJobs::run(*this, tool, place, commands, ExportTargets::memoryFor(*this, place.source, tiff, QSize(512, 512)));
+    ExportJobs::run(*this, tool, place, commands, ExportTargets::estimate(*this, tool));
 }
 
 // FavIcon: a real 16 x 16 ICO file.
@@ -129,7 +129,7 @@ void Window1::ExportButtonK1_Action()
     const QStringList options{QStringLiteral("-s"), QStringLiteral("format"), QStringLiteral("ico"),
                               QStringLiteral("-z"), QStringLiteral("16"), QStringLiteral("16")};
     ExportJobs::run(*this, tool, target->place, {Conversions::sipsCommand(options, target->place.source, target->icon)},
-                    ExportTargets::memoryFor(*this, target->place.source, QStringLiteral("ico"), QSize(16, 16)));
+                    ExportTargets::estimate(*this, tool));
 }
 
 // xTiff: every page of the TIFF file on a file of its own, "_" and the page's index
@@ -159,5 +159,5 @@ void Window1::ExportButtonJ1_Action()
     }
     // Each page is extracted on its own: a damaged page does not cost the others. Its
     // first page's size stands for theirs.
-    ExportJobs::run(*this, tool, *place, commands, ExportTargets::memoryFor(*this, place->source, tiff), true);
+    ExportJobs::run(*this, tool, *place, commands, ExportTargets::estimate(*this, tool), true);
 }

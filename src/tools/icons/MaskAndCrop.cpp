@@ -212,7 +212,7 @@ void Window1::ExportButtonD1_Action()
     if (output.isEmpty())
         return;
     const QString source = QFileInfo(MyPictFileD).absoluteFilePath();
-    queue(*this, tool, source, ExportTargets::memoryFor(*this, source, QStringLiteral("jpeg")),
+    queue(*this, tool, source, ExportTargets::estimate(*this, tool),
           [source, output](QImage* blackened) { return drawMask(source, output, blackened); }, &Window1::CanvasD2,
           maskShown, true);
 }
@@ -238,7 +238,7 @@ void Window1::ExportButtonE1_Action()
     if (output.isEmpty())
         return;
     const QSize size(width.toInt(), height.toInt());
-    queue(*this, tool, source, ExportTargets::memoryFor(*this, source, format->item.toLower(), size),
+    queue(*this, tool, source, ExportTargets::estimate(*this, tool),
           [source, output, size, position, bits = *bits, encoder = format->format](QImage* cropped) {
               return drawCrop(source, output, size, position, bits, encoder, cropped);
           },

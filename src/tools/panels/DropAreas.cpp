@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DroppedFiles.h"
 #include "preferences/WindowP.h"
+#include "tools/convert/ExportTargets.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 #include "tools/panels/OptionRules.h"
@@ -145,8 +146,8 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         const Verdict verdict = unreadable.isEmpty() ? tool.sizeRule(window) : Verdict::Skip;
         if (!unreadable.isEmpty())
             Batch::fail(path, unreadable);
-        if (verdict == Verdict::Export) {
-            Jobs::waitForRoom(Jobs::jobMemory(window.p.size()));
+        if (verdict == Verdict::Export
+            && Jobs::admit(path, window.p.size(), ExportTargets::estimate(window, tool))) {
             if (!alive || Batch::cancelled())
                 break;
             (window.*tool.exportButton)->push();

@@ -2,6 +2,7 @@
 
 #include "platform/JobMemory.h"
 #include "platform/Paths.h"
+#include "platform/Pictures.h"
 #include "platform/ToolServer.h"
 #include "tools/panels/Batch.h"
 
@@ -15,6 +16,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace Jobs {
@@ -36,13 +38,22 @@ qint64 defaultBudget()
     return qint64(platform::memory::batchBudget());
 }
 
-constexpr qint64 defaultSmallestShare = qint64(64) << 20;
+// A step's time limit where it gives none: two minutes, and more for a larger job, about
+// two seconds for each million pixels of its estimate, so that a large photo turned in a
+// busy batch is not cut off while a tool that hangs still ends.
+constexpr int baseTimeLimitMs = 120000;
+int timeLimitFor(const Step& step, qint64 memoryBytes)
+{
+    if (step.timeLimitMs > 0)
+        return step.timeLimitMs;
+    const qint64 pixels = std::max<qint64>(memoryBytes, 0) / qint64(platform::memory::BytesPerPixel);
+    return int(std::min<qint64>(baseTimeLimitMs + pixels / 500, INT_MAX));
+}
 
 class Engine : public QObject {
 public:
     int limit = std::max(1, QThread::idealThreadCount());
     qint64 budget = defaultBudget();
-    qint64 smallestShare = defaultSmallestShare;
     std::vector<std::unique_ptr<Worker>> workers;
     qint64 inUse = 0;
     int busyCount = 0;
@@ -127,11 +138,12 @@ public:
         return s;
     }
 
-    // The memory a job's tool may use: what the batch reserved for it (what it holds at
-    // its largest), and at least enough for the libraries' own needs.
-    qint64 ceiling(qint64 reserved) const
+    // The memory a job's tool may use: well above what the batch reserved for it, so that
+    // only what no estimate foresees meets it, and within the share of one picture.
+    static qint64 ceiling(qint64 reserved)
     {
-        return std::max(reserved, smallestShare);
+        return qint64(platform::memory::ceilingFor(std::uint64_t(std::max<qint64>(reserved, 0)),
+                                                   std::uint64_t(platform::pictureMemoryLimit())));
     }
 
     void runStep(Worker& w)
@@ -147,7 +159,8 @@ public:
         }
         const Step& step = w.job.steps[w.step];
         platform::ToolServer* s = server(w, step.tool);
-        s->run(step.arguments, step.timeLimitMs, ceiling(w.job.memoryBytes), QFileInfo(step.output).absolutePath());
+        s->run(step.arguments, timeLimitFor(step, w.job.memoryBytes), ceiling(w.job.memoryBytes),
+               QFileInfo(step.output).absolutePath());
         if (watcher)
             watcher(s->processId());
     }
@@ -225,7 +238,7 @@ qint64 jobMemory(QSize source, const QString& format, QSize resample, int degree
 {
     namespace memory = platform::memory;
     if (source.isEmpty())
-        return qint64(memory::machineShare());
+        return platform::pictureMemoryLimit();
     const auto pixels = [](QSize size) {
         return size.isEmpty() ? memory::Pixels() : memory::Pixels{std::uint64_t(size.width()), std::uint64_t(size.height())};
     };
@@ -233,10 +246,31 @@ qint64 jobMemory(QSize source, const QString& format, QSize resample, int degree
     return qint64(memory::jobBytes(picture, memory::made(picture, pixels(resample), degrees), format.toStdString()));
 }
 
+QString whyTooLarge(QSize source, qint64 memoryBytes)
+{
+    // A side past the limit is its decoder's to name.
+    const qint64 most = platform::pictureMemoryLimit();
+    if (source.isEmpty() || memoryBytes <= most || source.width() > qint64(platform::memory::MaxSide)
+        || source.height() > qint64(platform::memory::MaxSide))
+        return QString();
+    return QString::fromStdString(platform::memory::tooLargeReason(
+        {std::uint64_t(source.width()), std::uint64_t(source.height())}, std::uint64_t(memoryBytes), std::uint64_t(most)));
+}
+
 void waitForRoom(qint64 memoryBytes)
 {
     Engine& e = engine();
     e.serveUntil([&] { return e.hasRoom(memoryBytes) || Batch::cancelled(); });
+}
+
+bool admit(const QString& source, QSize size, qint64 memoryBytes)
+{
+    if (const QString why = whyTooLarge(size, memoryBytes); !why.isEmpty()) {
+        Batch::fail(source, why);
+        return false;
+    }
+    waitForRoom(memoryBytes);
+    return true;
 }
 
 void push(Job job)
@@ -285,11 +319,6 @@ void setMemoryBudget(qint64 bytes)
 qint64 memoryBudget()
 {
     return engine().budget;
-}
-
-void setSmallestShare(qint64 bytes)
-{
-    engine().smallestShare = bytes >= 0 ? bytes : defaultSmallestShare;
 }
 
 int running()

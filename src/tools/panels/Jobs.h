@@ -19,7 +19,7 @@ struct Step {
     QString tool;
     QStringList arguments;
     QString output;            // must be in place, not empty, when the step ends well
-    int timeLimitMs = 120000;  // from the step's start
+    int timeLimitMs = 0;       // from the step's start; 0: as the job's size asks
 };
 
 struct Job {
@@ -35,14 +35,22 @@ struct Job {
 
 // What a job holds at once at its largest (platform/JobMemory.h) that makes the picture of
 // `source` into `format` (our tools' word: "png"; empty: not known yet), resampled to
-// `resample` where it is given, then turned by `degrees`. A picture whose size is not
-// known (empty) is given the whole share one picture may take: it runs alone, and its
-// tool holds to that.
+// `resample` where it is given, then turned by `degrees`: the job's estimate, which is
+// what the batch reserves and waits for. Its tool may use well more (a safety net, within
+// the share of one picture). A picture whose size is not known (empty) is given the whole
+// share one picture may take: it runs alone.
 qint64 jobMemory(QSize source, const QString& format = {}, QSize resample = {}, int degrees = 0);
+// Why a job of this estimate for a picture of `source` is never run: more than one picture
+// may take on this computer ("too large for this computer: ..."). Empty when it may run.
+QString whyTooLarge(QSize source, qint64 memoryBytes);
 
 // Serves the event loop until a worker is free for a job of this size (or the batch was
 // cancelled).
 void waitForRoom(qint64 memoryBytes);
+// For a drop loop about to push the job of `source` (a picture of `size`) estimated at
+// `memoryBytes`: lists the file as failed when it is too large for this computer (false:
+// push nothing), else serves the event loop until there is room for it.
+bool admit(const QString& source, QSize size, qint64 memoryBytes);
 // Starts the job once there is room; a failure goes into the batch's failure list, in
 // the place of the file in hand when it was pushed.
 void push(Job job);
@@ -60,9 +68,6 @@ int workerLimit();
 // The memory all running jobs may hold together (tests; 0: the machine's default).
 void setMemoryBudget(qint64 bytes);
 qint64 memoryBudget();
-// The least memory a job's tool is given, for the libraries' own needs beside the
-// pictures (tests; negative: the default).
-void setSmallestShare(qint64 bytes);
 // Jobs running now.
 int running();
 // Called with the server's process each time a step has been handed to it (tests end
