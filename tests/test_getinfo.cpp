@@ -710,6 +710,41 @@ private slots:
         QVERIFY(!platform::embedsColourProfile(path));
     }
 
+    // A BMP's width and height are 32-bit numbers, negative for a picture stored top-down:
+    // the smallest of them has no 32-bit opposite.
+    void bmpSidesOfEveryNumber_data()
+    {
+        QTest::addColumn<qint32>("width");
+        QTest::addColumn<qint32>("height");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("top-down") << 30 << -20 << QSize(30, 20);
+        QTest::newRow("height the smallest number") << 30 << qint32(0x80000000) << QSize(30, INT_MAX);
+        QTest::newRow("width the smallest number") << qint32(0x80000000) << 20 << QSize(INT_MAX, 20);
+        QTest::newRow("both the largest") << INT_MAX << INT_MAX << QSize(INT_MAX, INT_MAX);
+    }
+    void bmpSidesOfEveryNumber()
+    {
+        QFETCH(qint32, width);
+        QFETCH(qint32, height);
+        QFETCH(QSize, size);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(&buffer, "BMP"));
+        for (int i = 0; i < 4; ++i) {
+            bmp[18 + i] = char(quint32(width) >> 8 * i);
+            bmp[22 + i] = char(quint32(height) >> 8 * i);
+        }
+        const QString path = fixture("sides.bmp");
+        writeFile(path, bmp);
+        const auto read = platform::readImageFacts(path);
+        QVERIFY(read);
+        QCOMPARE(QSize(read->width, read->height), size);
+        QCOMPARE(read->fileType, QString("BMP"));
+    }
+
     void cutShortFilesAreReadSafely()
     {
         // Every fixture cut at lengths that end inside its headers: no crash, and either

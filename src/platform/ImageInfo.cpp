@@ -313,8 +313,9 @@ std::optional<ImageFacts> bmpFacts(QIODevice& file)
     }
     if (headerSize < 40 || h.size() < 54)
         return std::nullopt;
-    f.width = std::abs(qint32(le32At(h, 18)));
-    f.height = std::abs(qint32(le32At(h, 22)));   // negative: stored top-down
+    // Negative: stored top-down. In 64 bits: the smallest 32-bit number has no 32-bit negation.
+    f.width = int(std::min<qint64>(std::abs(qint64(qint32(le32At(h, 18)))), INT_MAX));
+    f.height = int(std::min<qint64>(std::abs(qint64(qint32(le32At(h, 22)))), INT_MAX));
     f.depth = int(le16At(h, 28));
     const qint32 x = qint32(le32At(h, 38)), y = qint32(le32At(h, 42));
     if (x > 0 && y > 0)
