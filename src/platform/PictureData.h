@@ -201,12 +201,16 @@ struct TiffDirectory {
     std::uint64_t valueOffset(const TiffEntry& entry) const { return number(entry.field, 0, big ? 8 : 4); }
 };
 
+// What a walk over TIFF directories reads of each: its entries, or only where it lies and
+// where the next one does (a page count needs no more, and a file may chain thousands).
+enum class TiffEntries { Read, Skipped };
+
 // Walks the chain of directories of the TIFF structure (classic or BigTIFF) that
 // `readAt(offset, buffer, size)` reads, of `size` bytes, handing each to `visit` until it
 // returns false. Only directories that lie whole in the data are read, each once: a
 // chain that is damaged, loops or runs past the end simply ends.
 template <class ReadAt, class Visit>
-void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit)
+void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit, TiffEntries read = TiffEntries::Read)
 {
     std::array<unsigned char, 16> head{};
     if (!readAt(0, head.data(), 8))
@@ -233,11 +237,12 @@ void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit)
         const std::uint64_t start = offset + countSize;
         if (count == 0 || count > 65535 || start > size || (size - start) / entrySize < count)
             return;
-        bytes.resize(std::size_t(count) * entrySize);
-        if (!readAt(start, bytes.data(), bytes.size()))
+        const std::uint64_t end = start + count * entrySize;
+        bytes.resize(read == TiffEntries::Read ? std::size_t(count) * entrySize : 0);
+        if (!bytes.empty() && !readAt(start, bytes.data(), bytes.size()))
             return;
         directory.offset = offset;
-        directory.entries.assign(std::size_t(count), TiffEntry{});
+        directory.entries.assign(bytes.size() / entrySize, TiffEntry{});
         for (std::size_t i = 0; i < directory.entries.size(); ++i) {
             TiffEntry& entry = directory.entries[i];
             const std::size_t at = i * entrySize;
@@ -248,7 +253,7 @@ void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit)
             std::copy_n(bytes.data() + at + 4 + fieldSize, fieldSize, entry.field.begin());
         }
         directory.next.reset();
-        if (readAt(start + bytes.size(), field.data(), fieldSize))
+        if (readAt(end, field.data(), fieldSize))
             directory.next = directory.number(field, 0, fieldSize);
         if (!visit(std::as_const(directory)) || !directory.next)
             return;
@@ -268,17 +273,25 @@ std::optional<TiffDirectory> firstTiffDirectory(ReadAt readAt, std::uint64_t siz
     return first;
 }
 
-// Where each page directory of a TIFF file (classic or BigTIFF) starts: no decoding.
-// Empty for a file that is no TIFF.
+// The most pages a TIFF file is taken to hold: far beyond real multi-page files, while a
+// small file can chain a hundred thousand tiny directories, each a tool run to extract.
+inline constexpr std::size_t MaxTiffPages = 10000;
+
+// Where each page directory of a TIFF file (classic or BigTIFF) starts: no decoding, and
+// no entry read. Empty for a file that is no TIFF; MaxTiffPages + 1 offsets for a file
+// that holds more than MaxTiffPages pages (the walk stops there).
 template <class ReadAt>
 std::vector<std::uint64_t> tiffPageOffsets(ReadAt readAt, std::uint64_t fileSize)
 {
     std::vector<std::uint64_t> pages;
-    forEachTiffDirectory(readAt, fileSize, [&pages](const TiffDirectory& directory) {
-        if (directory.next)   // a page without its next offset is cut short
-            pages.push_back(directory.offset);
-        return directory.next.has_value();
-    });
+    forEachTiffDirectory(
+        readAt, fileSize,
+        [&pages](const TiffDirectory& directory) {
+            if (directory.next)   // a page without its next offset is cut short
+                pages.push_back(directory.offset);
+            return directory.next.has_value() && pages.size() <= MaxTiffPages;
+        },
+        TiffEntries::Skipped);
     return pages;
 }
 
