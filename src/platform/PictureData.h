@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +61,8 @@ std::uint32_t be32At(const Bytes& data, std::size_t at)
 }
 
 // `readAt(offset, buffer, size)` for the walkers below, which reads exactly `size` bytes
-// at `offset` or says it cannot: over bytes in memory, and over a device that seeks and
-// reads (a QIODevice).
+// at `offset` or says it cannot, over bytes in memory (a mapped file, in the app: never
+// a device read per step).
 inline auto memoryReader(std::string_view data)
 {
     return [data](std::uint64_t offset, void* buffer, std::uint64_t size) {
@@ -71,14 +70,6 @@ inline auto memoryReader(std::string_view data)
             return false;
         std::copy_n(data.data() + offset, size, static_cast<char*>(buffer));
         return true;
-    };
-}
-template <class Device>
-auto deviceReader(Device& device)
-{
-    return [&device](std::uint64_t offset, void* buffer, std::uint64_t size) {
-        return offset <= std::uint64_t(std::numeric_limits<std::int64_t>::max()) && device.seek(std::int64_t(offset))
-            && device.read(static_cast<char*>(buffer), std::int64_t(size)) == std::int64_t(size);
     };
 }
 
@@ -314,6 +305,26 @@ void forEachPngChunk(ReadAt readAt, Visit visit)
     }
 }
 
+// Whether a chunk of a PNG file (`data` whole) declares more than the file holds: among
+// the chunks before its pixels, or with `toTheEnd` among all of them. Such a file is
+// damaged, and libpng allocates (and clears) what a text chunk declares before it reads
+// it: gigabytes for a file of a few bytes.
+inline bool pngChunkPastEnd(std::string_view data, bool toTheEnd)
+{
+    if (data.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8))
+        return false;
+    for (std::uint64_t at = 8; at + 8 <= data.size();) {
+        const std::string_view type = data.substr(at + 4, 4);
+        const std::uint64_t end = at + 8 + be32At(data, at);   // its data's end; then its CRC
+        if (end > data.size())
+            return toTheEnd || type != "IDAT";   // pixels cut short are the decoder's to find
+        if (type == "IEND" || (!toTheEnd && type == "IDAT"))
+            return false;
+        at = end + 4;
+    }
+    return false;
+}
+
 // A segment of a JPEG file before its picture data: its marker code, and where its data
 // (after the two bytes of its length) lie in the file.
 struct JpegSegment {
@@ -328,23 +339,44 @@ inline bool isJpegFrameHeader(std::uint32_t code)
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+// The offset of the first byte from `at` on that is not 0xFF, or `size` when there is
+// none: the run is read a block at a time, whatever its length.
+template <class ReadAt>
+std::uint64_t pastJpegFillBytes(ReadAt& readAt, std::uint64_t size, std::uint64_t at)
+{
+    std::array<unsigned char, 4096> block{};
+    while (at < size) {
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(block.size(), size - at));
+        if (!readAt(at, block.data(), length))
+            return size;
+        const unsigned char* begin = block.data();
+        const unsigned char* found = std::find_if(begin, begin + length, [](unsigned char b) { return b != 0xFF; });
+        if (found != begin + length)
+            return at + std::uint64_t(found - begin);
+        at += length;
+    }
+    return size;
+}
+
 // Walks a JPEG file's segments from its start to its first scan (or to the first byte that
 // starts none), handing each to `visit` until it returns false. Only the markers and the
 // lengths are read, each segment's data is stepped over: the segments before the frame
 // header may run to megabytes (a print profile, EXIF and XMP). `readAt(offset, buffer,
-// size)` reads exactly `size` bytes at `offset`, or says it cannot.
+// size)` reads exactly `size` bytes at `offset` of the file's `size`, or says it cannot.
 template <class ReadAt, class Visit>
-void forEachJpegSegment(ReadAt readAt, Visit visit)
+void forEachJpegSegment(ReadAt readAt, std::uint64_t size, Visit visit)
 {
     unsigned char bytes[4];
     std::uint64_t at = 2;
     for (int segments = 0; segments < 1000; ++segments) {
         if (!readAt(at, bytes, 2) || bytes[0] != 0xFF)
             return;
-        // Fill bytes: any number of 0xFF before the marker code.
-        while (bytes[1] == 0xFF)
-            if (!readAt(++at, bytes, 2))
+        // Fill bytes: any number of 0xFF before the marker code; `at` stays on the last.
+        if (bytes[1] == 0xFF) {
+            at = pastJpegFillBytes(readAt, size, at + 1) - 1;
+            if (!readAt(at + 1, bytes + 1, 1))
                 return;
+        }
         const std::uint32_t code = bytes[1];
         if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) {   // restart markers, TEM: no length
             at += 2;
@@ -366,7 +398,7 @@ void forEachJpegSegment(ReadAt readAt, Visit visit)
 inline bool jpegEndsEarly(std::string_view data)
 {
     std::uint64_t at = 2;   // past the segments: the first scan's header, after any fill bytes
-    forEachJpegSegment(memoryReader(data), [&at](const JpegSegment& segment) {
+    forEachJpegSegment(memoryReader(data), data.size(), [&at](const JpegSegment& segment) {
         at = segment.offset + segment.length;
         return true;
     });
