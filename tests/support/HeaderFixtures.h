@@ -31,16 +31,23 @@ inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
     return be32Bytes(quint32(data.size())) + type + data + be32Bytes(~crc);
 }
 
+// A small picture of one colour, as Qt writes it in `format`.
+inline QByteArray plainPicture(int width, int height, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
 // A 2 x 2 PNG written by Qt, with `extra` (whole chunks, or a chunk's head that declares
 // more than follows) before its pixels, or after them when `afterPixels`.
 inline QByteArray pngWith(const QByteArray& extra, bool afterPixels = false)
 {
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    QImage picture(2, 2, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = plainPicture(2, 2, "PNG");
     const qsizetype at = afterPixels ? png.indexOf("IEND") - 4 : png.indexOf("IDAT") - 4;
     return png.left(at) + extra + png.mid(at);
 }
@@ -62,12 +69,7 @@ inline QByteArray tinyPngChunks(int count)
 // start of the image; without `rest`, nothing but the start and the fill bytes.
 inline QByteArray jpegWithFill(int fill, bool rest = true)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImage picture(24, 16, QImage::Format_RGB32);
-    picture.fill(Qt::darkYellow);
-    picture.save(&buffer, "JPEG");
+    const QByteArray jpeg = plainPicture(24, 16, "JPEG");
     return jpeg.left(2) + QByteArray(fill, char(0xff)) + (rest ? jpeg.mid(2) : QByteArray());
 }
 
