@@ -1,4 +1,5 @@
 #include "support/Drops.h"
+#include "support/HeaderFixtures.h"
 #include "support/PictureFiles.h"
 #include "support/RawNames.h"
 #include "support/StartupFixture.h"
@@ -708,6 +709,101 @@ private slots:
         QCOMPARE(int(platform::formats::tiffPageOffsets(readAt, std::uint64_t(bytes.size())).size()), pages);
         QCOMPARE(platform::needsColourManagedDecoding(path, "TIFF"), inks);
         QVERIFY(!platform::embedsColourProfile(path));
+    }
+
+    // Headers that make a walker go far: each walker asks for a bounded number of reads,
+    // however many fill bytes, chunks or directories the file holds, and Get Info answers
+    // from what the header holds.
+    void longHeaderWalksAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("facts");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("mostReads");
+        const int mebibyte = 1 << 20;
+        QTest::newRow("jpeg: nothing but 1 MiB of fill bytes") << jpegWithFill(mebibyte, false) << "" << 0 << 300;
+        QTest::newRow("jpeg: 1 MiB of fill bytes before its first marker") << jpegWithFill(mebibyte) << "24 x 16, 24"
+                                                                           << 0 << 320;
+        QTest::newRow("png: 1 MiB of empty chunks") << pngWith(tinyPngChunks(mebibyte / 12)) << "2 x 2, 24" << 0
+                                                    << 10002;
+        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << "2 x 2, 24" << 0 << 4;
+        const int most = int(platform::formats::MaxTiffPages);
+        QTest::newRow("tiff: 116508 directories") << chainedTiffDirectories(116508) << "" << most + 1
+                                                  << 2 * (most + 1) + 4;
+        QTest::newRow("tiff: as many directories as pages are taken") << chainedTiffDirectories(most) << "" << most
+                                                                      << 2 * most + 4;
+    }
+    void longHeaderWalksAreBounded()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, facts);
+        QFETCH(int, pages);
+        QFETCH(int, mostReads);
+        const std::string_view data(bytes.constData(), size_t(bytes.size()));
+        namespace formats = platform::formats;
+        const auto verifyBounded = [&](const char* walker, const ReadsAsked& asked) {
+            const QString what = QString("%1: %2 reads of %3 bytes").arg(walker).arg(asked.reads).arg(asked.bytes);
+            QVERIFY2(asked.reads <= mostReads && asked.bytes <= std::uint64_t(bytes.size()) + 4096, qPrintable(what));
+        };
+        ReadsAsked jpeg, png, tiff, first;
+        formats::forEachJpegSegment(countingReader(data, jpeg), data.size(), [](const formats::JpegSegment&) {
+            return true;
+        });
+        verifyBounded("JPEG segments", jpeg);
+        formats::forEachPngChunk(countingReader(data, png), [](std::string_view, std::uint64_t, std::uint32_t) {
+            return true;
+        });
+        verifyBounded("PNG chunks", png);
+        QCOMPARE(int(formats::tiffPageOffsets(countingReader(data, tiff), data.size()).size()), pages);
+        verifyBounded("TIFF pages", tiff);
+        formats::firstTiffDirectory(countingReader(data, first), data.size());
+        verifyBounded("first TIFF directory", first);
+
+        const QString path = fixture("long/header");
+        QVERIFY(QDir().mkpath(fixture("long")));
+        const auto removed = qScopeGuard([] { QDir(fixture("long")).removeRecursively(); });
+        writeFile(path, bytes);
+        const auto read = platform::readImageFacts(path);
+        QCOMPARE(read ? QString("%1 x %2, %3").arg(read->width).arg(read->height).arg(read->depth) : QString(), facts);
+        QVERIFY(!platform::embedsColourProfile(path));
+        QVERIFY(!platform::needsColourManagedDecoding(path, "JPEG"));
+        QVERIFY(!platform::needsColourManagedDecoding(path, "TIFF"));
+        QVERIFY(platform::readExif(path).isEmpty());
+    }
+
+    // A BMP's width and height are 32-bit numbers, negative for a picture stored top-down:
+    // the smallest of them has no 32-bit opposite.
+    void bmpSidesOfEveryNumber_data()
+    {
+        QTest::addColumn<qint32>("width");
+        QTest::addColumn<qint32>("height");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("top-down") << 30 << -20 << QSize(30, 20);
+        QTest::newRow("height the smallest number") << 30 << qint32(0x80000000) << QSize(30, INT_MAX);
+        QTest::newRow("width the smallest number") << qint32(0x80000000) << 20 << QSize(INT_MAX, 20);
+        QTest::newRow("both the largest") << INT_MAX << INT_MAX << QSize(INT_MAX, INT_MAX);
+    }
+    void bmpSidesOfEveryNumber()
+    {
+        QFETCH(qint32, width);
+        QFETCH(qint32, height);
+        QFETCH(QSize, size);
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QVERIFY(picture.save(&buffer, "BMP"));
+        for (int i = 0; i < 4; ++i) {
+            bmp[18 + i] = char(quint32(width) >> 8 * i);
+            bmp[22 + i] = char(quint32(height) >> 8 * i);
+        }
+        const QString path = fixture("sides.bmp");
+        writeFile(path, bmp);
+        const auto read = platform::readImageFacts(path);
+        QVERIFY(read);
+        QCOMPARE(QSize(read->width, read->height), size);
+        QCOMPARE(read->fileType, QString("BMP"));
     }
 
     void cutShortFilesAreReadSafely()

@@ -4,6 +4,7 @@
 // Qt read them, the command lines, and what happens when a step fails or cannot run.
 #include "support/ClearGifs.h"
 #include "support/Drops.h"
+#include "support/HeaderFixtures.h"
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/IconFiles.h"
@@ -479,6 +480,19 @@ private slots:
         exportFile('J', source);
         QVERIFY(!main->CompleteJ);
         QCOMPARE(failures(), QStringList{"scan.tif: tiffutil: '" + source + "' is not a TIFF file"});
+        QCOMPARE(listing(dir), QStringList{"scan.tif"});
+    }
+
+    // A small file that chains more directories than any scan has pages (116508 in 2 MB)
+    // is refused at once with the most named: no page is queued, no folder made.
+    void xTiffOfTooManyPages()
+    {
+        const QString source = dir + QStringLiteral("/scan.tif");
+        writeAll(source, testsupport::chainedTiffDirectories(116508));
+        setText("FolderFieldJ1", QStringLiteral("Pages"));
+        exportFile('J', source);
+        QVERIFY(!main->CompleteJ);
+        QCOMPARE(failures(), QStringList{"scan.tif: more than 10000 pages, the most xTiff extracts from one file"});
         QCOMPARE(listing(dir), QStringList{"scan.tif"});
     }
 

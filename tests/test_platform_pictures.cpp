@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "support/ColourPictures.h"
+#include "support/HeaderFixtures.h"
 #include "support/JpegMarkers.h"
 
 #include "support/PictureCompare.h"
@@ -502,6 +503,53 @@ private slots:
         QString reason;
         QVERIFY(platform::readPicture(path, &reason).isNull());
         QCOMPARE(reason, why);
+    }
+
+    // A header that declares more than its file holds, or walks far: told from the header
+    // where it shows there (before Qt's PNG reader allocates what a chunk declares), and
+    // by the reading otherwise. Fill bytes before a marker are no damage.
+    void longOrDamagedHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("damage");   // what the header shows
+        QTest::addColumn<QString>("why");      // why the picture is not read; empty: it is
+        const QString early = "the file ends before the picture does";
+        using namespace testsupport;
+        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << QSize() << early
+                                                   << early;
+        QTest::newRow("png: a compressed text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0, "zTXt"))
+                                                              << QSize() << early << early;
+        QTest::newRow("png: a text chunk of 2 GB after the pixels")
+            << pngWith(pngTextDeclaring(0x7ffffff0), true) << QSize(2, 2) << "" << early;
+        QByteArray past = pngWith(pngTextDeclaring(0));
+        const qsizetype text = past.indexOf("tEXt") - 4;
+        past.replace(text, 4, be32Bytes(quint32(past.size() - (text + 8) + 1)));
+        QTest::newRow("png: a text chunk one byte longer than the file") << past << QSize() << early << early;
+        QTest::newRow("png: 1 MiB of empty chunks") << pngWith(tinyPngChunks((1 << 20) / 12)) << QSize(2, 2) << ""
+                                                    << "";
+        QTest::newRow("jpeg: nothing but 1 MiB of fill bytes") << jpegWithFill(1 << 20, false) << QSize() << ""
+                                                               << early;
+        QTest::newRow("jpeg: 1 MiB of fill bytes before its first marker") << jpegWithFill(1 << 20) << QSize(24, 16)
+                                                                           << "" << "";
+    }
+    void longOrDamagedHeaders()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QFETCH(QString, damage);
+        QFETCH(QString, why);
+        const QString path = fixtures() + "/long-header";
+        writeFile(path, bytes);
+        QString shown;
+        QCOMPARE(platform::readPictureSize(path, &shown), size);
+        QCOMPARE(shown, damage);
+        QString reason;
+        const QImage picture = platform::readPicture(path, &reason);
+        QCOMPARE(reason, why);
+        QCOMPARE(picture.isNull(), !why.isEmpty());
+        if (!picture.isNull())
+            QCOMPARE(picture.size(), size);
     }
 
     // A JPEG keeps the picture's resolution, colour profile and the EXIF block given.

@@ -1,6 +1,7 @@
 // Runs the built sips tool on pictures drawn here and checks the files it writes (their
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
 #include "support/ClearGifs.h"
+#include "support/HeaderFixtures.h"
 #include "support/IconFiles.h"
 #include "support/JpegMarkers.h"
 #include "support/PictureCompare.h"
@@ -977,6 +978,8 @@ private slots:
         QTest::newRow("too large for this computer") << "huge" << "too large for this computer: 65535 x 65535 pixels need ";
         QTest::newRow("damaged") << "damaged" << "unreadable picture: ";
         QTest::newRow("cut off") << "cut" << "unreadable picture: the file ends before the picture does";
+        QTest::newRow("a chunk of 2 GB after the pixels") << "chunk"
+                                                          << "unreadable picture: the file ends before the picture does";
         QTest::newRow("empty") << "empty" << "empty, not a picture";
         QTest::newRow("not a picture") << "text" << "not a picture sips can read";
         QTest::newRow("missing") << "missing" << "cannot open it: no such file or folder";
@@ -1009,6 +1012,8 @@ private slots:
             QBuffer buffer(&jpeg);
             QVERIFY(buffer.open(QIODevice::WriteOnly) && noisy.save(&buffer, "JPEG", 90));
             QVERIFY(writeBytes(source, jpeg.left(jpeg.size() / 2)));
+        } else if (kind == "chunk") {
+            QVERIFY(writeBytes(source, testsupport::pngWith(testsupport::pngTextDeclaring(0x7ffffff0), true)));
         } else if (kind == "empty") {
             QVERIFY(writeBytes(source, QByteArray()));
         } else if (kind == "text") {

@@ -1,11 +1,10 @@
 #include "platform/ImageInfo.h"
 
 #include "platform/ImageFormats.h"
+#include "platform/MappedFile.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
 
-
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -44,12 +43,13 @@ formats::HeaderSize headerSize(const QByteArray& head, std::string_view format)
     return formats::fixedHeaderSize(bytesOf(head), format).value_or(formats::HeaderSize{});
 }
 
-// `n` bytes at `offset`, fewer at the end of the device; empty when it can't seek there.
-QByteArray readAt(QIODevice& device, qint64 offset, qint64 n)
+// `n` bytes at `offset` of the file's bytes, fewer at their end; empty past it.
+QByteArray readAt(std::string_view data, qint64 offset, qint64 n)
 {
-    if (offset < 0 || n <= 0 || !device.seek(offset))
+    if (offset < 0 || n <= 0 || quint64(offset) >= data.size())
         return {};
-    return device.read(n);
+    const std::string_view bytes = data.substr(size_t(offset), size_t(n));
+    return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
 // A resolution that holds something, as whole dots per inch.
@@ -78,9 +78,9 @@ bool sane(const ImageFacts& f)
 
 class TiffDirectory {
 public:
-    // Reads the first directory of the TIFF structure on `device`.
-    explicit TiffDirectory(QIODevice& device)
-        : m_device(device), m_first(formats::firstTiffDirectory(formats::deviceReader(device), quint64(device.size())))
+    // Reads the first directory of the TIFF structure in `data`, which must outlive it.
+    explicit TiffDirectory(std::string_view data)
+        : m_data(data), m_first(formats::firstTiffDirectory(formats::memoryReader(data), quint64(data.size())))
     {
     }
 
@@ -151,10 +151,10 @@ private:
         const int fieldSize = m_first->big ? 8 : 4;
         if (total <= quint64(fieldSize))
             return QByteArray(reinterpret_cast<const char*>(e.field.data()), fieldSize).mid(qsizetype(offset), size);
-        return readAt(m_device, qint64(m_first->valueOffset(e) + offset), size);
+        return readAt(m_data, qint64(m_first->valueOffset(e) + offset), size);
     }
 
-    QIODevice& m_device;
+    std::string_view m_data;
     std::optional<formats::TiffDirectory> m_first;
 };
 
@@ -176,7 +176,7 @@ std::optional<std::pair<double, double>> tiffResolution(const TiffDirectory& dir
     return std::make_pair(*x * scale, *y * scale);
 }
 
-std::optional<ImageFacts> tiffFacts(QIODevice& file)
+std::optional<ImageFacts> tiffFacts(std::string_view file)
 {
     const TiffDirectory dir(file);
     if (!dir.isValid())
@@ -209,7 +209,7 @@ std::optional<ImageFacts> tiffFacts(QIODevice& file)
 
 // ---- the other formats with headers of their own ---------------------------------
 
-std::optional<ImageFacts> pngFacts(QIODevice& file)
+std::optional<ImageFacts> pngFacts(std::string_view file)
 {
     const QByteArray ihdr = readAt(file, 8, 25);
     if (ihdr.size() < 25 || be32At(ihdr, 0) != 13 || !has(ihdr, 4, "IHDR", 4))
@@ -225,7 +225,7 @@ std::optional<ImageFacts> pngFacts(QIODevice& file)
     f.depth = bits * channels.value(type);
     f.colorSpace = (type == 0 || type == 4) ? QStringLiteral("Gray") : QStringLiteral("RGB");
     // pHYs comes before the first IDAT; unit 1 is the metre, 0 gives an aspect ratio only.
-    formats::forEachPngChunk(formats::deviceReader(file), [&](std::string_view type, quint64 at, quint32 length) {
+    formats::forEachPngChunk(formats::memoryReader(file), [&](std::string_view type, quint64 at, quint32 length) {
         if (type != "pHYs" || length != 9)
             return true;
         const QByteArray phys = readAt(file, qint64(at) + 8, 9);
@@ -239,25 +239,21 @@ std::optional<ImageFacts> pngFacts(QIODevice& file)
 // Resolution from an Exif block (a TIFF structure after "Exif\0\0").
 std::optional<std::pair<double, double>> exifResolution(const QByteArray& exif)
 {
-    QByteArray copy = exif;
-    QBuffer buffer(&copy);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return tiffResolution(TiffDirectory(buffer));
+    return tiffResolution(TiffDirectory(bytesOf(exif)));
 }
 
 // Walks a JPEG file's segments before its picture data, handing each one's marker code
 // and data to `visit` until it returns false. Only the segments in `wanted` are read: the
 // others (a print profile, say) can run to megabytes.
-void forEachJpegSegment(QIODevice& file, const std::function<bool(quint32)>& wanted,
+void forEachJpegSegment(std::string_view file, const std::function<bool(quint32)>& wanted,
                         const std::function<bool(quint32, const QByteArray&)>& visit)
 {
-    formats::forEachJpegSegment(formats::deviceReader(file), [&](const formats::JpegSegment& segment) {
+    formats::forEachJpegSegment(formats::memoryReader(file), file.size(), [&](const formats::JpegSegment& segment) {
         return !wanted(segment.code) || visit(segment.code, readAt(file, qint64(segment.offset), segment.length));
     });
 }
 
-std::optional<ImageFacts> jpegFacts(QIODevice& file)
+std::optional<ImageFacts> jpegFacts(std::string_view file)
 {
     ImageFacts f;
     f.fileType = QStringLiteral("JPEG");
@@ -296,7 +292,7 @@ std::optional<ImageFacts> jpegFacts(QIODevice& file)
     return f;
 }
 
-std::optional<ImageFacts> bmpFacts(QIODevice& file)
+std::optional<ImageFacts> bmpFacts(std::string_view file)
 {
     const QByteArray h = readAt(file, 0, 54);
     if (h.size() < 26)
@@ -313,8 +309,9 @@ std::optional<ImageFacts> bmpFacts(QIODevice& file)
     }
     if (headerSize < 40 || h.size() < 54)
         return std::nullopt;
-    f.width = std::abs(qint32(le32At(h, 18)));
-    f.height = std::abs(qint32(le32At(h, 22)));   // negative: stored top-down
+    // Negative: stored top-down. In 64 bits: the smallest 32-bit number has no 32-bit negation.
+    f.width = int(std::min<qint64>(std::abs(qint64(qint32(le32At(h, 18)))), INT_MAX));
+    f.height = int(std::min<qint64>(std::abs(qint64(qint32(le32At(h, 22)))), INT_MAX));
     f.depth = int(le16At(h, 28));
     const qint32 x = qint32(le32At(h, 38)), y = qint32(le32At(h, 42));
     if (x > 0 && y > 0)
@@ -322,7 +319,7 @@ std::optional<ImageFacts> bmpFacts(QIODevice& file)
     return f;
 }
 
-std::optional<ImageFacts> gifFacts(QIODevice& file)
+std::optional<ImageFacts> gifFacts(std::string_view file)
 {
     const QByteArray screen = readAt(file, 0, 13);
     if (screen.size() < 13)
@@ -362,7 +359,7 @@ std::optional<ImageFacts> gifFacts(QIODevice& file)
 }
 
 // PSD or PSB, as `format` says.
-std::optional<ImageFacts> psdFacts(QIODevice& file, std::string_view format)
+std::optional<ImageFacts> psdFacts(std::string_view file, std::string_view format)
 {
     const QByteArray h = readAt(file, 0, 30);
     const formats::HeaderSize size = headerSize(h, format);
@@ -414,7 +411,7 @@ std::optional<ImageFacts> psdFacts(QIODevice& file, std::string_view format)
     return f;
 }
 
-std::optional<ImageFacts> sgiFacts(QIODevice& file)
+std::optional<ImageFacts> sgiFacts(std::string_view file)
 {
     const QByteArray h = readAt(file, 0, 12);
     const formats::HeaderSize size = headerSize(h, "SGI");
@@ -449,7 +446,7 @@ std::optional<ImageFacts> tgaFacts(const QByteArray& h)
 
 // ---- JPEG 2000, PICT and PDF ---------------------------------------------------
 
-std::optional<ImageFacts> jpeg2000Facts(QIODevice& file)
+std::optional<ImageFacts> jpeg2000Facts(std::string_view file)
 {
     const auto header = formats::jpeg2000Header(bytesOf(readAt(file, 0, 64 * 1024)));
     if (!header)
@@ -537,10 +534,11 @@ QString firstFound(const QString& text, std::initializer_list<std::pair<const ch
 
 std::optional<ImageFacts> readImageFacts(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    const QByteArray head = file.read(1024);
+    const MappedFile mapped(path);
+    const std::string_view file = mapped.bytes();
+    const QByteArray head = readAt(file, 0, 1024);
     if (head.isEmpty())
         return std::nullopt;
     const std::string_view format = formats::formatFromContent(bytesOf(head));
@@ -567,7 +565,7 @@ std::optional<ImageFacts> readImageFacts(const QString& path)
         facts = pictFacts(head);
     else if (format.empty()) {
         // TGA: a header that makes sense, and the TGA 2.0 footer or a TGA name.
-        const QByteArray footer = readAt(file, file.size() - 18, 18);
+        const QByteArray footer = readAt(file, qint64(file.size()) - 18, 18);
         if (formats::hasTgaFooter(bytesOf(footer))
             || formats::formatFromName(QFile::encodeName(path).toStdString()) == "TGA")
             facts = tgaFacts(head);
@@ -579,8 +577,9 @@ std::optional<ImageFacts> readImageFacts(const QString& path)
 
 QByteArray readExif(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || formats::formatFromContent(bytesOf(file.peek(16))) != "JPEG")
+    const MappedFile mapped(path);
+    const std::string_view file = mapped.bytes();
+    if (formats::formatFromContent(file.substr(0, 16)) != "JPEG")
         return {};
     QByteArray exif;
     const auto wanted = [](quint32 code) { return code == 0xE1; };
@@ -603,10 +602,9 @@ QByteArray readExif(const QString& path)
 
 bool embedsColourProfile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const std::string_view format = formats::formatFromContent(bytesOf(file.peek(1024)));
+    const MappedFile mapped(path);
+    const std::string_view file = mapped.bytes();
+    const std::string_view format = formats::formatFromContent(file.substr(0, 1024));
     bool found = false;
     if (format == "JPEG") {
         const auto app2 = [](quint32 code) { return code == 0xE2; };
@@ -615,7 +613,7 @@ bool embedsColourProfile(const QString& path)
             return !found;
         });
     } else if (format == "PNG") {
-        formats::forEachPngChunk(formats::deviceReader(file), [&found](std::string_view type, quint64, quint32) {
+        formats::forEachPngChunk(formats::memoryReader(file), [&found](std::string_view type, quint64, quint32) {
             found = type == "iCCP";
             return !found;
         });

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +61,8 @@ std::uint32_t be32At(const Bytes& data, std::size_t at)
 }
 
 // `readAt(offset, buffer, size)` for the walkers below, which reads exactly `size` bytes
-// at `offset` or says it cannot: over bytes in memory, and over a device that seeks and
-// reads (a QIODevice).
+// at `offset` or says it cannot, over bytes in memory (a mapped file, in the app: never
+// a device read per step).
 inline auto memoryReader(std::string_view data)
 {
     return [data](std::uint64_t offset, void* buffer, std::uint64_t size) {
@@ -71,14 +70,6 @@ inline auto memoryReader(std::string_view data)
             return false;
         std::copy_n(data.data() + offset, size, static_cast<char*>(buffer));
         return true;
-    };
-}
-template <class Device>
-auto deviceReader(Device& device)
-{
-    return [&device](std::uint64_t offset, void* buffer, std::uint64_t size) {
-        return offset <= std::uint64_t(std::numeric_limits<std::int64_t>::max()) && device.seek(std::int64_t(offset))
-            && device.read(static_cast<char*>(buffer), std::int64_t(size)) == std::int64_t(size);
     };
 }
 
@@ -201,12 +192,16 @@ struct TiffDirectory {
     std::uint64_t valueOffset(const TiffEntry& entry) const { return number(entry.field, 0, big ? 8 : 4); }
 };
 
+// What a walk over TIFF directories reads of each: its entries, or only where it lies and
+// where the next one does (a page count needs no more, and a file may chain thousands).
+enum class TiffEntries { Read, Skipped };
+
 // Walks the chain of directories of the TIFF structure (classic or BigTIFF) that
 // `readAt(offset, buffer, size)` reads, of `size` bytes, handing each to `visit` until it
 // returns false. Only directories that lie whole in the data are read, each once: a
 // chain that is damaged, loops or runs past the end simply ends.
 template <class ReadAt, class Visit>
-void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit)
+void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit, TiffEntries read = TiffEntries::Read)
 {
     std::array<unsigned char, 16> head{};
     if (!readAt(0, head.data(), 8))
@@ -233,11 +228,12 @@ void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit)
         const std::uint64_t start = offset + countSize;
         if (count == 0 || count > 65535 || start > size || (size - start) / entrySize < count)
             return;
-        bytes.resize(std::size_t(count) * entrySize);
-        if (!readAt(start, bytes.data(), bytes.size()))
+        const std::uint64_t end = start + count * entrySize;
+        bytes.resize(read == TiffEntries::Read ? std::size_t(count) * entrySize : 0);
+        if (!bytes.empty() && !readAt(start, bytes.data(), bytes.size()))
             return;
         directory.offset = offset;
-        directory.entries.assign(std::size_t(count), TiffEntry{});
+        directory.entries.assign(bytes.size() / entrySize, TiffEntry{});
         for (std::size_t i = 0; i < directory.entries.size(); ++i) {
             TiffEntry& entry = directory.entries[i];
             const std::size_t at = i * entrySize;
@@ -248,7 +244,7 @@ void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit)
             std::copy_n(bytes.data() + at + 4 + fieldSize, fieldSize, entry.field.begin());
         }
         directory.next.reset();
-        if (readAt(start + bytes.size(), field.data(), fieldSize))
+        if (readAt(end, field.data(), fieldSize))
             directory.next = directory.number(field, 0, fieldSize);
         if (!visit(std::as_const(directory)) || !directory.next)
             return;
@@ -268,17 +264,25 @@ std::optional<TiffDirectory> firstTiffDirectory(ReadAt readAt, std::uint64_t siz
     return first;
 }
 
-// Where each page directory of a TIFF file (classic or BigTIFF) starts: no decoding.
-// Empty for a file that is no TIFF.
+// The most pages a TIFF file is taken to hold: far beyond real multi-page files, while a
+// small file can chain a hundred thousand tiny directories, each a tool run to extract.
+inline constexpr std::size_t MaxTiffPages = 10000;
+
+// Where each page directory of a TIFF file (classic or BigTIFF) starts: no decoding, and
+// no entry read. Empty for a file that is no TIFF; MaxTiffPages + 1 offsets for a file
+// that holds more than MaxTiffPages pages (the walk stops there).
 template <class ReadAt>
 std::vector<std::uint64_t> tiffPageOffsets(ReadAt readAt, std::uint64_t fileSize)
 {
     std::vector<std::uint64_t> pages;
-    forEachTiffDirectory(readAt, fileSize, [&pages](const TiffDirectory& directory) {
-        if (directory.next)   // a page without its next offset is cut short
-            pages.push_back(directory.offset);
-        return directory.next.has_value();
-    });
+    forEachTiffDirectory(
+        readAt, fileSize,
+        [&pages](const TiffDirectory& directory) {
+            if (directory.next)   // a page without its next offset is cut short
+                pages.push_back(directory.offset);
+            return directory.next.has_value() && pages.size() <= MaxTiffPages;
+        },
+        TiffEntries::Skipped);
     return pages;
 }
 
@@ -301,6 +305,26 @@ void forEachPngChunk(ReadAt readAt, Visit visit)
     }
 }
 
+// Whether a chunk of a PNG file (`data` whole) declares more than the file holds: among
+// the chunks before its pixels, or with `toTheEnd` among all of them. Such a file is
+// damaged, and libpng allocates (and clears) what a text chunk declares before it reads
+// it: gigabytes for a file of a few bytes.
+inline bool pngChunkPastEnd(std::string_view data, bool toTheEnd)
+{
+    if (data.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8))
+        return false;
+    for (std::uint64_t at = 8; at + 8 <= data.size();) {
+        const std::string_view type = data.substr(at + 4, 4);
+        const std::uint64_t end = at + 8 + be32At(data, at);   // its data's end; then its CRC
+        if (end > data.size())
+            return toTheEnd || type != "IDAT";   // pixels cut short are the decoder's to find
+        if (type == "IEND" || (!toTheEnd && type == "IDAT"))
+            return false;
+        at = end + 4;
+    }
+    return false;
+}
+
 // A segment of a JPEG file before its picture data: its marker code, and where its data
 // (after the two bytes of its length) lie in the file.
 struct JpegSegment {
@@ -315,23 +339,44 @@ inline bool isJpegFrameHeader(std::uint32_t code)
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
+// The offset of the first byte from `at` on that is not 0xFF, or `size` when there is
+// none: the run is read a block at a time, whatever its length.
+template <class ReadAt>
+std::uint64_t pastJpegFillBytes(ReadAt& readAt, std::uint64_t size, std::uint64_t at)
+{
+    std::array<unsigned char, 4096> block{};
+    while (at < size) {
+        const std::size_t length = std::size_t(std::min<std::uint64_t>(block.size(), size - at));
+        if (!readAt(at, block.data(), length))
+            return size;
+        const unsigned char* begin = block.data();
+        const unsigned char* found = std::find_if(begin, begin + length, [](unsigned char b) { return b != 0xFF; });
+        if (found != begin + length)
+            return at + std::uint64_t(found - begin);
+        at += length;
+    }
+    return size;
+}
+
 // Walks a JPEG file's segments from its start to its first scan (or to the first byte that
 // starts none), handing each to `visit` until it returns false. Only the markers and the
 // lengths are read, each segment's data is stepped over: the segments before the frame
 // header may run to megabytes (a print profile, EXIF and XMP). `readAt(offset, buffer,
-// size)` reads exactly `size` bytes at `offset`, or says it cannot.
+// size)` reads exactly `size` bytes at `offset` of the file's `size`, or says it cannot.
 template <class ReadAt, class Visit>
-void forEachJpegSegment(ReadAt readAt, Visit visit)
+void forEachJpegSegment(ReadAt readAt, std::uint64_t size, Visit visit)
 {
     unsigned char bytes[4];
     std::uint64_t at = 2;
     for (int segments = 0; segments < 1000; ++segments) {
         if (!readAt(at, bytes, 2) || bytes[0] != 0xFF)
             return;
-        // Fill bytes: any number of 0xFF before the marker code.
-        while (bytes[1] == 0xFF)
-            if (!readAt(++at, bytes, 2))
+        // Fill bytes: any number of 0xFF before the marker code; `at` stays on the last.
+        if (bytes[1] == 0xFF) {
+            at = pastJpegFillBytes(readAt, size, at + 1) - 1;
+            if (!readAt(at + 1, bytes + 1, 1))
                 return;
+        }
         const std::uint32_t code = bytes[1];
         if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) {   // restart markers, TEM: no length
             at += 2;
@@ -353,7 +398,7 @@ void forEachJpegSegment(ReadAt readAt, Visit visit)
 inline bool jpegEndsEarly(std::string_view data)
 {
     std::uint64_t at = 2;   // past the segments: the first scan's header, after any fill bytes
-    forEachJpegSegment(memoryReader(data), [&at](const JpegSegment& segment) {
+    forEachJpegSegment(memoryReader(data), data.size(), [&at](const JpegSegment& segment) {
         at = segment.offset + segment.length;
         return true;
     });

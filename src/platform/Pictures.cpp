@@ -5,6 +5,7 @@
 #include "platform/ImageFormats.h"
 #include "platform/ImageInfo.h"
 #include "platform/JobMemory.h"
+#include "platform/MappedFile.h"
 #include "platform/Paths.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
@@ -100,18 +101,23 @@ struct Kind {
     bool inks = false;         // Qt reads it in other colours: our sips decodes it
     std::string format;        // by its content or name; empty: unknown
     QByteArray head;           // the file's first 64 KiB
+    QString damage;            // why no decoder may see the file, found in its header
 };
+
+const QString EndsEarly = QStringLiteral("the file ends before the picture does");
 
 // Null when the path is not a non-empty regular file.
 std::optional<Kind> classify(const QString& path)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || file.size() == 0 || !file.open(QIODevice::ReadOnly))
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
-    const QByteArray head = file.read(64 * 1024);
-    const std::string_view bytes(head.constData(), size_t(head.size()));
+    const MappedFile file(path);
+    const std::string_view whole = file.bytes();
+    if (whole.empty())
+        return std::nullopt;
+    const std::string_view bytes = whole.substr(0, 64 * 1024);
     Kind kind;
-    kind.head = head;
+    kind.head = QByteArray(bytes.data(), qsizetype(bytes.size()));
     if (formats::isPdf(bytes)) {
         kind.pdf = true;
         return kind;
@@ -124,19 +130,19 @@ std::optional<Kind> classify(const QString& path)
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
     kind.byTool = notForQt.count(kind.format) > 0;
     kind.inks = !kind.byTool && needsColourManagedDecoding(path, kind.format);
+    // Qt's PNG reader reads the chunks before the pixels for the picture's size already.
+    if (kind.format == "PNG" && formats::pngChunkPastEnd(whole, false))
+        kind.damage = EndsEarly;
     return kind;
 }
-
-const QString EndsEarly = QStringLiteral("the file ends before the picture does");
 
 // What `check` finds in the whole file's bytes (mapped, not read); it gets none when the
 // file cannot be mapped.
 template <class Check>
 auto onWholeFile(const QString& path, Check check)
 {
-    QFile file(path);
-    const uchar* bytes = file.open(QIODevice::ReadOnly) && file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    return check(bytes ? std::string_view(reinterpret_cast<const char*>(bytes), size_t(file.size())) : std::string_view());
+    const MappedFile file(path);
+    return check(file.bytes());
 }
 
 formats::GifFrames gifFramesOf(const QString& path)
@@ -165,6 +171,9 @@ QString shortOfItsHeader(const QString& path, Kind& kind)
     }
     if (kind.format == "JPEG")
         return onWholeFile(path, formats::jpegEndsEarly) ? EndsEarly : QString();
+    if (kind.format == "PNG")
+        return onWholeFile(path, [](std::string_view data) { return formats::pngChunkPastEnd(data, true); })
+            ? EndsEarly : QString();
     return {};
 }
 
@@ -518,6 +527,8 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 // The size of the picture decodePicture gives, from the header where the format allows.
 QSize pictureSize(const QString& path, const Kind& kind)
 {
+    if (!kind.damage.isEmpty())
+        return {};
     if (kind.pdf)
         return firstPdfPageSize(path);
     if (kind.format == "GIF") {
@@ -621,6 +632,8 @@ QImage readPicture(const QString& path, QString* why)
     auto kind = classify(path);
     if (!kind)
         return refuse(QStringLiteral("the picture could not be read"));
+    if (!kind->damage.isEmpty())
+        return refuse(kind->damage);
     // Nothing is allocated for a picture whose header asks for more than the limits.
     if (const QString tooLarge = whyTooLarge(pictureSize(path, *kind)); !tooLarge.isEmpty())
         return refuse(tooLarge);
@@ -640,10 +653,12 @@ QImage readPicture(const QString& path, QString* why)
     return image;
 }
 
-QSize readPictureSize(const QString& path)
+QSize readPictureSize(const QString& path, QString* why)
 {
     preparePlatformReaders();
     const auto kind = classify(path);
+    if (why)
+        *why = kind ? kind->damage : QString();
     return kind ? pictureSize(path, *kind) : QSize();
 }
 

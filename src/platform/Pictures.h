@@ -38,8 +38,9 @@ QString whyTooLarge(const QSize& size);
 
 // Pixel size of the picture readPicture would return (turned as its orientation says),
 // from the file's header where the format allows (no pixel decoding for JPEG, PNG, TIFF,
-// PSD, JPEG 2000, ...); invalid when unreadable.
-QSize readPictureSize(const QString& path);
+// PSD, JPEG 2000, ...); invalid when unreadable. `why`, when given, gets the damage that
+// the header already shows (empty when it shows none).
+QSize readPictureSize(const QString& path, QString* why = nullptr);
 
 // Picture file formats of the graphics exporter.
 enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };

@@ -1,8 +1,7 @@
 #include "platform/PrintColours.h"
 
+#include "platform/MappedFile.h"
 #include "platform/PictureData.h"
-
-#include <QFile>
 
 #include <cstring>
 
@@ -11,16 +10,13 @@ namespace platform {
 namespace {
 
 // A JPEG with four components (CMYK or YCCK) and an ICC profile, by its segments up to
-// its first scan, read from the file: print profiles run to megabytes before the frame
-// header.
+// its first scan: print profiles run to megabytes before the frame header.
 bool cmykJpegWithProfile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const auto readAt = formats::deviceReader(file);
+    const MappedFile file(path);
+    const auto readAt = formats::memoryReader(file.bytes());
     bool profile = false, inks = false;
-    formats::forEachJpegSegment(readAt, [&](const formats::JpegSegment& segment) {
+    formats::forEachJpegSegment(readAt, file.bytes().size(), [&](const formats::JpegSegment& segment) {
         char data[12];
         if (segment.code == 0xE2 && segment.length >= 12 && readAt(segment.offset, data, 12)
             && std::memcmp(data, "ICC_PROFILE\0", 12) == 0)
@@ -35,10 +31,8 @@ bool cmykJpegWithProfile(const QString& path)
 // A TIFF whose first page stores inks (photometric 5), by its first page directory.
 bool separatedTiff(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const auto first = formats::firstTiffDirectory(formats::deviceReader(file), std::uint64_t(file.size()));
+    const MappedFile file(path);
+    const auto first = formats::firstTiffDirectory(formats::memoryReader(file.bytes()), file.bytes().size());
     if (!first || first->big)   // BigTIFF: left to Qt
         return false;
     for (const formats::TiffEntry& entry : first->entries)

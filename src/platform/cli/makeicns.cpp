@@ -66,7 +66,7 @@ Request parseArguments(int argc, char** argv)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h")
-            tiff::showUsage(usageText);
+            platform::cli::tiff::showUsage(usageText);
         const bool isSize = a.size() > 1 && a[0] == '-' && a[1] != '0'
             && a.find_first_not_of("0123456789", 1) == std::string::npos && a.size() <= 4
             && icns::kindFor(uint32_t(std::stoul(a.substr(1))));
@@ -100,7 +100,7 @@ Request parseArguments(int argc, char** argv)
 
 int buildOne(int argc, char** argv)
 {
-    tiff::pendingError().clear();
+    platform::cli::tiff::pendingError().clear();
     const Request request = parseArguments(argc, argv);
     const std::string& output = *request.output;
     std::string target, why;
@@ -113,9 +113,9 @@ int buildOne(int argc, char** argv)
 
     std::vector<icns::Picture> pictures;
     for (const auto& [size, file] : request.files) {
-        const tiff::Source source = tiff::openSource(file);
+        const platform::cli::tiff::Source source = platform::cli::tiff::openSource(file);
         uint32_t width = 0, height = 0;
-        tiff::pageSize(source.tiff.get(), width, height);
+        platform::cli::tiff::pageSize(source.tiff.get(), width, height);
         if (width != size || height != size)
             fail(ExitFailure, printable(file) + " is " + std::to_string(width) + " x " + std::to_string(height)
                                   + " pixels; -" + std::to_string(size) + " takes a " + std::to_string(size) + " x "
@@ -133,5 +133,5 @@ int buildOne(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return tiff::runTool("makeicns", argc, argv, &buildOne);
+    return platform::cli::tiff::runTool("makeicns", argc, argv, &buildOne);
 }

@@ -525,6 +525,9 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     // not too large.
     if (decoder == "JPEG" && formats::jpegEndsEarly(data))
         fail(ExitFailure, fileTag(path) + endsEarly);
+    // libpng allocates what a chunk declares before it reads it.
+    if (decoder == "PNG" && formats::pngChunkPastEnd(data, true))
+        fail(ExitFailure, fileTag(path) + endsEarly);
 
     size_t width = 0, height = 0;
     // Where the header is ours to read, ImageMagick need not parse the file twice.

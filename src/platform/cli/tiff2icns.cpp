@@ -58,7 +58,7 @@ std::vector<std::string> parseArguments(int argc, char** argv)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            tiff::showUsage(usageText);
+            platform::cli::tiff::showUsage(usageText);
         } else if (a == "--") {
             if (i + 1 >= args.size())
                 usageError("-- must be followed by a path");
@@ -79,7 +79,7 @@ std::vector<std::string> parseArguments(int argc, char** argv)
 
 int convertOne(int argc, char** argv)
 {
-    tiff::pendingError().clear();
+    platform::cli::tiff::pendingError().clear();
     const std::vector<std::string> paths = parseArguments(argc, argv);
     const std::string& input = paths[0];
     const std::string& output = paths[1];
@@ -87,13 +87,13 @@ int convertOne(int argc, char** argv)
     if (!checkOutputPath(output, input, target, why))
         fail(ExitFailure, why);
 
-    const tiff::Source source = tiff::openSource(input);
+    const platform::cli::tiff::Source source = platform::cli::tiff::openSource(input);
     std::vector<icns::Picture> pictures;
     std::set<uint32_t> sizes;
     for (uint32_t page = 0;; ++page) {
         const std::string name = "page " + std::to_string(page) + " of " + printable(input);
         uint32_t width = 0, height = 0;
-        tiff::pageSize(source.tiff.get(), width, height);
+        platform::cli::tiff::pageSize(source.tiff.get(), width, height);
         if (width != height || !icns::kindFor(width))
             fail(ExitFailure, name + " is " + std::to_string(width) + " x " + std::to_string(height)
                                   + " pixels; an icon file holds squares of " + icns::sizeList() + " pixels");
@@ -103,11 +103,12 @@ int convertOne(int argc, char** argv)
         if (!icns::readPage(source.tiff.get(), uint64_t(width) * height, picture, why))
             fail(ExitFailure, "cannot read " + name + ": " + why);
         pictures.push_back(std::move(picture));
-        tiff::pendingError().clear();
+        platform::cli::tiff::pendingError().clear();
         if (TIFFReadDirectory(source.tiff.get()))
             continue;
-        if (!tiff::pendingError().empty())
-            fail(ExitFailure, tiff::withReason("cannot read page " + std::to_string(page + 1) + " of " + printable(input)));
+        if (!platform::cli::tiff::pendingError().empty())
+            fail(ExitFailure, platform::cli::tiff::withReason("cannot read page " + std::to_string(page + 1) + " of "
+                                                              + printable(input)));
         break;
     }
     icns::write(pictures, output, {input});
@@ -118,5 +119,5 @@ int convertOne(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return tiff::runTool("tiff2icns", argc, argv, &convertOne);
+    return platform::cli::tiff::runTool("tiff2icns", argc, argv, &convertOne);
 }

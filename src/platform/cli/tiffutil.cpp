@@ -82,7 +82,7 @@ Request parseArguments(int argc, char** argv)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
-            tiff::showUsage(usageText);
+            platform::cli::tiff::showUsage(usageText);
         } else if (a == "-cat") {
             if (r.join || r.page)
                 usageError("give one of -cat and -extract, once");
@@ -145,7 +145,7 @@ std::string pageName(uint32_t page, const std::string& file)
 // one run a page, then follows the chain of pages once, and libtiff knows each page's
 // place, instead of walking the chain again for every page.
 struct PagedFile {
-    tiff::Source source;
+    platform::cli::tiff::Source source;
     struct stat identity {};
     std::vector<uint64_t> offsets;
 };
@@ -164,7 +164,7 @@ PagedFile& pagedFile(const std::string& path)
     if (last && last->source.path == path && ::stat(path.c_str(), &now) == 0 && sameFile(now, last->identity))
         return *last;
     last.reset();
-    PagedFile file{tiff::openSource(path), {}, {}};
+    PagedFile file{platform::cli::tiff::openSource(path), {}, {}};
     const int fd = TIFFFileno(file.source.tiff.get());
     if (::fstat(fd, &file.identity) != 0)
         fail(ExitFailure, "cannot read " + printable(path) + ": " + errnoText(errno));
@@ -177,52 +177,52 @@ PagedFile& pagedFile(const std::string& path)
 
 int runCommand(int argc, char** argv)
 {
-    tiff::pendingError().clear();
+    platform::cli::tiff::pendingError().clear();
     const Request request = parseArguments(argc, argv);
     checkedTarget(request);
 
-    tiff::MemoryFile result;
-    tiff::Handle out = tiff::openMemory(result, "w");
+    platform::cli::tiff::MemoryFile result;
+    platform::cli::tiff::Handle out = platform::cli::tiff::openMemory(result, "w");
     if (!out)
-        fail(ExitFailure, tiff::withReason("cannot start a TIFF file"));
+        fail(ExitFailure, platform::cli::tiff::withReason("cannot start a TIFF file"));
     std::string why;
     tdir_t written = 0;
     for (const std::string& file : request.files) {
         if (request.page) {
             const PagedFile& paged = pagedFile(file);
-            const tiff::Source& source = paged.source;
+            const platform::cli::tiff::Source& source = paged.source;
             const std::vector<uint64_t>& pages = paged.offsets;
             if (*request.page >= pages.size())
                 fail(ExitFailure, printable(file) + " has no page " + std::to_string(*request.page) + "; its pages are 0 to "
                                       + std::to_string(pages.empty() ? 0 : pages.size() - 1));
             // A page that cannot be read is that page's failure alone, with its reason.
-            tiff::pendingError().clear();
+            platform::cli::tiff::pendingError().clear();
             if (!TIFFSetSubDirectory(source.tiff.get(), pages[*request.page]))
-                fail(ExitFailure, tiff::withReason("cannot read " + pageName(*request.page, file)));
-            if (!tiff::copyPage(source, out.get(), why))
+                fail(ExitFailure, platform::cli::tiff::withReason("cannot read " + pageName(*request.page, file)));
+            if (!platform::cli::tiff::copyPage(source, out.get(), why))
                 fail(ExitFailure, "cannot copy " + pageName(*request.page, file) + ": " + why);
             ++written;
             continue;
         }
-        const tiff::Source source = tiff::openSource(file);
+        const platform::cli::tiff::Source source = platform::cli::tiff::openSource(file);
         for (uint32_t page = 0;; ++page) {
-            if (!tiff::copyPage(source, out.get(), why))
+            if (!platform::cli::tiff::copyPage(source, out.get(), why))
                 fail(ExitFailure, "cannot copy " + pageName(page, file) + ": " + why);
             ++written;
-            tiff::pendingError().clear();
+            platform::cli::tiff::pendingError().clear();
             if (TIFFReadDirectory(source.tiff.get()))
                 continue;
             // A chain of pages that breaks off is a damaged file, not a shorter one.
-            if (!tiff::pendingError().empty())
-                fail(ExitFailure, tiff::withReason("cannot read " + pageName(page + 1, file)));
+            if (!platform::cli::tiff::pendingError().empty())
+                fail(ExitFailure, platform::cli::tiff::withReason("cannot read " + pageName(page + 1, file)));
             break;
         }
     }
     if (TIFFFlush(out.get()) != 1)
-        fail(ExitFailure, tiff::withReason("cannot finish the TIFF file"));
+        fail(ExitFailure, platform::cli::tiff::withReason("cannot finish the TIFF file"));
     out.reset();
 
-    if (!tiff::readsBack(result, written, why))
+    if (!platform::cli::tiff::readsBack(result, written, why))
         fail(ExitFailure, why);
     // A source may have been swapped for the output's name while we worked.
     const std::string target = checkedTarget(request);
@@ -235,5 +235,5 @@ int runCommand(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    return tiff::runTool("tiffutil", argc, argv, &runCommand);
+    return platform::cli::tiff::runTool("tiffutil", argc, argv, &runCommand);
 }

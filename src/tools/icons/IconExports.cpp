@@ -2,6 +2,7 @@
 // outputs gathered in a work folder, all of them one job whose steps stop at the first
 // that fails, so that an icon is never built from copies that are missing or stale.
 #include "mainwindow/Tools.h"
+#include "platform/MappedFile.h"
 #include "platform/Paths.h"
 #include "platform/PictureData.h"
 #include "tools/convert/ConvertCommands.h"
@@ -11,7 +12,6 @@
 #include "tools/panels/Batch.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -61,14 +61,13 @@ std::optional<IconTarget> iconTarget(const Window1& w, const ToolRow& tool, cons
 }
 
 // How many pages a TIFF file holds, by following the chain of its page directories:
-// no decoding and no library in the app's process. 0 for a file that is no TIFF.
+// no decoding and no library in the app's process. 0 for a file that is no TIFF; more
+// than MaxTiffPages for one that holds more.
 int tiffPageCount(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const auto readAt = platform::formats::deviceReader(file);
-    return int(platform::formats::tiffPageOffsets(readAt, std::uint64_t(file.size())).size());
+    const platform::MappedFile file(path);
+    const auto readAt = platform::formats::memoryReader(file.bytes());
+    return int(platform::formats::tiffPageOffsets(readAt, file.bytes().size()).size());
 }
 
 } // namespace
@@ -148,6 +147,11 @@ void Window1::ExportButtonJ1_Action()
         return;
     // A file that shows no page still gets page 0 asked for, so that tiffutil tells why.
     const int pages = std::max(1, tiffPageCount(place->source));
+    if (pages > int(platform::formats::MaxTiffPages)) {
+        Batch::fail(place->source, QStringLiteral("more than %1 pages, the most xTiff extracts from one file")
+                                       .arg(platform::formats::MaxTiffPages));
+        return;
+    }
     Commands commands;
     const QString base = OutputNames::baseName(place->source);
     for (int page = 0; page < pages; ++page) {

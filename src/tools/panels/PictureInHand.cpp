@@ -7,7 +7,7 @@
 void PictureInHand::open(const QString& path)
 {
     m_path = path;
-    m_size = platform::readPictureSize(path);
+    m_size = platform::readPictureSize(path, &m_damage);
     m_image = QImage();
     m_decoded = false;
 }
@@ -38,6 +38,6 @@ QString whyUnusable(const PictureInHand& picture, bool needsPicture)
     if (!file.isReadable())
         return QStringLiteral("the file cannot be read");
     if (needsPicture && picture.isNull())
-        return QStringLiteral("no picture that can be read in it");
+        return picture.damage().isEmpty() ? QStringLiteral("no picture that can be read in it") : picture.damage();
     return QString();
 }

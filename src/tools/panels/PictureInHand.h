@@ -16,6 +16,8 @@ public:
     int width() const { return m_size.width(); }
     int height() const { return m_size.height(); }
     QSize size() const { return m_size; }
+    // What its header shows damaged, when it does.
+    const QString& damage() const { return m_damage; }
     // The decoded pixels (decoded on first use, kept until the next open); null when the
     // file can't be decoded.
     const QImage& image() const;
@@ -25,6 +27,7 @@ public:
 private:
     QString m_path;
     QSize m_size;
+    QString m_damage;
     mutable QImage m_image;
     mutable bool m_decoded = false;
 };

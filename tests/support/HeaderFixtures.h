@@ -1,0 +1,114 @@
+#pragma once
+// Files whose headers make a reader walk far: fill bytes before a JPEG marker, PNG chunks
+// by the thousand or one that declares gigabytes, TIFF directories chained by the
+// hundred thousand. And a counting readAt, to bound what a header walker asks for.
+#include "platform/PictureData.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+
+#include <cstdint>
+#include <string_view>
+
+namespace testsupport {
+
+inline QByteArray be32Bytes(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// A PNG chunk as written, its CRC computed.
+inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : type + data) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return be32Bytes(quint32(data.size())) + type + data + be32Bytes(~crc);
+}
+
+// A small picture of one colour, as Qt writes it in `format`.
+inline QByteArray plainPicture(int width, int height, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+// A 2 x 2 PNG written by Qt, with `extra` (whole chunks, or a chunk's head that declares
+// more than follows) before its pixels, or after them when `afterPixels`.
+inline QByteArray pngWith(const QByteArray& extra, bool afterPixels = false)
+{
+    const QByteArray png = plainPicture(2, 2, "PNG");
+    const qsizetype at = afterPixels ? png.indexOf("IEND") - 4 : png.indexOf("IDAT") - 4;
+    return png.left(at) + extra + png.mid(at);
+}
+
+// A text chunk's head that declares `length` bytes, with a few of them.
+inline QByteArray pngTextDeclaring(quint32 length, const QByteArray& type = "tEXt")
+{
+    return be32Bytes(length) + type + QByteArray("Comment\0some words", 18);
+}
+
+// `count` empty private chunks, 12 bytes each.
+inline QByteArray tinyPngChunks(int count)
+{
+    const QByteArray one = pngChunk("prVt", {});
+    return one.repeated(count);
+}
+
+// A JPEG written by Qt with `fill` bytes of 0xFF before its first marker after the
+// start of the image; without `rest`, nothing but the start and the fill bytes.
+inline QByteArray jpegWithFill(int fill, bool rest = true)
+{
+    const QByteArray jpeg = plainPicture(24, 16, "JPEG");
+    return jpeg.left(2) + QByteArray(fill, char(0xff)) + (rest ? jpeg.mid(2) : QByteArray());
+}
+
+// A classic little-endian TIFF structure of `count` chained directories, each one entry
+// (the width) and the next one's offset: 18 bytes a directory.
+inline QByteArray chainedTiffDirectories(int count)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    tiff.reserve(8 + 18 * qsizetype(count));
+    const auto le = [&tiff](quint32 v, int size) {
+        for (int i = 0; i < size; ++i)
+            tiff += char(v >> 8 * i);
+    };
+    for (int i = 0; i < count; ++i) {
+        le(1, 2);   // one entry: the width, one short, 1
+        le(256, 2);
+        le(3, 2);
+        le(1, 4);
+        le(1, 4);
+        le(i + 1 < count ? quint32(8 + 18 * (i + 1)) : 0, 4);
+    }
+    return tiff;
+}
+
+// What a header walker asked of its readAt.
+struct ReadsAsked {
+    int reads = 0;
+    std::uint64_t bytes = 0;
+};
+
+// memoryReader over `data`, counting into `asked`.
+inline auto countingReader(std::string_view data, ReadsAsked& asked)
+{
+    return [reader = platform::formats::memoryReader(data), &asked](std::uint64_t offset, void* buffer,
+                                                                    std::uint64_t size) {
+        ++asked.reads;
+        asked.bytes += size;
+        return reader(offset, buffer, size);
+    };
+}
+
+} // namespace testsupport
