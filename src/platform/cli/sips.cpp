@@ -826,9 +826,10 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
     // grey, beside an RGB profile no reader applies to grey pixels (PNG's leaves it out).
     const Magick::Blob icc = image.iccColorProfile();
     if (icc.length() >= 20 && std::string_view(static_cast<const char*>(icc.data()) + 16, 4) == "RGB ") {
-        image.attribute("colorspace:auto-grayscale", "false");
-        if (word == "png")
+        if (word == "png")   // the PNG encoder would write the setting below as a text chunk
             image.defineValue("png", "color-type", image.matte() ? "6" : "2");
+        else
+            image.attribute("colorspace:auto-grayscale", "false");
     }
 
     const std::string formatName = word.empty() ? coder : word;
