@@ -158,6 +158,7 @@ class TestColourExports : public QObject {
     Window1* main = nullptr;
     QString fixtures;
     QMap<QString, QString> sources;   // by kind
+    QMap<QString, QImage> looks;      // how other readers show some of them, by kind
     int serial = 0;
 
     void makeSources()
@@ -195,6 +196,52 @@ class TestColourExports : public QObject {
             QFile marked(sources["srgb png"] = fixtures + "/srgb.png");
             QVERIFY(marked.open(QIODevice::WriteOnly) && marked.write(withSrgbChunk(png)) > png.size());
             QVERIFY(writeMagick(magickOf(picture, false), "PNG", sources["gamma png"] = fixtures + "/gamma.png"));
+        }
+        // Black-and-white photos in a wide-gamut RGB profile: every pixel grey, the file RGB.
+        {
+            const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+            Magick::Image jpeg = magickOf(grey, false);
+            withProfile(jpeg, proPhoto());
+            jpeg.attribute("colorspace:auto-grayscale", "false");
+            jpeg.quality(95);
+            QVERIFY(writeMagick(jpeg, "JPEG", sources["bw prophoto jpeg"] = fixtures + "/bwprophoto.jpg"));
+            Magick::Image png = magickOf(grey, false);
+            withProfile(png, proPhoto());
+            png.defineValue("png", "color-type", "2");
+            QVERIFY(writeMagick(png, "PNG", sources["bw prophoto png"] = fixtures + "/bwprophoto.png"));
+        }
+        // Pictures whose files say how to show them in ways that Qt or ImageMagick read
+        // otherwise, and how other readers show them.
+        {
+            const auto add = [this](const QString& kind, const QString& name, const QByteArray& bytes,
+                                    const QImage& look) {
+                QFile file(sources[kind] = fixtures + u'/' + name);
+                QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+                looks[kind] = look.convertToFormat(QImage::Format_ARGB32);
+            };
+            const auto gamma = [](quint32 value) { return pngChunk("gAMA", be32Bytes(value)); };
+            QByteArray primaries;
+            for (quint32 v : {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000})
+                primaries += be32Bytes(v);
+            const QByteArray png = plainPng(picture);
+            add("imagemagick-style png", "imstyle.png",
+                withPngChunks(png, pngChunk("sRGB", QByteArray(1, '\0')) + gamma(45455) + pngChunk("cHRM", primaries)),
+                picture);
+            add("gamma 1/2.2 png", "gamma22.png", withPngChunks(png, gamma(45455)), picture);
+            add("gamma 1/1.8 png", "gamma18.png", withPngChunks(png, gamma(55556)), inSrgbFromGamma(picture, 1.8));
+            for (const bool bottomUp : {true, false})
+                for (const bool runLength : {false, true})
+                    add(QStringLiteral("tga %1%2").arg(runLength ? "run-length " : "", bottomUp ? "from the bottom" : "from the top"),
+                        QStringLiteral("%1%2.tga").arg(bottomUp ? "bottomup" : "topdown", runLength ? "rle" : ""),
+                        handMadeTga(picture, bottomUp, runLength), picture);
+            const struct { const char* kind; QList<quint32> masks; } bmps[] = {
+                {"bmp 5-5-5", {}}, {"bmp 5-6-5", {0xF800, 0x07E0, 0x001F}}, {"bmp 4-4-4", {0x0F00, 0x00F0, 0x000F}}};
+            for (const auto& b : bmps) {
+                const Bmp16 bmp = bmp16Bits(b.masks);
+                add(b.kind, QString(b.kind).remove(u' ') + ".bmp", bmp.file, bmp.look);
+            }
+            // The one ImageMagick writes marks sRGB by its gamma and primaries alone.
+            looks["gamma png"] = picture.convertToFormat(QImage::Format_ARGB32);
         }
         // Grey scans with a straight tone curve: a JPEG and a PNG.
         for (const char* coder : {"JPEG", "PNG"}) {
@@ -366,7 +413,8 @@ private slots:
         makeSources();
         // The profiles matter: without them the pictures look plainly different.
         for (const char* kind : {"p3 photo", "adobe jpeg", "cmyk jpeg", "cmyk+alpha tiff", "cmyk jpeg, print profile",
-                                 "cmyk jpeg, long metadata", "table jpeg", "lab table png", "grey jpeg", "grey png"}) {
+                                 "cmyk jpeg, long metadata", "table jpeg", "lab table png", "grey jpeg", "grey png",
+                                 "bw prophoto jpeg", "bw prophoto png"}) {
             const double difference = rmse(viewedByMagick(sources[kind]), viewedByMagick(sources[kind], false), false);
             QVERIFY2(difference > 0.02, qPrintable(QString(kind) + u' ' + QString::number(difference)));
         }
@@ -376,6 +424,8 @@ private slots:
         QVERIFY(QColorSpace::fromIccProfile(linearGrey()).isValid());
         for (const char* kind : {"grey jpeg", "grey png"})
             QCOMPARE(embeddedProfile(sources[kind]).second, cmsSigGrayData);
+        for (const char* kind : {"bw prophoto jpeg", "bw prophoto png"})
+            QCOMPARE(embeddedProfile(sources[kind]).second, cmsSigRgbData);
         for (const char* kind : {"srgb png", "gamma png"})
             QVERIFY(embeddedProfile(sources[kind]).first.isEmpty() && QImage(sources[kind]).colorSpace().isValid());
         stamptest::openStampTool();
@@ -545,10 +595,14 @@ private slots:
                                     QStringLiteral("cmyk+alpha tiff"), QStringLiteral("grey+alpha png"),
                                     QStringLiteral("fax tiff"), QStringLiteral("table jpeg"),
                                     QStringLiteral("lab table png"), QStringLiteral("grey jpeg"),
-                                    QStringLiteral("grey png"), QStringLiteral("srgb png"), QStringLiteral("gamma png")})
+                                    QStringLiteral("grey png"), QStringLiteral("srgb png"), QStringLiteral("gamma png"),
+                                    QStringLiteral("bw prophoto jpeg"), QStringLiteral("bw prophoto png")})
             for (int i = 0; i < all.size(); ++i) {
                 // GIF's transparency is on or off: translucent pictures are not for it.
                 if (all[i].name == "format gif" && kind.contains(u'+'))
+                    continue;
+                // ImageMagick's GIF encoder dithers a black-and-white photo to a few dozen greys.
+                if (all[i].name == "format gif" && kind.startsWith("bw "))
                     continue;
                 QTest::newRow(qPrintable(kind + u' ' + all[i].name)) << kind << i;
             }
@@ -603,6 +657,47 @@ private slots:
         QVERIFY2(difference < (e.lossy || fewColours ? 0.06 : 0.04), qPrintable(QString::number(difference)));
     }
 
+    // Pictures whose files say how to show them come out as other readers show them,
+    // through the app's own drawing (crop, stamp) and through sips alike: a PNG marked
+    // sRGB, or with sRGB's gamma, keeps its pixels; a gamma of its own is applied; TGA
+    // files stored from the bottom stand the right way up; a 16-bit BMP's levels reach
+    // white.
+    void picturesComeOutAsOtherReadersShowThem_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("exportName");
+        for (const QString& kind : looks.keys())
+            for (const QString name : {"crop png", "stamp png", "format png", "format bmp"}) {
+                // ImageMagick's reader in sips widens channels of 5 and 6 bits only.
+                if (kind == "bmp 4-4-4" && name.startsWith("format"))
+                    continue;
+                QTest::newRow(qPrintable(kind + u' ' + name)) << kind << name;
+            }
+    }
+    void picturesComeOutAsOtherReadersShowThem()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, exportName);
+        const QString source = freshSource(kind);
+        Export e = exportNamed(exportName);
+        if (e.tool == 'E')
+            e.size = looks[kind].size();   // the whole picture
+        const QStringList failed = run(e, source);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
+        const QString output =
+            QFileInfo(source).absolutePath() + u'/' + e.output.arg(QFileInfo(source).completeBaseName());
+        // The output's pixels as stored: they carry no gamma or profile of their own to go by.
+        QImage back = QImage(output).convertToFormat(QImage::Format_ARGB32);
+        QImage want = looks[kind];
+        if (e.tool == 'Z') {
+            want = belowStamp(want);
+            back = belowStamp(back);
+        }
+        // The gamma is applied with 16-bit samples: a level either way.
+        const int most = largestDifference(back, want);
+        QVERIFY2(most <= (kind.contains("1/1.8") ? 1 : 0), qPrintable(QString::number(most)));
+    }
+
     // An output carries a colour profile only where its source embedded one (a PNG marked
     // sRGB or with a gamma gains none), and only with pixels of the profile's own colour
     // space, so that lcms-based readers apply it.
@@ -614,7 +709,8 @@ private slots:
         for (const QString& kind : {QStringLiteral("p3 photo"), QStringLiteral("adobe jpeg"), QStringLiteral("cmyk jpeg"),
                                     QStringLiteral("table jpeg"), QStringLiteral("lab table png"),
                                     QStringLiteral("grey jpeg"), QStringLiteral("grey png"), QStringLiteral("srgb png"),
-                                    QStringLiteral("gamma png")})
+                                    QStringLiteral("gamma png"), QStringLiteral("bw prophoto jpeg"),
+                                    QStringLiteral("bw prophoto png")})
             for (int i = 0; i < all.size(); ++i) {
                 const QString suffix = QFileInfo(all[i].output).suffix();
                 if (QStringList{"jpg", "jpeg", "png", "psd", "tif"}.contains(suffix))

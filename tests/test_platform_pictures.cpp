@@ -199,8 +199,10 @@ private slots:
         QVERIFY(s.save(f + "sample.jpg", nullptr, 95));
         QVERIFY(s.save(f + "sample.png"));
         QVERIFY(magickWrite(s, "GIF", f + "sample.gif"));
-        QVERIFY(magickWrite(s, "TGA", f + "sample.tga"));
-        QVERIFY(magickWrite(s, "TGA", f + "sample-rle.tga", Magick::RLECompression));
+        for (const bool bottomUp : {true, false})
+            for (const bool runLength : {false, true})
+                writeFile(f + QStringLiteral("sample-%1%2.tga").arg(bottomUp ? "bottom-up" : "top-down", runLength ? "-rle" : ""),
+                          testsupport::handMadeTga(s, bottomUp, runLength));
         QVERIFY(magickWrite(s, "PSD", f + "sample.psd"));
         QVERIFY(magickWrite(s, "PSD", f + "sample-cmyk.psd", Magick::UndefinedCompression, Magick::CMYKColorspace));
         QVERIFY(magickWrite(s, "SGI", f + "sample.sgi"));
@@ -260,8 +262,10 @@ private slots:
         QTest::newRow("jpeg") << "sample.jpg" << s << "sample" << 12;
         QTest::newRow("png") << "sample.png" << s << "sample" << -1;
         QTest::newRow("tiff, two pages") << "two-pages.tif" << s << "sample" << -1;
-        QTest::newRow("tga") << "sample.tga" << s << "sample" << -1;
-        QTest::newRow("tga, run-length") << "sample-rle.tga" << s << "sample" << -1;
+        QTest::newRow("tga, from the bottom") << "sample-bottom-up.tga" << s << "sample" << -1;
+        QTest::newRow("tga, from the top") << "sample-top-down.tga" << s << "sample" << -1;
+        QTest::newRow("tga, run-length from the bottom") << "sample-bottom-up-rle.tga" << s << "sample" << -1;
+        QTest::newRow("tga, run-length from the top") << "sample-top-down-rle.tga" << s << "sample" << -1;
         QTest::newRow("psd") << "sample.psd" << s << "sample" << -1;
         QTest::newRow("psd, cmyk") << "sample-cmyk.psd" << s << "sample" << 2;
         QTest::newRow("sgi") << "sample.sgi" << s << "sample" << -1;
@@ -309,6 +313,28 @@ private slots:
             verifySamePixels(picture, sample());
         else
             verifyQuarters(picture, tolerance);
+    }
+
+    // A 16-bit BMP's channels are widened to 8 bits by repeating their high bits, as other
+    // readers widen them: its lightest level is white, not a few levels below.
+    void sixteenBitBmpsReachFullLevels_data()
+    {
+        QTest::addColumn<QList<quint32>>("masks");   // red, green, blue; none: 5-5-5
+        QTest::newRow("5-5-5") << QList<quint32>{};
+        QTest::newRow("5-5-5 bitfields") << QList<quint32>{0x7C00, 0x03E0, 0x001F};
+        QTest::newRow("5-6-5 bitfields") << QList<quint32>{0xF800, 0x07E0, 0x001F};
+        QTest::newRow("4-4-4 bitfields") << QList<quint32>{0x0F00, 0x00F0, 0x000F};
+    }
+    void sixteenBitBmpsReachFullLevels()
+    {
+        QFETCH(QList<quint32>, masks);
+        const testsupport::Bmp16 bmp = testsupport::bmp16Bits(masks);
+        const QString path = fixtures() + "/sixteen.bmp";
+        writeFile(path, bmp.file);
+        QString why;
+        const QImage picture = platform::readPicture(path, &why);
+        QVERIFY2(!picture.isNull(), qPrintable(why));
+        verifySamePixels(picture, bmp.look);
     }
 
     void readsPhotosOverQtsDefaultLimit()

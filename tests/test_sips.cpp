@@ -466,9 +466,16 @@ class TestSips : public QObject {
         QImage sky(20000, 40, QImage::Format_RGB32);
         sky.fill(QColor(110, 170, 230));
         QVERIFY(sky.save(add("sky.png", sky), "PNG"));
-        // A TGA as most programs write it: rows stored from the bottom up.
-        QVERIFY(writeMagick(magickFrom(quarters(48, 32, false)), "TGA", add("bottom-up.tga", quarters(48, 32, false))));
-        QCOMPARE(uchar(fileBytes(real["bottom-up.tga"])[17]) & 0x20, 0);
+        // TGA files written out by hand, rows stored from the bottom (as most programs store
+        // them) and from the top, plain and run-length coded. ImageMagick 6 is no judge:
+        // it writes its rows from the top under a header that says from the bottom.
+        for (const bool bottomUp : {true, false})
+            for (const bool runLength : {false, true}) {
+                const QString name = QStringLiteral("%1%2.tga").arg(bottomUp ? "bottom-up" : "top-down",
+                                                                    runLength ? "-rle" : "");
+                QVERIFY(writeBytes(add(name, quarters(48, 32, false)),
+                                   testsupport::handMadeTga(quarters(48, 32, false), bottomUp, runLength)));
+            }
         // A grey scan.
         const QImage grey = quarters(48, 32, false).convertToFormat(QImage::Format_Grayscale8);
         QVERIFY(grey.save(add("grey.png", grey), "PNG"));
@@ -765,9 +772,10 @@ private slots:
         row("panorama.png", {}, "tiff");
         row("panorama.png", {}, "png");
         row("sky.png", {}, "tiff");
+        for (const QString& tga : {"bottom-up.tga", "top-down.tga", "bottom-up-rle.tga", "top-down-rle.tga"})
+            row(tga, {}, "png");
         row("bottom-up.tga", {}, "tiff");
-        row("bottom-up.tga", {}, "png");
-        row("bottom-up.tga", {"-r", "90"}, "tga");
+        row("bottom-up-rle.tga", {"-r", "90"}, "tga");
         row("grey.png", {}, "tga");
     }
     void realPictures()
@@ -850,6 +858,47 @@ private slots:
         const QByteArrayList chunks = pngChunks(fileBytes(out));
         QCOMPARE(chunks.contains("gAMA"), stated);
         QCOMPARE(chunks.contains("cHRM"), stated);
+    }
+
+    // A PNG's own gamma (gAMA without an sRGB or iCCP chunk, other than sRGB's 1/2.2) is
+    // applied to its pixels in every output; a PNG marked sRGB, or with sRGB's gamma and
+    // primaries, keeps its pixels.
+    void pngGammaAppliedWhereItIsNotSrgbs_data()
+    {
+        using testsupport::be32Bytes;
+        using testsupport::pngChunk;
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addColumn<double>("exponent");   // 0: the pixels pass unchanged
+        const auto gamma = [](quint32 value) { return pngChunk("gAMA", be32Bytes(value)); };
+        QByteArray primaries;
+        for (quint32 v : {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000})
+            primaries += be32Bytes(v);
+        const QByteArray srgbPrimaries = pngChunk("cHRM", primaries);
+        QTest::newRow("gamma 1/1.8") << gamma(55556) << 1.8;
+        QTest::newRow("gamma 1/1.8, sRGB's primaries") << gamma(55556) + srgbPrimaries << 1.8;
+        QTest::newRow("gamma 1/2.2") << gamma(45455) << 0.0;
+        QTest::newRow("gamma 1/2.2 rounded down") << gamma(45454) << 0.0;
+        QTest::newRow("gamma 1/2.2, sRGB's primaries") << gamma(45455) + srgbPrimaries << 0.0;
+        QTest::newRow("sRGB chunk, gamma 1/1.8") << pngChunk("sRGB", QByteArray(1, '\0')) + gamma(55556) << 0.0;
+    }
+    void pngGammaAppliedWhereItIsNotSrgbs()
+    {
+        QFETCH(QByteArray, chunks);
+        QFETCH(double, exponent);
+        const QImage stored = quarters(48, 32, false);
+        const QString source = freshFolder() + "/gamma.png";
+        QVERIFY(writeBytes(source, testsupport::withPngChunks(testsupport::plainPng(stored), chunks)));
+        const QImage want = exponent > 0 ? testsupport::inSrgbFromGamma(stored, exponent)
+                                         : stored.convertToFormat(QImage::Format_ARGB32);
+        for (const QString& word : {"png", "bmp", "tga"}) {
+            const QString out = freshFolder() + "/out." + word;
+            const auto r = sips({"-s", "format", word, source, "--out", out});
+            QVERIFY2(r.ok(), qPrintable(r.errorLine));
+            const int most = testsupport::largestDifference(readBack(out, word), want);
+            QVERIFY2(most <= 1, qPrintable(word + u' ' + QString::number(most)));
+            if (word == "png")   // a gamma applied is stated no more
+                QCOMPARE(pngChunks(fileBytes(out)).contains("gAMA"), exponent == 0);
+        }
     }
 
     // Outputs carry the orientation top-left, so no reader turns them again.

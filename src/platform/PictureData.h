@@ -102,6 +102,24 @@ inline std::optional<bool> bmpHoldsItsRows(std::string_view head, std::uint64_t 
     return start + rowBytes * height <= fileSize;
 }
 
+// The channel masks (red, green, blue, alpha) of an uncompressed BMP of 16 bits a pixel,
+// from its first bytes: 5-5-5 without bitfields. Nothing for other BMPs.
+inline std::optional<std::array<std::uint32_t, 4>> bmp16BitMasks(std::string_view head)
+{
+    if (head.size() < 34 || le32At(head, 14) < 40 || le16At(head, 28) != 16)
+        return std::nullopt;
+    const std::uint32_t compression = le32At(head, 30);
+    if (compression == 0)
+        return std::array<std::uint32_t, 4>{0x7C00, 0x03E0, 0x001F, 0};
+    if (compression != 3 && compression != 6)   // BITFIELDS, ALPHABITFIELDS
+        return std::nullopt;
+    // After a header of 40 bytes, or in the same place within a longer one; alpha's from
+    // a header of 56 bytes on.
+    const bool alpha = compression == 6 || le32At(head, 14) >= 56;
+    return std::array<std::uint32_t, 4>{le32At(head, 54), le32At(head, 58), le32At(head, 62),
+                                        alpha ? le32At(head, 66) : 0};
+}
+
 // A GIF's frames as its decoders will take them.
 struct GifFrames {
     bool frame = false;      // at least one frame whose data is all in the file
@@ -323,6 +341,54 @@ inline bool pngChunkPastEnd(std::string_view data, bool toTheEnd)
         at = end + 4;
     }
     return false;
+}
+
+// What a PNG file says of its colours, by its chunks before its picture data: an sRGB
+// chunk, an embedded profile (iCCP), its gamma (gAMA: the file gamma x 100000, 0 for
+// none) and its primaries (cHRM: the white point's, red's, green's and blue's x and y,
+// x 100000).
+struct PngColours {
+    bool srgb = false;
+    bool profile = false;
+    std::uint32_t gamma = 0;
+    std::optional<std::array<std::uint32_t, 8>> primaries;
+
+    // Whether the pixels must go through the gamma and primaries to show as sRGB. A
+    // decoder that knows the sRGB chunk ignores gAMA and cHRM, as the profile overrides
+    // them; a gamma of 1/2.2 with sRGB's primaries (or none) is how many writers mark sRGB.
+    bool gammaApplies() const
+    {
+        if (srgb || profile || gamma == 0)
+            return false;
+        static constexpr std::array<std::uint32_t, 8> srgbPrimaries = {31270, 32900, 64000, 33000,
+                                                                       30000, 60000, 15000, 6000};
+        bool srgbLike = true;
+        for (std::size_t i = 0; primaries && i < srgbPrimaries.size(); ++i)   // within libpng's tolerance
+            srgbLike = srgbLike && (*primaries)[i] + 100 >= srgbPrimaries[i] && (*primaries)[i] <= srgbPrimaries[i] + 100;
+        return !(srgbLike && gamma >= 45454 && gamma <= 45456);
+    }
+};
+
+template <class ReadAt>
+PngColours pngColours(ReadAt readAt)
+{
+    PngColours colours;
+    forEachPngChunk(readAt, [&](std::string_view type, std::uint64_t at, std::uint32_t length) {
+        std::array<unsigned char, 32> data{};
+        if (type == "sRGB")
+            colours.srgb = true;
+        else if (type == "iCCP")
+            colours.profile = true;
+        else if (type == "gAMA" && length == 4 && readAt(at + 8, data.data(), 4))
+            colours.gamma = be32At(data, 0);
+        else if (type == "cHRM" && length == 32 && readAt(at + 8, data.data(), 32)) {
+            colours.primaries.emplace();
+            for (std::size_t i = 0; i < 8; ++i)
+                (*colours.primaries)[i] = be32At(data, i * 4);
+        }
+        return true;
+    });
+    return colours;
 }
 
 // A segment of a JPEG file before its picture data: its marker code, and where its data

@@ -27,6 +27,8 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -292,16 +294,21 @@ QImage plainSrgb(const QImage& picture)
 // file's profile (one made of lookup tables). A picture keeps a colour space only where
 // its file embeds an RGB profile Qt applies, so that no output gains a profile its source
 // never had; otherwise its pixels come in sRGB, as a colour-managed viewer shows them:
-// through Qt's colour space, or through our sips where Qt has none. `decoded` is the file
-// Qt read, of `format`; `source` the picture's own file.
+// through Qt's colour space, or through our sips where Qt has none. A PNG without a
+// profile is sRGB as it stands here: one whose gamma says otherwise went to our sips (see
+// needsColourManagedDecoding), and Qt's colour space of the rest is made of chunks that
+// mark sRGB. `decoded` is the file Qt read, of `format`; `source` the picture's own file.
 QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source)
 {
     const QColorSpace space = image.colorSpace();
     if (!space.isValid())
         return embedsColourProfile(decoded) ? decodeByTool(source, true) : image;
-    if ((format == "PNG" && !embedsColourProfile(decoded)) || !describesRgb(space))
-        return plainSrgb(image);
-    return image;
+    if (format == "PNG" && !embedsColourProfile(decoded)) {
+        QImage same = image;
+        same.setColorSpace(QColorSpace());
+        return same;
+    }
+    return describesRgb(space) ? image : plainSrgb(image);
 }
 
 Magick::Image magickFromRgba(const QImage& rgba, bool alpha)
@@ -501,6 +508,34 @@ QImage upright(const QImage& stored, QImageIOHandler::Transformations turn)
     return image;
 }
 
+// Qt's BMP reader widens a channel of fewer than 8 bits by shifting it (31 of 5 bits
+// becomes 248), a few levels dark; other readers repeat its high bits below it (255), as
+// this does with Qt's values, whose high bits are the stored ones. Values that already
+// repeat them stay as they are.
+QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& masks)
+{
+    std::array<std::array<uchar, 256>, 4> levels{};
+    for (std::size_t c = 0; c < masks.size(); ++c) {
+        const int bits = std::popcount(masks[c]);
+        for (int v = 0; v < 256; ++v) {
+            int full = v;
+            for (int shift = bits; bits > 0 && bits < 8 && shift < 8; shift += bits)
+                full |= v >> shift;
+            levels[c][std::size_t(v)] = uchar(full);
+        }
+    }
+    QImage image = read.convertToFormat(read.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(levels[0][qRed(p)], levels[1][qGreen(p)], levels[2][qBlue(p)],
+                            masks[3] ? levels[3][qAlpha(p)] : qAlpha(p));
+        }
+    }
+    return image;
+}
+
 // `why`: a PDF page's damage, when its drawing met some.
 QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
@@ -517,9 +552,14 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
         QImageReader reader(path, QByteArray::fromStdString(kind.format).toLower());
         reader.setDecideFormatFromContent(false);
         QImage image;
-        if (reader.read(&image) && !image.isNull())
-            return quiet.cutOffSeen() ? QImage()
-                                      : usableColours(upright(image, reader.transformation()), path, kind.format, path);
+        if (reader.read(&image) && !image.isNull()) {
+            if (quiet.cutOffSeen())
+                return {};
+            const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
+            if (const auto masks = kind.format == "BMP" ? formats::bmp16BitMasks(head) : std::nullopt)
+                image = withFullLevels(image, *masks);
+            return usableColours(upright(image, reader.transformation()), path, kind.format, path);
+        }
     }
     return toolReadsToo(kind.format) ? decodeByTool(path) : QImage();
 }

@@ -9,13 +9,15 @@ namespace platform {
 
 // Reads a picture file: Qt's readers for the formats Qt has, our sips (in its own
 // process) for the rest (JP2, PICT, PSD, SGI, TGA, files Qt's readers give up on, and
-// those Qt would show in other colours: CMYK JPEG with a profile, TIFF of inks),
+// those Qt would show in other colours: CMYK JPEG with a profile, TIFF of inks, PNG with
+// a gamma other than sRGB's),
 // poppler for PDF (first page at 72 dpi, so an A4 page is 595x842). Multi-image files
 // give their first image. The EXIF orientation is applied: pixels come as a viewer shows
 // them. A JPEG that ends before its picture does is not read. The picture has a colour
 // space only where its file embeds an RGB profile Qt applies; otherwise its pixels come in
 // sRGB as a colour-managed viewer shows them (through a grey profile, one of lookup tables,
-// a PNG's gamma), so that no output gains a profile its source never had.
+// a PNG's gamma where it has no sRGB chunk and its gamma is not sRGB's), so that no output
+// gains a profile its source never had.
 // Returns a null QImage when the file is missing, holds no picture, or its header asks
 // for more than the picture limits (nothing is decoded then); `why` tells which (it is
 // never left empty).

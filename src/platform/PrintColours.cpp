@@ -41,6 +41,18 @@ bool separatedTiff(const QString& path)
     return false;
 }
 
+// A PNG whose gamma and primaries make other colours than sRGB's: our sips applies them,
+// for its own outputs and for the app's alike.
+bool pngWithOwnGamma(const QString& path)
+{
+    QFile file(path);
+    const uchar* bytes = file.open(QIODevice::ReadOnly) && file.size() > 0 ? file.map(0, file.size()) : nullptr;
+    if (!bytes)
+        return false;
+    const std::string_view data(reinterpret_cast<const char*>(bytes), std::size_t(file.size()));
+    return formats::pngColours(formats::memoryReader(data)).gammaApplies();
+}
+
 } // namespace
 
 bool needsColourManagedDecoding(const QString& path, const std::string& format)
@@ -49,6 +61,8 @@ bool needsColourManagedDecoding(const QString& path, const std::string& format)
         return cmykJpegWithProfile(path);
     if (format == "TIFF")
         return separatedTiff(path);
+    if (format == "PNG")
+        return pngWithOwnGamma(path);
     return false;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Which pictures Qt's readers would show in other colours than a colour-managed viewer:
 // CMYK JPEG with its own (print) profile, which Qt turns to RGB without it, and TIFF
-// files of inks ("separated"), whose profile and alpha Qt drops. Our sips decodes those.
+// files of inks ("separated"), whose profile and alpha Qt drops, and PNG files whose
+// gamma and primaries make other colours than sRGB's, which Qt applies in its own way.
+// Our sips decodes those.
 #include <QString>
 
 #include <string>

@@ -5,6 +5,7 @@
 // the files are written by ImageMagick from pixels made here. `viewed()` decodes a file as
 // a colour-managed viewer shows it: through its profile to sRGB, alpha as stored.
 #include "support/PictureCompare.h"
+#include "support/PictureFiles.h"
 
 #include "platform/Pictures.h"
 
@@ -50,12 +51,10 @@ inline void describe(cmsHPROFILE profile, const char* text)
     cmsMLUfree(mlu);
 }
 
-// An RGB profile of these primaries, a D65 white and this tone curve.
-inline QByteArray rgbProfile(const char* name, const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve)
+// An RGB profile of these primaries, this white (D65 unless given) and this tone curve.
+inline QByteArray rgbProfile(const char* name, const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve,
+                             const cmsCIExyY& white = {0.3127, 0.3290, 1.0})
 {
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    white.x = 0.3127, white.y = 0.3290, white.Y = 1.0;
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(curve);
@@ -81,6 +80,16 @@ inline const QByteArray& adobeRgb()
     static const QByteArray bytes = [] {
         const cmsCIExyYTRIPLE adobe{{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
         return rgbProfile("Adobe RGB (test)", adobe, cmsBuildGamma(nullptr, 563.0 / 256.0));
+    }();
+    return bytes;
+}
+
+// ProPhoto RGB (ROMM), as raw converters save: a D50 white and a gamma of 1.8.
+inline const QByteArray& proPhoto()
+{
+    static const QByteArray bytes = [] {
+        const cmsCIExyYTRIPLE romm{{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+        return rgbProfile("ProPhoto RGB (test)", romm, cmsBuildGamma(nullptr, 1.8), {0.3457, 0.3585, 1.0});
     }();
     return bytes;
 }
@@ -212,18 +221,7 @@ inline cmsColorSpaceSignature profileSpace(const QByteArray& icc)
 // many programs mark it, without a profile embedded.
 inline QByteArray withSrgbChunk(const QByteArray& png)
 {
-    QByteArray chunk("\0\0\0\1sRGB\0", 9);   // length 1, perceptual
-    quint32 crc = 0xffffffffu;
-    for (qsizetype i = 4; i < chunk.size(); ++i) {
-        crc ^= uchar(chunk[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? 0xedb88320u ^ (crc >> 1) : crc >> 1;
-    }
-    crc = ~crc;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        chunk += char(crc >> shift & 0xff);
-    const qsizetype afterHeader = 8 + 25;   // signature, IHDR
-    return png.left(afterHeader) + chunk + png.mid(afterHeader);
+    return testsupport::withPngChunks(png, testsupport::pngChunk("sRGB", QByteArray(1, '\0')));   // perceptual
 }
 
 // A photo: flat patches of strong colours (where a profile left out shows most) on a
@@ -322,7 +320,9 @@ inline QImage viewedByMagick(const QString& path, bool throughProfile = true)
 {
     try {
         Magick::Image image = magickFirstImage(path);
-        // ImageMagick's TGA reader puts the rows in place itself.
+        // The TGA files read here are ours (stored from the top, and saying so) or written
+        // by ImageMagick 6, whose rows run from the top under a header that says from the
+        // bottom.
         if (image.magick() != "TGA")
             image.autoOrient();
         const size_t width = image.columns(), height = image.rows();

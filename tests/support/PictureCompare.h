@@ -30,6 +30,40 @@ inline QRgb inksOnWhite(QRgb c)
     return qRgb(light(r), light(g), light(b));
 }
 
+// A picture stored with a tone curve of this exponent (a PNG's gamma of 1/exponent, with
+// sRGB's primaries) as it shows in sRGB.
+inline QImage inSrgbFromGamma(const QImage& stored, double exponent)
+{
+    const auto level = [exponent](int v) {
+        const double light = std::pow(v / 255.0, exponent);
+        const double srgb = light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1 / 2.4) - 0.055;
+        return int(std::lround(srgb * 255));
+    };
+    QImage shown = stored.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            shown.setPixel(x, y, qRgba(level(qRed(p)), level(qGreen(p)), level(qBlue(p)), qAlpha(p)));
+        }
+    return shown;
+}
+
+// The largest difference of two pictures of the same size in any channel, alpha too; 256
+// for pictures of other sizes.
+inline int largestDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                             std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return most;
+}
+
 // How flat `want` must be around a pixel for the pixel to count: within `radius` pixels
 // (an eighth of the shorter side at most); `inks` blends `want` as CMYK; with `enough`,
 // fewer than a quarter of the pixels in flat areas is a mismatch too (nothing much was

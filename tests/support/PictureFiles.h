@@ -10,6 +10,8 @@
 #include <QPdfWriter>
 #include <QString>
 
+#include <bit>
+
 namespace testsupport {
 
 inline QByteArray bytesOf(const QString& path)
@@ -87,29 +89,146 @@ inline QByteArray gifWithFrame(int frameWidth, int frameHeight, int left = 0, in
     return gif;
 }
 
+inline QByteArray be32Bytes(quint32 v)
+{
+    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    return QByteArray(bytes, 4);
+}
+
+// A PNG chunk: its length, type, data and check sum.
+inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
+{
+    quint32 crc = 0xffffffffu;
+    for (char c : type + data) {
+        crc ^= uchar(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return be32Bytes(quint32(data.size())) + type + data + be32Bytes(~crc);
+}
+
+// A PNG file's bytes with `chunks` put right after its header chunk, where the chunks
+// that describe its colours go.
+inline QByteArray withPngChunks(const QByteArray& png, const QByteArray& chunks)
+{
+    const qsizetype afterHeader = 8 + 25;   // signature, IHDR
+    return png.left(afterHeader) + chunks + png.mid(afterHeader);
+}
+
+// A PNG as Qt writes `picture`: no chunk about its colours.
+inline QByteArray plainPng(const QImage& picture)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
 // A PNG whose header declares `width` x `height` and whose data is a few bytes: enough
 // for a reader to learn the size, and nothing to decode.
 inline QByteArray pngHeaderOnly(quint32 width, quint32 height)
 {
-    const auto crc32 = [](const QByteArray& bytes) {
-        quint32 crc = 0xffffffffu;
-        for (char c : bytes) {
-            crc ^= uchar(c);
-            for (int k = 0; k < 8; ++k)
-                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-        return ~crc;
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + pngChunk("IHDR", be32Bytes(width) + be32Bytes(height) + QByteArray("\x08\x02\0\0\0", 5))
+        + pngChunk("IDAT", QByteArray("\x78\x9c\x63\0\0\0\x01\0\x01", 9)) + pngChunk("IEND", QByteArray());
+}
+
+// A TGA file written out by hand, as Pillow and most writers store one: `picture` in
+// 24-bit true colour without the TGA 2.0 footer, its rows stored from the bottom (the
+// format's default origin) or from the top, plain or run-length coded.
+inline QByteArray handMadeTga(const QImage& picture, bool bottomUp, bool runLength)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QByteArray tga(18, '\0');
+    tga[2] = char(runLength ? 10 : 2);
+    tga[12] = char(rgb.width() & 0xff);
+    tga[13] = char(rgb.width() >> 8);
+    tga[14] = char(rgb.height() & 0xff);
+    tga[15] = char(rgb.height() >> 8);
+    tga[16] = char(24);
+    tga[17] = char(bottomUp ? 0 : 0x20);
+    const auto bgr = [](QRgb p) {
+        const char bytes[3] = {char(qBlue(p)), char(qGreen(p)), char(qRed(p))};
+        return QByteArray(bytes, 3);
     };
-    const auto be32 = [](quint32 v) {
-        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    for (int i = 0; i < rgb.height(); ++i) {
+        const int y = bottomUp ? rgb.height() - 1 - i : i;
+        const auto at = [&](int x) { return rgb.pixel(x, y); };
+        for (int x = 0; x < rgb.width();) {
+            if (!runLength) {
+                tga += bgr(at(x++));
+                continue;
+            }
+            int same = 1;
+            while (x + same < rgb.width() && same < 128 && at(x + same) == at(x))
+                ++same;
+            if (same > 1) {   // a run packet: one pixel, repeated
+                tga += char(0x80 | (same - 1));
+                tga += bgr(at(x));
+                x += same;
+                continue;
+            }
+            int raw = 1;   // a raw packet, up to the next run
+            while (x + raw < rgb.width() && raw < 128 && !(x + raw + 1 < rgb.width() && at(x + raw + 1) == at(x + raw)))
+                ++raw;
+            tga += char(raw - 1);
+            for (int k = 0; k < raw; ++k)
+                tga += bgr(at(x + k));
+            x += raw;
+        }
+    }
+    return tga;
+}
+
+// A 16-bit BMP written out by hand, stored from the bottom row, and how other readers show
+// it: each channel widened to 8 bits by repeating its high bits. 5-5-5 without `masks`,
+// else with these red, green and blue masks (bitfields). Every channel takes every level
+// it holds.
+struct Bmp16 {
+    QByteArray file;
+    QImage look;
+};
+inline Bmp16 bmp16Bits(const QList<quint32>& masks = {})
+{
+    const int width = 64, height = 40;
+    const QList<quint32> used = masks.isEmpty() ? QList<quint32>{0x7C00, 0x03E0, 0x001F} : masks;
+    Bmp16 bmp;
+    bmp.look = QImage(width, height, QImage::Format_RGB32);
+    QByteArray rows;
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            quint32 pixel = 0;
+            int levels[3];
+            for (int c = 0; c < 3; ++c) {
+                const quint32 mask = used[c];
+                const int shift = std::countr_zero(mask), bits = std::popcount(mask);
+                const int top = (1 << bits) - 1;
+                const int level = (c == 0 ? x : c == 1 ? top - x : x * 3 + y * 5) & top;
+                pixel |= quint32(level) << shift;
+                int full = level << (8 - bits);
+                for (int k = bits; k < 8; k += bits)
+                    full |= full >> k;
+                levels[c] = full;
+            }
+            bmp.look.setPixel(x, y, qRgb(levels[0], levels[1], levels[2]));
+            rows += char(pixel & 0xff);
+            rows += char(pixel >> 8);
+        }
+    }
+    const auto le32 = [](quint32 v) {
+        const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
         return QByteArray(bytes, 4);
     };
-    const auto chunk = [&](const QByteArray& type, const QByteArray& data) {
-        return be32(quint32(data.size())) + type + data + be32(crc32(type + data));
-    };
-    return QByteArray("\x89PNG\r\n\x1a\n", 8)
-        + chunk("IHDR", be32(width) + be32(height) + QByteArray("\x08\x02\0\0\0", 5))
-        + chunk("IDAT", QByteArray("\x78\x9c\x63\0\0\0\x01\0\x01", 9)) + chunk("IEND", QByteArray());
+    const auto le16 = [&le32](quint32 v) { return le32(v).left(2); };
+    QByteArray fields;
+    if (!masks.isEmpty())
+        fields = le32(masks[0]) + le32(masks[1]) + le32(masks[2]);
+    const quint32 start = 14 + 40 + quint32(fields.size());
+    bmp.file = "BM" + le32(start + quint32(rows.size())) + le32(0) + le32(start)
+        + le32(40) + le32(width) + le32(height) + le16(1) + le16(16) + le32(masks.isEmpty() ? 0 : 3)
+        + le32(quint32(rows.size())) + le32(2835) + le32(2835) + le32(0) + le32(0) + fields + rows;
+    return bmp;
 }
 
 // A JPEG of a few hundred bytes whose frame header declares `width` x `height`, cut a

@@ -4,29 +4,48 @@
 // is needed), and transforms from a picture's profile to it.
 #include <lcms2.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace platform::cli::colour {
 
+// A profile as ICC bytes (empty when lcms cannot save it), closing it.
+inline std::string saved(cmsHPROFILE profile)
+{
+    std::string out;
+    cmsUInt32Number size = 0;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        out.resize(size);
+        if (!cmsSaveProfileToMem(profile, out.data(), &size))
+            out.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return out;
+}
+
 // The sRGB profile as ICC bytes.
 inline const std::string& srgbProfile()
 {
-    static const std::string bytes = [] {
-        std::string out;
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        cmsUInt32Number size = 0;
-        if (srgb && cmsSaveProfileToMem(srgb, nullptr, &size) && size > 0) {
-            out.resize(size);
-            if (!cmsSaveProfileToMem(srgb, out.data(), &size))
-                out.clear();
-        }
-        if (srgb)
-            cmsCloseProfile(srgb);
-        return out;
-    }();
+    static const std::string bytes = saved(cmsCreate_sRGBProfile());
     return bytes;
+}
+
+// An RGB profile of a tone curve of exponent `gamma` (the one that turns stored values
+// into light) and these chromaticities (x, y of the white point, red, green and blue),
+// as ICC bytes; empty when lcms cannot make one of them.
+inline std::string gammaProfile(double gamma, const std::array<double, 8>& xy)
+{
+    const cmsCIExyY white{xy[0], xy[1], 1.0};
+    const cmsCIExyYTRIPLE primaries{{xy[2], xy[3], 1.0}, {xy[4], xy[5], 1.0}, {xy[6], xy[7], 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = curve ? cmsCreateRGBProfile(&white, &primaries, curves) : nullptr;
+    if (curve)
+        cmsFreeToneCurve(curve);
+    return saved(profile);
 }
 
 struct TransformFree {

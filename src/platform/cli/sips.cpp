@@ -78,8 +78,9 @@ const char* const usageText =
     "The work is done in this order: orient, resample, rotate, flip, write.\n"
     "\n"
     "Orientation: the picture is first turned as its EXIF orientation (or TIFF\n"
-    "orientation tag) says, so that -z, -r and --flip work on the picture as viewers\n"
-    "show it, and OUTPUT is written top-left: it looks as SOURCE looks in a viewer.\n"
+    "orientation tag, or TGA origin) says, so that -z, -r and --flip work on the\n"
+    "picture as viewers show it, and OUTPUT is written top-left: it looks as SOURCE\n"
+    "looks in a viewer.\n"
     "\n"
     "Formats: transparency is kept in gif (on or off only), ico, jp2, png, psd, sgi,\n"
     "tga and tiff; bmp, jpeg and pict are flattened onto white. jpeg is written at\n"
@@ -94,7 +95,9 @@ const char* const usageText =
     "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
     "CMYK in jpeg, psd and tiff and become sRGB in the other formats, through their\n"
     "own profile where they have one; they are flattened and turned in a colour\n"
-    "space that keeps their colours. A png states a gamma only when SOURCE did.\n"
+    "space that keeps their colours. A png states a gamma only when SOURCE did; a\n"
+    "png SOURCE's gamma and primaries (without an sRGB or iCCP chunk) other than\n"
+    "sRGB's are applied to its pixels.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
     "(a colour profile PICT readers refuse, say) is left out, and a tiff that does not\n"
     "read back compressed is written uncompressed.\n"
@@ -493,15 +496,33 @@ std::optional<formats::HeaderSize> headerSize(const std::string& data, const std
 // Whether a PNG states its gamma or colours itself (gAMA, cHRM, sRGB or iCCP before its
 // pixels). Other sources state none that ImageMagick reads; what it assumes for them must
 // not reach a PNG as a statement.
-bool pngStatesGamma(const std::string& data)
+bool statesGamma(const formats::PngColours& colours)
 {
-    bool stated = false;
-    formats::forEachPngChunk(formats::memoryReader(data), [&stated](std::string_view type, std::uint64_t, std::uint32_t) {
-        stated = type == "gAMA" || type == "cHRM" || type == "sRGB" || type == "iCCP";
-        return !stated;
-    });
-    return stated;
+    return colours.srgb || colours.profile || colours.gamma != 0 || colours.primaries;
 }
+
+// The profile a PNG's gamma and primaries make, where they describe other colours than
+// sRGB's (see formats::PngColours); empty where the pixels are sRGB already.
+std::string gammaProfileOf(const formats::PngColours& colours)
+{
+    if (!colours.gammaApplies())
+        return {};
+    std::array<double, 8> xy = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};   // sRGB's
+    if (colours.primaries) {
+        std::array<double, 8> given{};
+        bool usable = true;
+        for (std::size_t i = 0; i < given.size(); i += 2) {
+            given[i] = (*colours.primaries)[i] / 100000.0;
+            given[i + 1] = (*colours.primaries)[i + 1] / 100000.0;
+            usable = usable && given[i + 1] > 0 && given[i] + given[i + 1] <= 1;
+        }
+        if (usable)
+            xy = given;
+    }
+    return colour::gammaProfile(100000.0 / colours.gamma, xy);
+}
+
+void toSrgb(Magick::Image& image);
 
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
 // "PDF", and `gammaStated` whether the source states its gamma. A picture beyond our
@@ -520,7 +541,9 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     decoder = decoderFor(data, path);
     if (decoder.empty())
         fail(ExitFailure, fileTag(path) + "not a picture sips can read");
-    gammaStated = decoder == "PNG" && pngStatesGamma(data);
+    const formats::PngColours colours =
+        decoder == "PNG" ? formats::pngColours(formats::memoryReader(data)) : formats::PngColours();
+    gammaStated = statesGamma(colours);
     // Before its size counts: a cut file whose header promises a huge picture is damaged,
     // not too large.
     if (decoder == "JPEG" && formats::jpegEndsEarly(data))
@@ -579,6 +602,13 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
                                                 : std::string()));
     }
     checkSize(image.columns(), image.rows(), path, request, decoder);
+    // A gamma other than sRGB's is applied as a viewer applies it, so that every output
+    // shows the picture in sRGB (as the app's own decoding does, through this tool).
+    if (const std::string icc = gammaProfileOf(colours); !icc.empty()) {
+        image.profile("ICC", Magick::Blob(icc.data(), icc.size()));
+        toSrgb(image);
+        gammaStated = false;
+    }
     return image;
 }
 
@@ -626,12 +656,8 @@ void toSrgb(Magick::Image& image)
 
 // Turns the pixels as the picture's orientation says, so that everything after works on
 // the picture as a viewer shows it, and brings it into the colour space it is worked in.
-void prepare(Magick::Image& image, const std::string& decoder, const OutputFormat& format)
+void prepare(Magick::Image& image, const OutputFormat& format)
 {
-    // The TGA reader puts the rows in place itself; the orientation it reports is only how
-    // they were stored.
-    if (decoder == "TGA")
-        image.orientation(Magick::TopLeftOrientation);
     const auto orientation = image.orientation();
     if (orientation != Magick::UndefinedOrientation && orientation != Magick::TopLeftOrientation)
         image.autoOrient();
@@ -800,6 +826,15 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
         image.quality(0);    // lossless
     if (word == "png" && !gammaStated)
         image.defineValue("png", "exclude-chunk", "gAMA,cHRM");
+    // A picture its RGB profile describes stays RGB: writers store an all-grey picture as
+    // grey, beside an RGB profile no reader applies to grey pixels (PNG's leaves it out).
+    const Magick::Blob icc = image.iccColorProfile();
+    if (icc.length() >= 20 && std::string_view(static_cast<const char*>(icc.data()) + 16, 4) == "RGB ") {
+        if (word == "png")   // the PNG encoder would write the setting below as a text chunk
+            image.defineValue("png", "color-type", image.matte() ? "6" : "2");
+        else
+            image.attribute("colorspace:auto-grayscale", "false");
+    }
 
     const std::string formatName = word.empty() ? coder : word;
     const auto cannotWrite = [&](const std::string& reason) {
@@ -931,7 +966,7 @@ int convertOne(int argc, char** argv)
         }
 
         try {
-            prepare(image, decoder, format);
+            prepare(image, format);
             transform(image, request);
         } catch (const std::exception& e) {
             fail(ExitFailure, fileTag(source) + "cannot change it: " + magickFailure(e));
