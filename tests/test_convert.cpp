@@ -452,6 +452,37 @@ private slots:
         QCOMPARE(failures(), QStringList{"broken.png: the picture could not be read"});
     }
 
+    // Format's JPEG row draws a JPEG that libjpeg reads whole, whatever bytes libjpeg steps
+    // over between its segments; one cut inside its picture data fails with its reason.
+    void jpegRowTakesWhatLibjpegReadsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("whole");
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && drawing(40, 30).save(&buffer, "JPEG", 90));
+        for (const JpegEndCase& c : jpegEndCases(jpeg))
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole;
+    }
+    void jpegRowTakesWhatLibjpegReadsWhole()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, whole);
+        const QString source = dir + QStringLiteral("/photo.jpg"), output = dir + QStringLiteral("/photo_s.jpg");
+        writeAll(source, jpeg);
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
+        main->PopupMenuA2->setCurrentIndex(1);
+        format(source);
+        if (!whole) {
+            QCOMPARE(failures(), QStringList{"photo.jpg: the file ends before the picture does"});
+            QVERIFY(!QFileInfo::exists(output));
+            return;
+        }
+        QVERIFY2(failures().isEmpty(), qPrintable(failures().join('\n')));
+        QVERIFY(main->CompleteA);
+        QCOMPARE(QImage(output).size(), QSize(40, 30));
+    }
+
     void noFormatChosenDoesNothing()
     {
         const QString source = picture(QStringLiteral("photo.png"));
@@ -993,8 +1024,10 @@ private slots:
     }
 
     // Real pictures dropped on the three tools come out as a viewer shows them: a phone
-    // photo (stored 40 x 30, EXIF orientation 6: upright 30 x 40) and a PDF's first page,
-    // rendered as the app renders it. Resize judges the upright shape: 20 x 35 fits only it.
+    // photo (stored 40 x 30, EXIF orientation 6: upright 30 x 40), one whose EXIF directory
+    // is cut short after its orientation, and a PDF's first page, rendered as the app
+    // renders it. Resize judges the upright shape: 20 x 35 fits only it. A JPEG written
+    // carries no orientation that would turn it again.
     void realPicturesLookAsInAViewer_data()
     {
         QTest::addColumn<QString>("source");
@@ -1007,6 +1040,12 @@ private slots:
         QTest::newRow("photo, Format JPEG") << "phone.jpg" << QChar('A') << 3 << "phone_s.jpg" << QSize(30, 40) << 0;
         QTest::newRow("photo, Resize") << "phone.jpg" << QChar('B') << 6 << "phone_s.png" << QSize(20, 35) << 0;
         QTest::newRow("photo, Flip/Rotate 90") << "phone.jpg" << QChar('C') << 6 << "phone_s.png" << QSize(40, 30) << 90;
+        const QString cut = QStringLiteral("cut-exif.jpg");
+        QTest::newRow("EXIF cut short, Format JPEG") << cut << QChar('A') << 3 << "cut-exif_s.jpg" << QSize(30, 40) << 0;
+        QTest::newRow("EXIF cut short, Format PNG") << cut << QChar('A') << 6 << "cut-exif_s.png" << QSize(30, 40) << 0;
+        QTest::newRow("EXIF cut short, Resize") << cut << QChar('B') << 6 << "cut-exif_s.png" << QSize(20, 35) << 0;
+        QTest::newRow("EXIF cut short, Flip/Rotate 90 to JPEG")
+            << cut << QChar('C') << 3 << "cut-exif_s.jpg" << QSize(40, 30) << 90;
         QTest::newRow("PDF, Format TIFF") << "page.pdf" << QChar('A') << 10 << "page_s.tif" << QSize(60, 80) << 0;
         QTest::newRow("PDF, Resize") << "page.pdf" << QChar('B') << 6 << "page_s.png" << QSize(20, 35) << 0;
         QTest::newRow("PDF, Flip/Rotate 90") << "page.pdf" << QChar('C') << 3 << "page_s.jpg" << QSize(80, 60) << 90;
@@ -1021,8 +1060,10 @@ private slots:
         QFETCH(int, turn);
         const QString file = dir + QLatin1Char('/') + source;
         if (source.endsWith(QLatin1String(".jpg"))) {
+            const QByteArray exif = source == QLatin1String("cut-exif.jpg") ? testsupport::exifBlockCutShort(6)
+                                                                            : testsupport::exifBlock(6);
             QVERIFY(platform::exportPicture(drawing(40, 30), platform::ExportFormat::Jpeg, file, 1024, {}, nullptr,
-                                            testsupport::exifBlock(6)));
+                                            exif));
         } else {
             QPdfWriter pdf(file);
             pdf.setResolution(72);
@@ -1054,6 +1095,8 @@ private slots:
                                      : viewer.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const double difference = meanDifference(written, expected);
         QVERIFY2(difference < 12, qPrintable(QString::number(difference)));
+        if (output.endsWith(QLatin1String(".jpg")))
+            QVERIFY(testsupport::exifOrientation(readJpegMarkers(dir + QLatin1Char('/') + output).exif) <= 1);
     }
 
     // A transparent GIF dropped on Format's TIFF row and on Flip/Rotate's (turned and

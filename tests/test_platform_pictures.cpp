@@ -392,19 +392,38 @@ private slots:
     }
 
     // A JPEG cut off inside its picture data is not read (libjpeg would fill it grey), and
-    // says so.
-    void cutOffJpegIsNotRead()
+    // says so; one with bytes libjpeg steps over between its segments is read whole.
+    void jpegsAreReadAsLibjpegReadsThem_data()
     {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QByteArray>("clean");   // the file without the changes
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(detailed().save(&buffer, "JPEG", 90));
-        const QString path = fixtures() + "/cut.jpg";
-        writeFile(path, jpeg.left(jpeg.size() / 2));
+        for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << jpeg;
+    }
+    void jpegsAreReadAsLibjpegReadsThem()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, whole);
+        QFETCH(QByteArray, clean);
+        const QString path = fixtures() + "/" + QTest::currentDataTag() + ".jpg";
+        writeFile(path, jpeg);
         QCOMPARE(platform::readPictureSize(path), QSize(160, 120));
         QString why;
-        QVERIFY(platform::readPicture(path, &why).isNull());
-        QCOMPARE(why, QString("the file ends before the picture does"));
+        const QImage picture = platform::readPicture(path, &why);
+        if (!whole) {
+            QVERIFY(picture.isNull());
+            QCOMPARE(why, QString("the file ends before the picture does"));
+            return;
+        }
+        QVERIFY2(!picture.isNull(), qPrintable(why));
+        const QString cleanPath = fixtures() + "/clean.jpg";
+        writeFile(cleanPath, clean);
+        QVERIFY(testsupport::samePixels(picture, platform::readPicture(cleanPath)));
     }
 
     // A PDF page that poppler finds damaged as it draws it is no picture: its reason says

@@ -977,6 +977,46 @@ private slots:
         QCOMPARE(answers, QStringList{"1 " + line.trimmed().remove("'" + source + "': ")});
     }
 
+    // A JPEG that libjpeg reads whole, bytes it steps over between segments and all, is
+    // converted as the file without them; one cut inside its picture data fails.
+    void jpegsLibjpegReadsWhole_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QByteArray>("clean");
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && quarters(64, 48, false).save(&buffer, "JPEG", 90));
+        for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << jpeg;
+    }
+    void jpegsLibjpegReadsWhole()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, whole);
+        QFETCH(QByteArray, clean);
+        const QString folder = freshFolder();
+        const QString source = folder + "/photo.jpg", out = folder + "/photo.png";
+        QVERIFY(writeBytes(source, jpeg));
+        const QStringList job{"-s", "format", "png", source, "--out", out};
+        const FullRun run = sipsFull(job);
+        QVERIFY(run.finished);
+        if (!whole) {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(QString::fromLocal8Bit(run.err),
+                     "sips: '" + source + "': unreadable picture: the file ends before the picture does\n");
+            QCOMPARE(entries(folder), QStringList{"photo.jpg"});
+            return;
+        }
+        QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), run.err.constData());
+        const QString cleanSource = folder + "/clean.jpg", cleanOut = folder + "/clean.png";
+        QVERIFY(writeBytes(cleanSource, clean));
+        const auto r = sips({"-s", "format", "png", cleanSource, "--out", cleanOut});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QVERIFY(testsupport::samePixels(QImage(out), QImage(cleanOut)));
+        QCOMPARE(served({job}), QStringList{"0 "});
+    }
+
     // A served request whose numbers are not digits within their ranges runs nothing: it is
     // answered with the usage error at once, and the server ends.
     void malformedRequestsRunNothing_data()

@@ -590,13 +590,24 @@ QByteArray readExif(const QString& path)
     });
     if (exif.size() < 8 || (!has(exif, 0, "II", 2) && !has(exif, 0, "MM", 2)))
         return {};
-    // Orientation (0x0112) in the first directory, set to top-left.
-    if (const auto first = formats::firstTiffDirectory(formats::memoryReader(bytesOf(exif)), quint64(exif.size())))
-        for (const formats::TiffEntry& entry : first->entries)
-            if (entry.tag == 0x0112 && entry.type == 3) {
-                exif[qsizetype(entry.fieldAt)] = char(first->little ? 1 : 0);
-                exif[qsizetype(entry.fieldAt) + 1] = char(first->little ? 0 : 1);
-            }
+    // Orientation (0x0112) in the first directory, set to top-left: in every entry that
+    // lies whole in the block, even where the directory is cut short, since Qt turns the
+    // pixels by such an entry.
+    const QByteArray block = exif;
+    const bool little = has(block, 0, "II", 2);
+    const auto number = [&block, little](quint64 at, size_t size) {
+        return formats::numberAt(bytesOf(block), size_t(at), size, little);
+    };
+    const quint64 directory = number(4, 4);
+    for (quint64 i = 0, count = number(directory, 2); i < count; ++i) {
+        const quint64 entry = directory + 2 + 12 * i;
+        if (entry + 12 > quint64(block.size()))
+            break;
+        if (number(entry, 2) == 0x0112 && number(entry + 2, 2) == 3) {
+            exif[qsizetype(entry) + 8] = char(little ? 1 : 0);
+            exif[qsizetype(entry) + 9] = char(little ? 0 : 1);
+        }
+    }
     return exif;
 }
 

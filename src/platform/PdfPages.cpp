@@ -16,16 +16,25 @@ namespace {
 // PostScript resolution: one pixel per point.
 constexpr double PdfDpi = 72.0;
 
-// poppler's Qt binding passes its reports without their kind (error or warning). Those
-// about fonts and their text maps come with pages drawn whole (poppler takes another
-// font); the others (a stream that ends early or does not decode, content that does not
-// parse) leave part of the page undrawn.
+// poppler's Qt binding passes its reports without their kind, and the kind would not
+// tell either: an unknown operator and a stream that ends early are both syntax errors.
+// Most reports are remarks on pages drawn whole (operators it skips, a link's bad
+// destination, a font it replaces); only these mean part of the page was left undrawn:
+// picture or stream data that ends early or does not decode.
 bool meansDamage(const QString& report)
 {
-    static const QLatin1String harmless[] = {QLatin1String("font"), QLatin1String("cmap"),
-                                             QLatin1String("ligature"), QLatin1String("character collection")};
-    return std::none_of(std::begin(harmless), std::end(harmless),
-                        [&report](QLatin1String about) { return report.contains(about, Qt::CaseInsensitive); });
+    static const QLatin1String undrawn[] = {
+        QLatin1String("unexpected end of"),   // of file in a flate stream
+        QLatin1String("endstream"),           // "Missing 'endstream' or incorrect stream length"
+        QLatin1String("flate stream"),     QLatin1String("LZW stream"), QLatin1String("CCITTFax"),
+        QLatin1String("DCT"),              QLatin1String("JBIG2"),      QLatin1String("JPX Stream."),
+        QLatin1String("Unable to decode image"), QLatin1String("End of file in inline image"),
+        QLatin1String("Bad image parameters")};
+    // A font's data that ends early: poppler draws the text in another font.
+    if (report.contains(QLatin1String("font"), Qt::CaseInsensitive))
+        return false;
+    return std::any_of(std::begin(undrawn), std::end(undrawn),
+                       [&report](QLatin1String what) { return report.contains(what, Qt::CaseInsensitive); });
 }
 
 // poppler reports what it meets in a document through one function for the whole

@@ -458,29 +458,36 @@ void forEachJpegSegment(ReadAt readAt, std::uint64_t size, Visit visit)
 }
 
 // Whether a JPEG file (`data` whole) ends before its picture does: no end-of-image marker
-// after its first scan. Inside a scan's coded data 0xFF is always followed by 0 or a
-// restart marker, so the first 0xFF 0xD9 after the scan starts is the picture's end;
-// whatever a camera appends after that does not count.
+// after its first scan. Markers are looked for as libjpeg looks for them, which steps over
+// stray bytes between segments (warning of "extraneous bytes") and fill bytes 0xFF. Inside
+// a scan's coded data 0xFF is always followed by 0 or a restart marker, so the first 0xFF
+// 0xD9 after the scan starts is the picture's end; whatever a camera appends after that
+// does not count.
 inline bool jpegEndsEarly(std::string_view data)
 {
-    std::uint64_t at = 2;   // past the segments: the first scan's header, after any fill bytes
-    forEachJpegSegment(memoryReader(data), data.size(), [&at](const JpegSegment& segment) {
-        at = segment.offset + segment.length;
-        return true;
-    });
-    while (at < data.size() && byteAt(data, at) == 0xFF && at + 1 < data.size() && byteAt(data, at + 1) == 0xFF)
-        ++at;
-    if (at + 4 > data.size() || byteAt(data, at + 1) != 0xDA)
-        return true;
-    at += 2 + be16At(data, at + 2);
-    for (; at + 1 < data.size(); ++at) {
-        at = data.find('\xFF', at);
-        if (at == std::string_view::npos || at + 1 >= data.size())
+    constexpr auto none = std::string_view::npos;
+    std::size_t at = 2;
+    for (;;) {   // each step moves on: the walk ends within the data
+        // The next marker's code: after a 0xFF and any fill bytes; 0xFF 0x00 is none.
+        std::size_t code = at;
+        do {
+            code = data.find('\xFF', code);
+            code = code == none ? none : data.find_first_not_of('\xFF', code);
+        } while (code != none && byteAt(data, code) == 0);
+        if (code == none)
             return true;
-        if (byteAt(data, at + 1) == 0xD9)
-            return false;
+        const std::uint32_t marker = byteAt(data, code);
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {   // restart markers, TEM: no length
+            at = code + 1;
+            continue;
+        }
+        const std::uint32_t length = be16At(data, code + 1);
+        if (marker == 0xD9 || length < 2)
+            return true;
+        at = code + 1 + length;
+        if (marker == 0xDA)
+            return data.find(std::string_view("\xFF\xD9", 2), at) == none;
     }
-    return true;
 }
 
 } // namespace platform::formats

@@ -116,6 +116,15 @@ inline QByteArray exifBlock(int orientation)
     return b;
 }
 
+// An EXIF block as damaged files have it: its first directory declares three entries but
+// the block ends after the first, an orientation tag. Qt still turns the pixels by it.
+inline QByteArray exifBlockCutShort(int orientation)
+{
+    QByteArray b = exifBlock(orientation);
+    b[8] = 3;
+    return b.left(8 + 2 + 12);
+}
+
 // A JPEG segment: its marker (0xE1 for APP1, ...), its length and `data` (at most 65533
 // bytes).
 inline QByteArray jpegSegment(int marker, const QByteArray& data)

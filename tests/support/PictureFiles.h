@@ -284,10 +284,12 @@ inline QByteArray pdfStream(const QByteArray& entries, const QByteArray& data, q
 
 // A one-page PDF whose page of `page` points holds a picture (`pictureStream`, an image
 // object; none when empty) at one point a pixel, and `content` drawn over it with the font
-// F1 (`font`'s first object, the next objects numbered from 7).
+// F1 (`font`'s first object, the next objects numbered from 7); `pageEntries` go into the
+// page's dictionary.
 inline QByteArray handWrittenPdfPage(QSize page, const QByteArray& pictureStream, const QByteArray& content = {},
                                      const QList<QByteArray>& font = {"<< /Type /Font /Subtype /Type1 "
-                                                                       "/BaseFont /Helvetica >>"})
+                                                                       "/BaseFont /Helvetica >>"},
+                                     const QByteArray& pageEntries = {})
 {
     const QByteArray w = QByteArray::number(page.width()), h = QByteArray::number(page.height());
     const QByteArray picture = pictureStream.isEmpty() ? QByteArray() : "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
@@ -296,7 +298,7 @@ inline QByteArray handWrittenPdfPage(QSize page, const QByteArray& pictureStream
                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + ' ' + h
                                                 + "] /Resources << " + pictures + "/Font << /F1 6 0 R >> >>"
-                                                + " /Contents 4 0 R >>",
+                                                + " /Contents 4 0 R " + pageEntries + ">>",
                                             pdfStream({}, picture + content),
                                             pictureStream.isEmpty() ? "<< >>" : pictureStream}
                           + font);
@@ -313,6 +315,36 @@ inline QImage pdfPicture()
     return picture;
 }
 
+// A JPEG file with one byte that is no marker between two of its header segments (before
+// its quantisation tables): libjpeg steps over it with a warning and reads the picture
+// whole.
+inline QByteArray withStrayByte(QByteArray jpeg)
+{
+    return jpeg.insert(jpeg.indexOf("\xff\xdb"), '\x2a');
+}
+
+// A JPEG file as libjpeg meets it, and whether libjpeg reads its picture whole.
+struct JpegEndCase {
+    QString name;
+    QByteArray jpeg;
+    bool whole = true;
+};
+
+// `jpeg` with what libjpeg steps over between its segments (a stray byte, stray bytes,
+// fill bytes), and cut short inside its picture data, with and without a stray byte.
+inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
+{
+    const auto before = [&jpeg](const char* marker, const QByteArray& bytes) {
+        QByteArray changed = jpeg;
+        return changed.insert(changed.indexOf(marker), bytes);
+    };
+    return {{"a stray byte between its segments", withStrayByte(jpeg), true},
+            {"stray bytes before its picture data", before("\xff\xda", "Tessarin"), true},
+            {"fill bytes between its segments", before("\xff\xc4", QByteArray(64, '\xff')), true},
+            {"cut inside its picture data", jpeg.left(jpeg.size() / 2), false},
+            {"a stray byte, cut inside its picture data", withStrayByte(jpeg).left(jpeg.size() / 2), false}};
+}
+
 // A one-page PDF of the kinds people drop, and whether poppler meets damage as it draws
 // the page.
 struct PdfCase {
@@ -323,8 +355,10 @@ struct PdfCase {
 };
 
 // Pages with a picture in JPEG (DCTDecode) and deflated, whole and cut short; pages that
-// Qt writes, with a JPEG picture and with text; text in a font whose description poppler
-// warns about (an odd weight) but draws.
+// Qt writes, with a JPEG picture and with text; pages that poppler remarks on but draws
+// whole: text in a font whose description it warns about (an odd weight), operators it
+// skips, a link whose destination it cannot follow, a JPEG picture with a byte libjpeg
+// steps over.
 inline QList<PdfCase> pdfCases()
 {
     const QImage picture = pdfPicture();
@@ -363,6 +397,23 @@ inline QList<PdfCase> pdfCases()
     cases << PdfCase{"deflated picture cut short",
                      handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated.left(deflated.size() / 2))),
                      true, {}};
+    // Remarks on what is skipped: "Unknown operator 'sh0w'", "Too few (2) args to 'rg'
+    // operator", "Unknown annotation destination type", "Corrupt JPEG data: 1 extraneous
+    // bytes before marker 0xdb".
+    cases << PdfCase{"an unknown operator",
+                     handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated), "1 0 0 rg sh0w"), false,
+                     picture};
+    cases << PdfCase{"an operator with too few arguments",
+                     handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated), "0 0 rg"),
+                     false, picture};
+    cases << PdfCase{"a link with a bad destination",
+                     handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated), {},
+                                        {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                                        "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 80 60] /Border [0 0 0]"
+                                        " /Dest [3 0 R /Nowhere] >>]"),
+                     false, picture};
+    cases << PdfCase{"JPEG picture with a stray byte between its segments",
+                     handWrittenPdfPage(picture.size(), pdfStream(asJpeg, withStrayByte(jpeg))), false, picture};
     const QByteArray oddWeight = "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931]"
                                  " /ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 /FontWeight 450 >>";
     cases << PdfCase{"text in a font of an odd weight",

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <set>
@@ -419,14 +420,16 @@ public:
     StderrCaught(const StderrCaught&) = delete;
     StderrCaught& operator=(const StderrCaught&) = delete;
 
-    // The first line written that holds `words` (within the first few kilobytes); empty
-    // when none does.
-    std::string lineWith(std::string_view words) const
+    // The first line written that holds one of `words` (within the first few kilobytes);
+    // empty when none does.
+    std::string lineWith(std::initializer_list<std::string_view> words) const
     {
         char text[4096];
         const ssize_t n = m_caught >= 0 ? ::pread(m_caught, text, sizeof text, 0) : 0;
         const std::string all(text, size_t(std::max<ssize_t>(n, 0)));
-        const size_t at = all.find(words);
+        size_t at = std::string::npos;
+        for (const std::string_view word : words)
+            at = std::min(at, all.find(word));
         if (at == std::string::npos)
             return {};
         const size_t start = all.rfind('\n', at);
@@ -452,9 +455,12 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path, cons
     {
         const StderrCaught warnings;
         page = platform::renderFirstPdfPage(bytes, &damage);
-        // libjpeg's one warning for data that ends early ("Corrupt JPEG data: premature end
-        // of data segment", "Premature end of JPEG file"): poppler drew the rest grey.
-        const std::string warning = warnings.lineWith("remature end");
+        // libjpeg's warnings for data that ends early ("Corrupt JPEG data: premature end of
+        // data segment", "Premature end of JPEG file") or does not decode: poppler drew the
+        // rest grey. Others ("extraneous bytes before marker", "bad ICC marker") are remarks
+        // on pictures it reads whole.
+        const std::string warning = warnings.lineWith(
+            {"remature end", "bad Huffman code", "bad arithmetic code", "instead of RST"});
         if (damage.isEmpty() && !warning.empty())
             damage = QStringLiteral("the PDF document's first page is damaged: ") + QString::fromStdString(warning);
     }
