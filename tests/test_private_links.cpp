@@ -389,7 +389,7 @@ private slots:
         QTest::newRow("another computer's") << "tessarin-elsewhere.example-<gone>-a1B2c3" << "folder" << false;
         QTest::newRow("another computer's, named as this one after a dash")
             << "tessarin-x-<host>-<gone>-a1B2c3" << "folder" << false;
-        // Folders named before the computer was part of the name: as this computer's.
+        // Folders named before the computer's name was in them: judged as this computer's.
         QTest::newRow("a gone run's, no computer named") << "tessarin-<gone>-a1B2c3" << "folder" << true;
         QTest::newRow("this run's, no computer named") << "tessarin-<this>-a1B2c3" << "folder" << false;
         QTest::newRow("process 1's, no computer named") << "tessarin-1-a1B2c3" << "folder" << false;
