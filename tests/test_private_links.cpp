@@ -1,13 +1,20 @@
 // The private folder of links by which the app reads files whose names on disk are not
 // UTF-8, in a temporary folder of these tests' own: what another user puts at its name
-// once it has gone is never used nor touched, a link changed in it is not used again,
-// and what a run leaves there goes when it ends, or at the next start when it was killed.
+// once it has gone is never used nor touched, not even by a batch that was running, a
+// link changed in it is not used again, and what a run leaves there goes when it ends,
+// or at the next start of this computer when it was killed.
+#include "support/Drops.h"
+#include "support/PanelsSetup.h"
 #include "support/RawNames.h"
-#include "support/TestMain.h"
 
 #include "platform/DroppedFiles.h"
+#include "platform/Pictures.h"
+#include "tools/panels/Jobs.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <climits>
@@ -16,6 +23,7 @@
 #include <signal.h>
 
 using namespace testsupport;
+using namespace panelstest;
 
 namespace {
 
@@ -52,6 +60,26 @@ QStringList tree(const QByteArray& path, const QByteArray& below = "")
 // A user other than the one running the tests: only root can give them a folder.
 constexpr uid_t kOtherUser = 65534;
 
+// The app's path to its private folder in a link path() gave, /proc/<app>/fd/<folder>,
+// and the rest, /<place>/<name>.
+QByteArray reachOf(const QByteArray& link)
+{
+    qsizetype at = 0;
+    for (int parts = 0; parts < 4 && at >= 0; ++parts)
+        at = link.indexOf('/', at + 1);
+    return at < 0 ? QByteArray() : link.left(at);
+}
+QByteArray insideOf(const QByteArray& link)
+{
+    return link.mid(reachOf(link).size());
+}
+
+// This computer's name as the app puts it in its folders' names.
+QByteArray hostName()
+{
+    return QSysInfo::machineHostName().left(64).replace(QRegularExpression("[^A-Za-z0-9._-]"), "_").toLatin1();
+}
+
 } // namespace
 
 class TestPrivateLinks : public QObject {
@@ -65,17 +93,38 @@ private:
     QByteArray planted;    // what a test put at a name of the temporary folder
     qint64 dead = 0;       // a process that is gone
 
-    // The private folder that holds `link`.
-    QByteArray folderOf(const QByteArray& link) const
+    // The private folder that holds `link`, by its name in the temporary folder.
+    static QByteArray folderOf(const QByteArray& link)
     {
-        return link.left(link.indexOf('/', temp.size() + 1));
+        return linkTarget(reachOf(link));
+    }
+
+    // The folder of links of this process in the temporary folder, by its name.
+    QByteArray runFolder() const
+    {
+        const QByteArray process = '-' + QByteArray::number(::getpid()) + '-';
+        for (const QByteArray& name : rawNamesIn(temp)) {
+            struct stat st {};
+            if (name.startsWith("tessarin-") && name.contains(process)
+                && ::lstat((temp + '/' + name).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                return temp + '/' + name;
+        }
+        return {};
+    }
+
+    // The name the folders of process `runner` start with.
+    QByteArray namedFor(const QByteArray& runner) const
+    {
+        return temp + "/tessarin-" + hostName() + '-' + runner + '-';
     }
 
     // A link path() gave for `file`: it points at the file, from a folder only this user
-    // can enter, named for this process, in the temporary folder; outputs go beside the file.
+    // can enter, named for this computer and process, in the temporary folder, and is
+    // reached through the app's descriptor of that folder; outputs go beside the file.
     void checkLink(const QByteArray& link)
     {
-        QVERIFY2(link.startsWith(temp + "/tessarin-" + QByteArray::number(::getpid()) + '-'), link.constData());
+        QVERIFY2(link.startsWith("/proc/" + QByteArray::number(::getpid()) + "/fd/"), link.constData());
+        QVERIFY2(folderOf(link).startsWith(namedFor(QByteArray::number(::getpid()))), folderOf(link).constData());
         QCOMPARE(linkTarget(link), file);
         QCOMPARE(readRaw(link), QByteArray("the dropped picture"));
         struct stat st {};
@@ -178,20 +227,115 @@ private slots:
         removeRaw(planted);
 
         if (put == "link") {
-            plantFolder(elsewhere, 0700, first.mid(planted.size()));
+            plantFolder(elsewhere, 0700, insideOf(first));
             QVERIFY(::symlink(elsewhere.constData(), planted.constData()) == 0);
         } else {
-            plantFolder(planted, put == "open" ? 0755 : 0700, first.mid(planted.size()));
+            plantFolder(planted, put == "open" ? 0755 : 0700, insideOf(first));
         }
         if (put == "another user's")
             giveAway(planted);
         const QStringList before = tree(planted) + tree(elsewhere);
+        // What the app gave out before reaches nothing now, and never what was put there.
+        QCOMPARE(readRaw(first), QByteArray());
 
         const QByteArray second = linkForFile();
         checkLink(second);
         QVERIFY(folderOf(second) != planted);
+        QCOMPARE(readRaw(first), QByteArray());
         QCOMPARE(tree(planted) + tree(elsewhere), before);
         QCOMPARE(readRaw(other), QByteArray("another picture"));
+    }
+
+    // The app's folder taken away while a batch of files named in other bytes runs (a
+    // cleaner of old temporary files), and another user's folder, or a link to a folder,
+    // put at its name with other pictures where the app's links were: no file is read
+    // through it. Each is read through the app's own folder, or fails with the reason.
+    void aFolderPutAtItsNameMidBatchIsNotReadThrough_data()
+    {
+        QTest::addColumn<QString>("put");
+        QTest::newRow("a link to another folder") << "link";
+        if (::geteuid() == 0)
+            QTest::newRow("another user's folder") << "another user's";
+    }
+    void aFolderPutAtItsNameMidBatchIsNotReadThrough()
+    {
+        QFETCH(QString, put);
+        Window1* main = startPanels();
+        const auto stop = qScopeGuard([] {
+            Jobs::setStepWatcher(nullptr);
+            Jobs::setWorkerLimit(0);
+            stopPanels();
+        });
+        main->Timer1_Action();
+        QCOMPARE(main->MasterField1->text(), QString("1"));
+        const QByteArray folder = pictures + "/batch";
+        QVERIFY(makeRawFolder(folder));
+        const auto sources = qScopeGuard([&folder] { removeRaw(folder); });
+        const QList<QColor> colours{QColor(40, 120, 200), QColor(30, 160, 60), QColor(200, 200, 40), QColor(120, 40, 160)};
+        const QColor decoy(250, 20, 20);
+        QList<QByteArray> files;
+        for (qsizetype i = 0; i < colours.size(); ++i) {
+            files << folder + '/' + char('a' + i) + "\xFF.png";
+            QImage picture(64, 64, QImage::Format_RGB32);
+            picture.fill(colours.at(i));
+            QVERIFY(writeRawPicture(files.last(), picture));
+        }
+        makeReady('A');
+        choose("PopupMenuA1", 10);   // TIFF
+        tool('A').tick();
+        QVERIFY(tool('A').ready());
+        dialogs().clear();
+
+        // Once the first file is in a tool's hands, one at a time.
+        Jobs::setWorkerLimit(1);
+        QStringList before;
+        Jobs::setStepWatcher([&](qint64) {
+            if (!planted.isEmpty())
+                return;
+            planted = runFolder();
+            QVERIFY(!planted.isEmpty());
+            const QByteArray putAt = put == "link" ? elsewhere : planted;
+            QList<QByteArray> layout;
+            for (const QByteArray& place : rawNamesIn(planted))
+                for (const QByteArray& name : rawNamesIn(planted + '/' + place))
+                    layout << '/' + place + '/' + name;
+            removeRaw(planted);
+            QImage other(64, 64, QImage::Format_RGB32);
+            other.fill(decoy);
+            QVERIFY(makeRawFolder(putAt));
+            for (const QByteArray& inside : layout) {
+                QVERIFY(makeRawFolder(putAt + inside.left(inside.lastIndexOf('/'))));
+                QVERIFY(writeRawPicture(putAt + inside, other));
+            }
+            if (put == "link")
+                QVERIFY(::symlink(elsewhere.constData(), planted.constData()) == 0);
+            else
+                giveAway(planted);
+            before = tree(planted) + tree(elsewhere);
+        });
+        QVERIFY(dropAndRun(tool('A').canvas, *rawFileDrag(files)));
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!planted.isEmpty());
+        QVERIFY(before.size() > files.size());
+        QCOMPARE(tree(planted) + tree(elsewhere), before);
+
+        // Each file's output is its own picture, or the file failed: the first may have been
+        // read before the folder went, the others were not.
+        const QString message = dialogs().messages.value(0);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString name = QChar(char16_t(u'a' + i)) + QStringLiteral("\uFFFD");
+            const QImage written = platform::readPicture(QFile::decodeName(folder) + '/' + name + "_x.tif");
+            if (!written.isNull())
+                QCOMPARE(written.pixelColor(10, 10), colours.at(i));
+            const QString line = '\n' + name + ".png: ";
+            QVERIFY2(written.isNull() == message.contains(line), qPrintable(message));
+            if (i > 0)
+                QVERIFY2(message.contains(line + "the link Tessarin read it by was taken from the temporary folder: "
+                                                 "drop it again"),
+                         qPrintable(message));
+        }
+        QCOMPARE(dialogs().messages.size(), 1);
     }
 
     // A link in the app's own folder that no longer points at the file, or whose numbered
@@ -237,20 +381,28 @@ private slots:
         QTest::addColumn<QString>("name");   // <gone>: the gone process, <this>: this one
         QTest::addColumn<QString>("put");    // a folder as a run leaves it, or a link to one
         QTest::addColumn<bool>("removed");
-        QTest::newRow("a gone run's") << "tessarin-<gone>-a1B2c3" << "folder" << true;
-        QTest::newRow("this run's") << "tessarin-<this>-a1B2c3" << "folder" << false;
-        QTest::newRow("process 1's") << "tessarin-1-a1B2c3" << "folder" << false;
-        QTest::newRow("a link named as a gone run's") << "tessarin-<gone>-d4E5f6" << "link" << false;
-        QTest::newRow("another name") << "tessarin-<gone>" << "folder" << false;
+        QTest::newRow("a gone run's") << "tessarin-<host>-<gone>-a1B2c3" << "folder" << true;
+        QTest::newRow("this run's") << "tessarin-<host>-<this>-a1B2c3" << "folder" << false;
+        QTest::newRow("process 1's") << "tessarin-<host>-1-a1B2c3" << "folder" << false;
+        QTest::newRow("a link named as a gone run's") << "tessarin-<host>-<gone>-d4E5f6" << "link" << false;
+        QTest::newRow("another name") << "tessarin-<host>-<gone>" << "folder" << false;
+        QTest::newRow("another computer's") << "tessarin-elsewhere.example-<gone>-a1B2c3" << "folder" << false;
+        QTest::newRow("another computer's, named as this one after a dash")
+            << "tessarin-x-<host>-<gone>-a1B2c3" << "folder" << false;
+        // Folders named before the computer's name was in them: judged as this computer's.
+        QTest::newRow("a gone run's, no computer named") << "tessarin-<gone>-a1B2c3" << "folder" << true;
+        QTest::newRow("this run's, no computer named") << "tessarin-<this>-a1B2c3" << "folder" << false;
+        QTest::newRow("process 1's, no computer named") << "tessarin-1-a1B2c3" << "folder" << false;
         if (::geteuid() == 0)
-            QTest::newRow("another user's, of a gone run") << "tessarin-<gone>-g7H8i9" << "another user's" << false;
+            QTest::newRow("another user's, of a gone run") << "tessarin-<host>-<gone>-g7H8i9" << "another user's" << false;
     }
     void whatAGoneRunLeftIsRemoved()
     {
         QFETCH(QString, name);
         QFETCH(QString, put);
         QFETCH(bool, removed);
-        planted = temp + '/' + QFile::encodeName(name.replace("<gone>", QString::number(dead)).replace("<this>", QString::number(::getpid())));
+        name.replace("<gone>", QString::number(dead)).replace("<this>", QString::number(::getpid()));
+        planted = temp + '/' + QFile::encodeName(name.replace("<host>", QString::fromLatin1(hostName())));
         if (put == "link") {
             plantRun(elsewhere);
             QVERIFY(::symlink(elsewhere.constData(), planted.constData()) == 0);
@@ -292,11 +444,12 @@ private slots:
         const QByteArray out = run.readAllStandardOutput();
         const qsizetype at = out.indexOf("link: ");
         QVERIFY2(at >= 0, out.constData());
-        const QByteArray link = out.mid(at + 6, out.indexOf('\n', at) - at - 6);
-        QVERIFY2(link.startsWith(temp + "/tessarin-" + runner + '-'), link.constData());
-        const QByteArray folder = folderOf(link);
+        const QList<QByteArray> said = out.mid(at + 6, out.indexOf('\n', at) - at - 6).split(' ');
+        QCOMPARE(said.size(), 2);
+        const QByteArray folder = said.at(1);
+        QVERIFY2(folder.startsWith(namedFor(runner)), folder.constData());
         if (killed) {
-            QCOMPARE(linkTarget(link), file);
+            QCOMPARE(linkTarget(folder + insideOf(said.at(0))), file);
             platform::DroppedFiles::removeGoneRuns();
         }
         QCOMPARE(tree(folder), QStringList());
@@ -309,7 +462,9 @@ private slots:
         const QByteArray dropped = QByteArray::fromPercentEncoding(qgetenv("TESSARIN_TEST_LINK_FILE"));
         if (dropped.isEmpty())
             QSKIP("only run by theFolderGoesWithTheRun");
-        std::printf("link: %s\n", QFile::encodeName(platform::DroppedFiles::path(urlOf(dropped))).constData());
+        // The link, and its folder by name: its path leads through this process.
+        const QByteArray link = QFile::encodeName(platform::DroppedFiles::path(urlOf(dropped)));
+        std::printf("link: %s %s\n", link.constData(), folderOf(link).constData());
         std::fflush(stdout);
         if (qEnvironmentVariableIsSet("TESSARIN_TEST_KILL"))
             ::kill(::getpid(), SIGKILL);

@@ -121,7 +121,12 @@ private slots:
         QVERIFY(!readRaw(output).isEmpty());
         const QString link = *tool('A').fileInHand;
         QCOMPARE(QFileInfo(link).symLinkTarget(), QFile::decodeName(source));
-        removeRaw(QFile::encodeName(QFileInfo(QFileInfo(link).path()).path()));
+        // The app reads the link through its own descriptor of the folder: the folder is
+        // taken away by the name that descriptor shows.
+        const QString reach = QFileInfo(QFileInfo(link).path()).path();
+        QVERIFY(QFileInfo(reach).symLinkTarget().contains(QStringLiteral("/tessarin-")));
+        removeRaw(QFile::encodeName(QFileInfo(reach).symLinkTarget()));
+        QVERIFY(!QFileInfo::exists(link));
         removeRaw(output);
 
         QVERIFY(dropAndRun(tool('A').canvas, *rawFileDrag({source})));

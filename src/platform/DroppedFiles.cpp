@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUrl>
 
 #include <cerrno>
@@ -100,14 +101,34 @@ struct Link {
     QString path;
 };
 
+// This computer's name as it stands in the folder's name: letters, digits, '.', '_' and
+// '-', the rest replaced.
+QString hostName()
+{
+    static const QString name = [] {
+        QString host = QSysInfo::machineHostName().left(64);
+        host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+        return host.isEmpty() ? QStringLiteral("_") : host;
+    }();
+    return name;
+}
+
 // The links of this run, each in a numbered folder of its own (two files may give one
 // replaced name), in a folder only the user can enter. The folder is known by what it
 // is, not by its name: a cleaner of old temporary files may take it away, and another
 // user put a folder or link of their own at that name, which is never used. They go when
 // the app ends; the files they point at are never touched.
+//
+// A link is read, by the app and by its tools (which are its children), through the
+// app's own descriptor of the folder, /proc/<app>/fd/<folder>/<place>/<name>: a path no
+// one else can make lead elsewhere. The descriptor keeps one number for the whole run
+// and is never closed before its end, so such a path reaches a folder of this run or
+// nothing; places are numbered on from folder to folder, so an old path never reaches a
+// newer link.
 struct Links {
     int folder = -1;
-    QByteArray where;   // its path, by which the app and its tools open the links
+    QByteArray where;   // its name in the temporary folder, by which it is removed at the end
+    QByteArray reach;   // the app's path to it through its descriptor
     QHash<QByteArray, Link> byTarget;                // the file's path on disk -> its link
     QHash<QString, std::optional<QString>> folders;  // link -> the file's real folder
     int made = 0;
@@ -115,46 +136,72 @@ struct Links {
     ~Links()
     {
         const bool named = intact();
-        drop();
+        emptyOut();
         if (named)
             ::rmdir(where.constData());
+        if (folder >= 0)
+            ::close(folder);
     }
 
-    // Still the folder this run made, only the user's, and still the one its path names.
+    // The open folder is one only the user can enter, still linked; `own` is what it is.
+    static bool isPrivate(int open, struct stat& own)
+    {
+        return open >= 0 && ::fstat(open, &own) == 0 && S_ISDIR(own.st_mode) && own.st_uid == ::geteuid()
+            && (own.st_mode & 07777) == 0700 && own.st_nlink > 0;
+    }
+
+    // Still the folder this run made, only the user's, and still the one its name names.
     bool intact() const
     {
         struct stat own {}, named {};
-        return folder >= 0 && ::fstat(folder, &own) == 0 && S_ISDIR(own.st_mode) && own.st_uid == ::geteuid()
-            && (own.st_mode & 07777) == 0700 && own.st_nlink > 0 && ::lstat(where.constData(), &named) == 0
-            && S_ISDIR(named.st_mode) && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+        return isPrivate(folder, own) && ::lstat(where.constData(), &named) == 0 && S_ISDIR(named.st_mode)
+            && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
     }
 
-    // Lets the folder go, emptied of the links it holds wherever it is now. The links'
-    // real folders are kept: a link given out before still has its outputs beside its file.
-    void drop()
+    // Empties the folder of the links it holds, wherever it is now. The links' real
+    // folders are kept: a link given out before still has its outputs beside its file.
+    void emptyOut()
     {
-        if (folder < 0)
-            return;
         struct stat own {};
-        if (::fstat(folder, &own) == 0 && own.st_uid == ::geteuid())
+        if (folder >= 0 && ::fstat(folder, &own) == 0 && own.st_uid == ::geteuid())
             empty(folder, 1);
-        ::close(folder);
-        folder = -1;
         byTarget.clear();
     }
 
-    // A fresh folder, named for this process so that the next start can tell it from a
-    // running one's when this run leaves it.
+    // A fresh folder in place of the last one, at the same descriptor number, named for
+    // this computer and process so that the next start can tell it from a running one's
+    // when this run leaves it.
     bool make()
     {
-        where = QFile::encodeName(
-            QDir(QDir::tempPath()).filePath(QStringLiteral("tessarin-%1-XXXXXX").arg(::getpid())));
-        if (!::mkdtemp(where.data()))
+        QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(
+            QStringLiteral("tessarin-%1-%2-XXXXXX").arg(hostName()).arg(::getpid())));
+        if (!::mkdtemp(name.data()))
             return false;
-        folder = ::open(where.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (intact())
+        const int fresh = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // Only a folder of ours ever takes the number that paths given out before lead through.
+        struct stat own {};
+        if (!isPrivate(fresh, own)) {
+            if (fresh >= 0)
+                ::close(fresh);
+            return false;
+        }
+        if (folder < 0) {
+            folder = fresh;
+            reach = "/proc/" + QByteArray::number(::getpid()) + "/fd/" + QByteArray::number(folder);
+        } else {
+            const bool moved = ::dup3(fresh, folder, O_CLOEXEC) == folder;
+            ::close(fresh);
+            if (!moved)
+                return false;
+        }
+        where = name;
+        if (!intact())
+            return false;
+        struct stat reached {};
+        if (::stat(reach.constData(), &reached) == 0 && reached.st_dev == own.st_dev && reached.st_ino == own.st_ino)
             return true;
-        drop();
+        // Without /proc nothing could be read through it.
+        ::rmdir(where.constData());
         return false;
     }
 
@@ -181,7 +228,7 @@ QString linkTo(const QByteArray& target)
 {
     Links& all = links();
     if (!all.intact()) {
-        all.drop();
+        all.emptyOut();
         if (!all.make())
             return {};
     }
@@ -200,7 +247,7 @@ QString linkTo(const QByteArray& target)
         ::unlinkat(all.folder, place.constData(), AT_REMOVEDIR);
         return {};
     }
-    const QString link = QFile::decodeName(all.where + '/' + place + '/' + name);
+    const QString link = QFile::decodeName(all.reach + '/' + place + '/' + name);
     const QByteArray folder = slash > 0 ? target.left(slash) : QByteArrayLiteral("/");
     all.byTarget.insert(target, Link{place, name, link});
     all.folders.insert(link, isUtf8(folder) ? std::optional(QString::fromUtf8(folder)) : std::nullopt);
@@ -231,16 +278,27 @@ std::optional<QString> folderOf(const QString& path)
     return QFileInfo(absolute).absolutePath();
 }
 
+bool linkTakenAway(const QString& path)
+{
+    struct stat st {};
+    return links().folders.contains(QFileInfo(path).absoluteFilePath())
+        && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
 void removeGoneRuns()
 {
-    static const QRegularExpression run(QStringLiteral("^tessarin-(\\d{1,9})-[A-Za-z0-9]{6}$"));
+    // Named tessarin-<host>-<process>-XXXXXX; before hosts were named, tessarin-<process>-XXXXXX.
+    static const QRegularExpression run(
+        QStringLiteral("^tessarin-(?:([A-Za-z0-9._-]{1,64})-)?(\\d{1,9})-[A-Za-z0-9]{6}$"));
     const int temp = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (temp < 0)
         return;
     for (const QByteArray& name : namesIn(temp)) {
         // A run that still goes, or whose state this user cannot see, may still use its folder.
+        // Whether a process of another computer that shares this folder is gone cannot be told here.
         const QRegularExpressionMatch match = run.match(QString::fromLatin1(name));
-        const pid_t runner = match.hasMatch() ? pid_t(match.captured(1).toInt()) : 0;
+        const bool here = match.hasMatch() && (!match.hasCaptured(1) || match.captured(1) == hostName());
+        const pid_t runner = here ? pid_t(match.captured(2).toInt()) : 0;
         if (runner <= 0 || runner == ::getpid() || ::kill(runner, 0) == 0 || errno != ESRCH)
             continue;
         const int left = openOwnFolder(temp, name.constData());

@@ -10,8 +10,9 @@ class QUrl;
 // that names no file. Such a file is reached through a symbolic link that the app makes
 // for it in a private folder of this run: the link bears the file's name with the bytes
 // that are not UTF-8 replaced (cut short where that makes it too long), and points at
-// the file's own path. Nothing is ever written through a link; outputs "beside the
-// file" go to the file's real folder.
+// the file's own path. The app and its tools read the link through the app's own
+// descriptor of that folder, never by the folder's name. Nothing is ever written through
+// a link; outputs "beside the file" go to the file's real folder.
 namespace platform::DroppedFiles {
 
 // The path of a dropped file URL: its local path, or the link made for it; the same link
@@ -23,9 +24,13 @@ QString path(const QUrl& url);
 // name is not UTF-8, so that Qt cannot name it.
 std::optional<QString> folderOf(const QString& path);
 
+// Whether `path` is a link path() made that is no longer there: its folder was taken
+// away (a cleaner of old temporary files) since it was made.
+bool linkTakenAway(const QString& path);
+
 // Removes the folders of links that runs of this user left in the temporary folder when
 // they could not end as they should (killed, or the computer went down); never one of
-// a run still going, nor anything of another user.
+// a run still going or of another computer, nor anything of another user.
 void removeGoneRuns();
 
 } // namespace platform::DroppedFiles

@@ -1,5 +1,6 @@
 #include "tools/panels/PictureInHand.h"
 
+#include "platform/DroppedFiles.h"
 #include "platform/Pictures.h"
 
 #include <QFileInfo>
@@ -30,7 +31,9 @@ QString whyUnusable(const PictureInHand& picture, bool needsPicture)
 {
     const QFileInfo file(picture.path());
     if (!file.exists())
-        return QStringLiteral("the file is gone");
+        return platform::DroppedFiles::linkTakenAway(picture.path())
+            ? QStringLiteral("the link Tessarin read it by was taken from the temporary folder: drop it again")
+            : QStringLiteral("the file is gone");
     if (!file.isFile())
         return QStringLiteral("not a file");
     if (file.size() == 0)
