@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -171,6 +172,7 @@ WindowP::WindowP()
     Timer2->start();
     Timer1->start();
     Event_Open();
+    keepOnScreenWhenFramed(this);
 }
 
 WindowP::~WindowP()

@@ -194,6 +194,7 @@ Window3b::Window3b()
     layout()->activate();
     adjustSize();
     Event_Open();
+    keepOnScreenWhenFramed(this);
     m_opened = true;
     Timer1->start();
 }
@@ -476,8 +477,7 @@ void Window3b::Event_Open()
         return;
     Window1& main = Window1::instance();
     // Above the main window's place, which it keeps while hidden.
-    placeWindow(this, main.Left(), main.Top() - 62);
-    keepOnScreen(this);
+    placeFitted(this, {main.Left(), main.Top() - 62}, &main);
     main.WinField3b->setText(QStringLiteral("1"));
 }
 
@@ -497,8 +497,7 @@ void Window3b::Event_Moved()
     if (Window1::instance().WinField3a->text() != QLatin1String("1"))
         return;
     Window3a& viewer = Window3a::instance();
-    placeWindow(&viewer, Left(), Top() + Height() + 26);
-    keepOnScreen(&viewer);
+    placeFitted(&viewer, {Left(), Top() + Height() + 26}, this);
 }
 
 void Window3b::Event_EnableMenuItems()
