@@ -79,6 +79,9 @@ private slots:
         QVERIFY(!main.isVisible());
         QCOMPARE(QPoint(p.Left(), p.Top()), QPoint(main.Left(), main.Top() - 62));
         QCOMPARE(main.WinField3b->text(), QString("1"));
+        // A tool window of the viewer's, so that the window manager keeps it above the viewer.
+        QVERIFY(p.windowHandle() && Window3a::instance().windowHandle());
+        QCOMPARE(p.windowHandle()->transientParent(), Window3a::instance().windowHandle());
     }
 
     // Wherever the main window stands, the palette and the viewer under it open whole on

@@ -191,7 +191,7 @@ void Window1::openStampTool()
 {
     hide();
     Window3b::instance().LoadButton3b->push();
-    Window3b::showWindow();
+    // The viewer shows the palette, its tool window, as it opens.
     Window3a::showWindow();
 }
 

@@ -22,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -156,11 +157,26 @@ bool Window3b::exists()
 void Window3b::showWindow()
 {
     Window3b& palette = instance();
+    palette.serveTheViewer();
     palette.show();
-    // Its frame is known once it shows.
+    // With its frame where the window system has drawn it already.
     keepOnScreen(&palette);
     palette.raise();
     palette.activateWindow();
+}
+
+// A tool window of the viewer's, as Get Info is of the main window's: the window manager
+// keeps it above the viewer, so that a click there never hides it. The window manager
+// reads whose it is as the palette maps, and only from a window it already knows: the
+// viewer shows first.
+void Window3b::serveTheViewer()
+{
+    if (isVisible() || !Window3a::exists())
+        return;
+    Window3a& viewer = Window3a::instance();
+    viewer.show();
+    winId();
+    windowHandle()->setTransientParent(viewer.windowHandle());
 }
 
 void Window3b::closeWindow()
