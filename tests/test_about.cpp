@@ -76,6 +76,28 @@ private slots:
         QCOMPARE(main.WinFieldA->text(), QString("1"));
     }
 
+    // Where the place above the main window is not whole on the screen, it opens at the
+    // nearest place that is, its title bar included.
+    void opensWholeOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("mainPlace");
+        QTest::newRow("main window at the top") << QPoint(100, 30);
+        QTest::newRow("main window off the left") << QPoint(-300, 100);
+        QTest::newRow("main window low") << QPoint(100, 500);
+    }
+    void opensWholeOnTheScreen()
+    {
+        QFETCH(QPoint, mainPlace);
+        Window1& main = Window1::instance();
+        placeWindow(&main, mainPlace.x(), mainPlace.y());
+        AboutWindow::showWindow();
+        AboutWindow& about = AboutWindow::instance();
+        QVERIFY(QTest::qWaitForWindowExposed(&about, patienceMs));
+        const QRect area = main.screen()->availableGeometry();
+        QVERIFY(about.frameGeometry() != about.geometry());
+        QVERIFY(area.contains(about.frameGeometry()));
+    }
+
     void withoutTheToolbarItSitsLevel()
     {
         Window1& main = Window1::instance();
@@ -209,8 +231,12 @@ private slots:
         AboutWindow& second = AboutWindow::instance();
         QCOMPARE(second.windowTitle(), QString("About Tessarin"));
         QCOMPARE(second.StaticText0->text(), QString("About Tessarin\n\nVersion 1.0.0"));
-        QCOMPARE(second.Left(), 462);
-        QCOMPARE(second.Top(), 344);
+        // Centred 56 above the main window it would reach past the screen's right and bottom
+        // edges: moved in by the least.
+        QVERIFY(QTest::qWaitForWindowExposed(&second, patienceMs));
+        const QRect area = main.screen()->availableGeometry();
+        QCOMPARE(second.frameGeometry().right(), area.right());
+        QCOMPARE(second.frameGeometry().bottom(), area.bottom());
         QCOMPARE(main.WinFieldA->text(), QString("1"));
         // Shown again while open: the same window.
         AboutWindow::showWindow();

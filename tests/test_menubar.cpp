@@ -287,25 +287,38 @@ private slots:
         QCOMPARE(titles(main), QString("11"));
     }
 
+    // Where no browser answers, a message says which page could not be opened.
     void helpItemsOpenTheProductPages_data()
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("url");
-        QTest::newRow("guide") << "HelpGuide" << "https://site.test/tessarin/guide.html";
-        QTest::newRow("web") << "HelpWeb" << "https://site.test/tessarin/";
-        QTest::newRow("history") << "HelpHistory" << "https://site.test/tessarin/#history";
-        QTest::newRow("support") << "HelpSupport" << "https://help.test/support/tessarin";
+        QTest::addColumn<bool>("answered");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("guide") << "HelpGuide" << "https://site.test/tessarin/guide.html" << true << "";
+        QTest::newRow("web") << "HelpWeb" << "https://site.test/tessarin/" << true << "";
+        QTest::newRow("history") << "HelpHistory" << "https://site.test/tessarin/#history" << true << "";
+        QTest::newRow("support") << "HelpSupport" << "https://help.test/support/tessarin" << true << "";
+        QTest::newRow("guide, no browser")
+            << "HelpGuide" << "https://site.test/tessarin/guide.html" << false
+            << "The User's Guide (https://site.test/tessarin/guide.html) could not be opened.";
+        QTest::newRow("support, no browser")
+            << "HelpSupport" << "https://help.test/support/tessarin" << false
+            << "The support page (https://help.test/support/tessarin) could not be opened.";
     }
     void helpItemsOpenTheProductPages()
     {
         QFETCH(QString, item);
         QFETCH(QString, url);
+        QFETCH(bool, answered);
+        QFETCH(QString, message);
         platform::Config::setOverride("web/site", "https://site.test");
         platform::Config::setOverride("web/support", "https://help.test");
         startApplication();
+        dialogs().answers = answered;
         MenuBar1::instance().setFrontmostForTesting(&Window1::instance());
         QVERIFY(MenuBar1::instance().choose(item));
         QCOMPARE(dialogs().urls, QList<QUrl>{QUrl(url)});
+        QCOMPARE(dialogs().messages, message.isEmpty() ? QStringList() : QStringList{message});
         platform::Config::clearOverrides();
     }
 

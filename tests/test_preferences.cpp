@@ -490,6 +490,8 @@ private slots:
     {
         App* app = startWith("100\n200\n");
         Window1& main = Window1::instance();
+        // Kept on the screen once shown; placed by hand after that.
+        QVERIFY(QTest::qWaitForWindowExposed(&main, patienceMs));
         placeWindow(&main, 170, 250);
         QCoreApplication::processEvents();
         QVERIFY(main.close());

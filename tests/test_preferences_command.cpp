@@ -163,6 +163,8 @@ private slots:
     {
         Window1& main = Window1::instance();
         WindowP& prefs = WindowP::instance();
+        // Kept on the screen once shown; placed by hand after that.
+        QVERIFY(QTest::qWaitForWindowExposed(&main, patienceMs));
         placeWindow(&main, 130, 210);
         QCoreApplication::processEvents();
         main.PrefButton1->push();

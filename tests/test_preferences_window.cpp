@@ -495,27 +495,36 @@ private slots:
         QCOMPARE(w.DefaultFieldA1->text(), location);
     }
 
+    // Where no file manager answers, a message names the folder that could not be opened.
     void showRevealsTheExportFolder_data()
     {
         QTest::addColumn<QString>("location");
+        QTest::addColumn<bool>("answered");
         QTest::addColumn<QString>("revealed");
         const QString folder = makeFolder("Shown");
         writeAll(folder + "/inside.png", "x");
-        QTest::newRow("folder") << folder << folder;
-        QTest::newRow("a file opens its folder") << folder + "/inside.png" << folder;
-        QTest::newRow("removed") << home() + "/Gone" << QString();
-        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("folder") << folder << true << folder;
+        QTest::newRow("a file opens its folder") << folder + "/inside.png" << true << folder;
+        QTest::newRow("removed") << home() + "/Gone" << true << QString();
+        QTest::newRow("empty") << QString() << true << QString();
+        QTest::newRow("no file manager") << folder << false << folder;
+        QTest::newRow("no file manager for a file's folder") << folder + "/inside.png" << false << folder;
+        QTest::newRow("removed, no file manager") << home() + "/Gone" << false << QString();
     }
     void showRevealsTheExportFolder()
     {
         QFETCH(QString, location);
+        QFETCH(bool, answered);
         QFETCH(QString, revealed);
+        dialogs().answers = answered;
         WindowP& w = WindowP::instance();
         w.DefaultFieldA1->setText(location);
         w.OpenButtonA1->push();
         QCOMPARE(dialogs().revealed, revealed.isEmpty() ? QStringList() : QStringList{revealed});
         QCOMPARE(dialogs().beeps, 0);
-        QCOMPARE(dialogs().messages, QStringList());
+        const bool failed = !answered && !revealed.isEmpty();
+        QCOMPARE(dialogs().messages,
+                 failed ? QStringList{"The folder " + revealed + " could not be opened."} : QStringList());
     }
 
     void openRevealsTheDataFolder()
@@ -523,6 +532,12 @@ private slots:
         WindowP& w = WindowP::instance();
         w.OpenButton->push();
         QCOMPARE(dialogs().revealed, QStringList{dataFolder()});
+        QCOMPARE(dialogs().messages, QStringList());
+        dialogs().clear();
+        dialogs().answers = false;
+        w.OpenButton->push();
+        QCOMPARE(dialogs().revealed, QStringList{dataFolder()});
+        QCOMPARE(dialogs().messages, QStringList{"The folder " + dataFolder() + " could not be opened."});
         dialogs().clear();
         w.AddressField->clear();
         w.OpenButton->push();

@@ -79,6 +79,36 @@ private slots:
         QVERIFY(!main.isVisible());
         QCOMPARE(QPoint(p.Left(), p.Top()), QPoint(main.Left(), main.Top() - 62));
         QCOMPARE(main.WinField3b->text(), QString("1"));
+        // A tool window of the viewer's, so that the window manager keeps it above the viewer.
+        QVERIFY(p.windowHandle() && Window3a::instance().windowHandle());
+        QCOMPARE(p.windowHandle()->transientParent(), Window3a::instance().windowHandle());
+    }
+
+    // Wherever the main window stands, the palette and the viewer under it open whole on
+    // the screen, title bars included.
+    void paletteAndViewerOpenWholeOnTheScreen_data()
+    {
+        QTest::addColumn<QPoint>("mainPlace");
+        QTest::newRow("main window at the top") << QPoint(100, 30);
+        QTest::newRow("main window at the top-left corner") << QPoint(0, 0);
+        QTest::newRow("main window off the left") << QPoint(-300, 100);
+        QTest::newRow("main window low") << QPoint(60, 600);
+    }
+    void paletteAndViewerOpenWholeOnTheScreen()
+    {
+        QFETCH(QPoint, mainPlace);
+        closeStampTool();
+        Window1& main = Window1::instance();
+        const QPoint was(main.Left(), main.Top());
+        placeWindow(&main, mainPlace.x(), mainPlace.y());
+        openStampTool();
+        placeWindow(&main, was.x(), was.y());
+        const QRect area = main.screen()->availableGeometry();
+        for (QWidget* window : {static_cast<QWidget*>(&palette()), static_cast<QWidget*>(&Window3a::instance())}) {
+            QVERIFY(QTest::qWaitForWindowExposed(window, patienceMs));
+            QVERIFY(window->frameGeometry() != window->geometry());
+            QVERIFY2(area.contains(window->frameGeometry()), qPrintable(window->windowTitle()));
+        }
     }
 
     void everyControlStandsAsTheLayoutSays_data()

@@ -1,10 +1,13 @@
 // Where the main window opens on screens whose usable area does not start at 0,0: a
 // laptop screen with a top panel and a left dock (given as the screen's own geometry,
 // which is all the offscreen platform can show), and a second screen on its right.
+#include "support/StampSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
+#include "app/AboutWindow.h"
 #include "app/Module1.h"
+#include "app/Window2.h"
 #include "preferences/WindowP.h"
 
 #include <QDir>
@@ -92,17 +95,66 @@ private slots:
     }
 
     // Saved on a larger screen: moved in by the least that shows it whole, menus and
-    // toolbar included.
+    // toolbar included; once shown, with the frame it really has.
     void aPlacePartlyOffTheScreenIsMovedIn()
     {
         writeAll(preferencesFile(), "600\n300\n");
         startApplication();
-        const QRect whole = Window1::instance().geometry();
+        Window1& main = Window1::instance();
+        const QRect whole = main.geometry();
         QVERIFY(kLaptop.contains(whole));
         QCOMPARE(whole.right(), kLaptop.right());
         QCOMPARE(whole.bottom(), kLaptop.bottom());
         QCOMPARE(WindowP::instance().ExFieldA1->text(), QString::number(whole.left()));
         QCOMPARE(WindowP::instance().ExFieldA2->text(), QString::number(whole.top()));
+
+        QVERIFY(QTest::qWaitForWindowExposed(&main, patienceMs));
+        const QRect frame = main.frameGeometry();
+        QVERIFY(frame != main.geometry());
+        QVERIFY(kLaptop.contains(frame));
+        QCOMPARE(frame.right(), kLaptop.right());
+        QCOMPARE(frame.bottom(), kLaptop.bottom());
+        // Where it stands now is what is saved.
+        QCOMPARE(QPoint(Module1::WindowLeft, Module1::WindowTop), mainPlace());
+    }
+
+    // The main window at the top of the area, its title bar just under the top panel: each
+    // window that opens over it has its frame's top, title bar included, on the area, and
+    // lies whole on it.
+    void windowsOverTheMainWindowOpenWholeOnTheArea_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char* name : {"Preferences", "About", "Get Info", "Properties", "Graphic Viewer"})
+            QTest::newRow(name) << QString(name);
+    }
+    void windowsOverTheMainWindowOpenWholeOnTheArea()
+    {
+        QFETCH(QString, window);
+        writeAll(preferencesFile(), "300\n51\n");
+        startApplication();
+        Window1& main = Window1::instance();
+        QCOMPARE(mainPlace(), QPoint(300, 51));
+        QVERIFY(main.Toolbar1->isVisible());
+        QWidget* opened = nullptr;
+        if (window == "Preferences") {
+            main.PrefButton1->push();
+            opened = &WindowP::instance();
+        } else if (window == "About") {
+            AboutWindow::showWindow();
+            opened = &AboutWindow::instance();
+        } else if (window == "Get Info") {
+            Window2::showWindow();
+            opened = &Window2::instance();
+        } else {
+            stamptest::openStampTool();
+            opened = window == "Properties" ? static_cast<QWidget*>(&Window3b::instance()) : &Window3a::instance();
+        }
+        QVERIFY(opened->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(opened, patienceMs));
+        const QRect frame = opened->frameGeometry();
+        QVERIFY(frame != opened->geometry());
+        QVERIFY2(kLaptop.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
+                                                          .arg(frame.width()).arg(frame.height())));
     }
 };
 

@@ -92,6 +92,7 @@ AboutWindow::AboutWindow()
     layout()->activate();
     adjustSize();
     Event_Open();
+    keepOnScreenWhenFramed(this);
     show();
 }
 
@@ -152,7 +153,7 @@ void AboutWindow::Event_Open()
     // Above the main window by the toolbar's height while the toolbar shows.
     const int top = main.Toolbar1->isVisibleTo(&main) ? main.Top() - 56 : main.Top();
     const int left = main.Left() + int((main.Width() - Width()) / 2.0);
-    placeWindow(this, left, top);
+    placeFitted(this, {left, top}, &main);
     main.WinFieldA->setText(QStringLiteral("1"));
 }
 

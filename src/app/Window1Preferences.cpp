@@ -51,7 +51,7 @@ void Window1::PrefButton1_Action()
     // The toolbar's own visibility, whatever the window's.
     const bool toolbarShown = Toolbar1->isVisibleTo(this);
     const qint64 top = qint64(Module1::WindowTop) - (toolbarShown ? 56 : 0);
-    placeWindow(&prefs, Module1::WindowLeft, int(std::clamp<qint64>(top, INT_MIN, INT_MAX)));
+    placeFitted(&prefs, {Module1::WindowLeft, int(std::clamp<qint64>(top, INT_MIN, INT_MAX))}, this);
     hide();
     prefs.show();
 }

@@ -22,9 +22,14 @@
 
 namespace {
 
-void openPage(const QString& site, const char* path)
+// Opens one of the product's pages in the browser; says so when none answers.
+void openPage(const QString& site, const char* path, const char* name)
 {
-    platform::Dialogs::instance().openUrl(QUrl(site + QLatin1String(path)));
+    const QUrl page(site + QLatin1String(path));
+    platform::Dialogs& dialogs = platform::Dialogs::instance();
+    if (!dialogs.openUrl(page))
+        dialogs.messageBox(QStringLiteral("%1 (%2) could not be opened.")
+                               .arg(QLatin1String(name), page.toString()));
 }
 
 void enable(const char* name, bool on)
@@ -130,13 +135,13 @@ bool Window1::_HelpAbout_Action()
 
 bool Window1::_HelpGuide_Action()
 {
-    openPage(platform::Config::siteAddress(), "/tessarin/guide.html");
+    openPage(platform::Config::siteAddress(), "/tessarin/guide.html", "The User's Guide");
     return false;
 }
 
 bool Window1::_HelpSupport_Action()
 {
-    openPage(platform::Config::supportAddress(), "/support/tessarin");
+    openPage(platform::Config::supportAddress(), "/support/tessarin", "The support page");
     return false;
 }
 
@@ -158,7 +163,7 @@ bool Window1::_HelpPrefs_Action()
 
 bool Window1::_HelpWeb_Action()
 {
-    openPage(platform::Config::siteAddress(), "/tessarin/");
+    openPage(platform::Config::siteAddress(), "/tessarin/", "The website");
     return false;
 }
 
@@ -169,7 +174,7 @@ bool Window1::_HelpMail_Action()
 
 bool Window1::_HelpHistory_Action()
 {
-    openPage(platform::Config::siteAddress(), "/tessarin/#history");
+    openPage(platform::Config::siteAddress(), "/tessarin/#history", "The version history");
     return false;
 }
 
@@ -191,7 +196,7 @@ void Window1::openStampTool()
 {
     hide();
     Window3b::instance().LoadButton3b->push();
-    Window3b::showWindow();
+    // The viewer shows the palette, its tool window, as it opens.
     Window3a::showWindow();
 }
 

@@ -124,6 +124,7 @@ Window2::Window2()
     layout()->activate();
     adjustSize();
     Event_Open();
+    keepOnScreenWhenFramed(this);
     show();
 }
 
@@ -180,7 +181,7 @@ void Window2::Event_Open()
         return;
     Window1& main = Window1::instance();
     const int left = main.Left() + int((main.Width() - Width()) / 2.0);
-    placeWindow(this, left, main.Top());
+    placeFitted(this, {left, main.Top()}, &main);
     main.WinField2->setText(QStringLiteral("1"));
 }
 

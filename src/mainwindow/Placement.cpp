@@ -1,10 +1,65 @@
 #include "mainwindow/Placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
+
+namespace {
+// The title bar above a window's top edge, as far as it can be told before the window has
+// a frame, and how much of it has to be on a screen for the user to take hold of it.
+constexpr int kTitleBarHeight = 24;
+constexpr qint64 kGripWidth = 40;
+
+QMargins drawnFrameOf(const QWidget* window)
+{
+    const QRect frame = window->frameGeometry();
+    const QRect inner = window->geometry();
+    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+            frame.bottom() - inner.bottom()};
+}
+
+// Watches a window until it is first exposed with its frame known, then keeps it on its
+// screen and goes.
+class FrameWatch : public QObject {
+public:
+    explicit FrameWatch(QWidget* window)
+        : QObject(window)
+        , m_window(window)
+    {
+        window->installEventFilter(this);
+        watchHandle();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The window system's window exists from the first show.
+        if (watched == m_window && event->type() == QEvent::Show)
+            watchHandle();
+        else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose
+                 && m_window->windowHandle()->isExposed() && !drawnFrameOf(m_window).isNull()) {
+            keepOnScreen(m_window);
+            m_window->removeEventFilter(this);
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void watchHandle()
+    {
+        if (QWindow* handle = m_window->windowHandle())
+            handle->installEventFilter(this);
+    }
+
+    QWidget* m_window;
+};
+} // namespace
 
 void placeWindow(QWidget* window, int left, int top)
 {
@@ -23,10 +78,8 @@ QRect screenAreaOf(const QWidget* window)
 
 QMargins frameOf(const QWidget* window)
 {
-    const QRect frame = window->frameGeometry();
-    const QRect inner = window->geometry();
-    return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-            frame.bottom() - inner.bottom()};
+    const QMargins drawn = drawnFrameOf(window);
+    return drawn.isNull() ? QMargins(0, kTitleBarHeight, 0, 0) : drawn;
 }
 
 QPoint fittedPosition(const QRect& area, const QMargins& frame, const QPoint& wanted, const QSize& size)
@@ -39,20 +92,24 @@ QPoint fittedPosition(const QRect& area, const QMargins& frame, const QPoint& wa
             std::max(room.top(), std::min(wanted.y(), room.bottom() + 1 - size.height()))};
 }
 
-void keepOnScreen(QWidget* window)
+void placeFitted(QWidget* window, const QPoint& wanted, const QWidget* anchor)
 {
-    const QRect now = window->geometry();
-    const QPoint place = fittedPosition(screenAreaOf(window), frameOf(window), now.topLeft(), now.size());
-    if (place != now.topLeft())
+    const QPoint place = fittedPosition(screenAreaOf(anchor), frameOf(window), wanted, window->size());
+    if (place != window->geometry().topLeft())
         placeWindow(window, place.x(), place.y());
 }
 
-namespace {
-// The title bar above a window's top edge, as far as it can be told before the window has
-// a frame, and how much of it has to be on a screen for the user to take hold of it.
-constexpr int kTitleBarHeight = 24;
-constexpr qint64 kGripWidth = 40;
+void keepOnScreen(QWidget* window)
+{
+    placeFitted(window, window->geometry().topLeft(), window);
+}
 
+void keepOnScreenWhenFramed(QWidget* window)
+{
+    new FrameWatch(window);
+}
+
+namespace {
 // How much of the title bar of a window at `topLeft` lies on `area`, none when too little
 // to take hold of. In 64 bits: a saved position may be any 32-bit number.
 qint64 titleBarOn(const QRect& area, const QPoint& topLeft, const QSize& size)

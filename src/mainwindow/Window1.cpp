@@ -5,6 +5,7 @@
 #include "app/Toolbar1.h"
 #include "platform/HttpClient.h"
 #include "mainwindow/Building.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Tools.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
@@ -270,6 +271,7 @@ Window1::Window1()
     CreateControls();
     bindEvents();
     AddMenuHandlers();
+    keepOnScreenWhenFramed(this);
     // Every timer runs from here on; none fires before the event loop turns.
     for (QObject* o : std::as_const(m_controls))
         if (auto* timer = qobject_cast<QTimer*>(o))

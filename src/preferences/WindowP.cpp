@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "mainwindow/Building.h"
 #include "mainwindow/Layout.h"
+#include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -171,6 +172,7 @@ WindowP::WindowP()
     Timer2->start();
     Timer1->start();
     Event_Open();
+    keepOnScreenWhenFramed(this);
 }
 
 WindowP::~WindowP()
@@ -346,20 +348,26 @@ void WindowP::SetButtonA1_Action()
 }
 
 // "Show" and "Open" reveal folders only: a file's path opens the folder that holds it.
+// Where no file manager answers, they say so.
+void WindowP::revealFolderOf(const QString& path)
+{
+    const QString folder = platform::folderToReveal(path);
+    if (folder.isEmpty())
+        return;
+    platform::Dialogs& dialogs = platform::Dialogs::instance();
+    if (!dialogs.revealFolder(folder))
+        dialogs.messageBox(QStringLiteral("The folder %1 could not be opened.").arg(folder));
+}
+
 void WindowP::OpenButtonA1_Action()
 {
-    const QString folder = platform::folderToReveal(DefaultFieldA1->text());
-    if (!folder.isEmpty())
-        platform::Dialogs::instance().revealFolder(folder);
+    revealFolderOf(DefaultFieldA1->text());
 }
 
 void WindowP::OpenButton_Action()
 {
-    if (AddressField->text().isEmpty())
-        return;
-    const QString folder = platform::folderToReveal(AddressField->text());
-    if (!folder.isEmpty())
-        platform::Dialogs::instance().revealFolder(folder);
+    if (!AddressField->text().isEmpty())
+        revealFolderOf(AddressField->text());
 }
 
 void WindowP::CloseButton1_Action()

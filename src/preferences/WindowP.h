@@ -102,6 +102,7 @@ private:
     void CreateControls();
     void bindEvents();
     void raiseControlOpenEvents();
+    void revealFolderOf(const QString& path);
 
     QString MyFolder;
 };

@@ -106,9 +106,10 @@ Window3a::Window3a()
     CreateControls();
     AddMenuHandlers();
     Canvas1_Open();
+    keepOnScreenWhenFramed(this);
     Event_Open();
     show();
-    // Its frame is known once it shows.
+    // With its frame where the window system has drawn it already.
     keepOnScreen(this);
 }
 
@@ -324,8 +325,7 @@ void Window3a::Event_Open()
     Window1& main = Window1::instance();
     // Under the palette, 26 pixels below its bottom edge.
     Window3b& palette = Window3b::instance();
-    placeWindow(this, main.Left(), palette.Top() + palette.Height() + 26);
-    keepOnScreen(this);
+    placeFitted(this, {main.Left(), palette.Top() + palette.Height() + 26}, &palette);
     Window3b::showWindow();
     main.WinField3a->setText(QStringLiteral("1"));
     Canvas1->setBackdrop(Resources::Background3a());

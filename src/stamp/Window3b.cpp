@@ -22,6 +22,7 @@
 #include <QRegularExpressionValidator>
 #include <QSet>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <climits>
@@ -156,11 +157,26 @@ bool Window3b::exists()
 void Window3b::showWindow()
 {
     Window3b& palette = instance();
+    palette.serveTheViewer();
     palette.show();
-    // Its frame is known once it shows.
+    // With its frame where the window system has drawn it already.
     keepOnScreen(&palette);
     palette.raise();
     palette.activateWindow();
+}
+
+// A tool window of the viewer's, as Get Info is of the main window's: the window manager
+// keeps it above the viewer, so that a click there never hides it. The window manager
+// reads whose it is as the palette maps, and only from a window it already knows: the
+// viewer shows first.
+void Window3b::serveTheViewer()
+{
+    if (isVisible() || !Window3a::exists())
+        return;
+    Window3a& viewer = Window3a::instance();
+    viewer.show();
+    winId();
+    windowHandle()->setTransientParent(viewer.windowHandle());
 }
 
 void Window3b::closeWindow()
@@ -194,6 +210,7 @@ Window3b::Window3b()
     layout()->activate();
     adjustSize();
     Event_Open();
+    keepOnScreenWhenFramed(this);
     m_opened = true;
     Timer1->start();
 }
@@ -476,8 +493,7 @@ void Window3b::Event_Open()
         return;
     Window1& main = Window1::instance();
     // Above the main window's place, which it keeps while hidden.
-    placeWindow(this, main.Left(), main.Top() - 62);
-    keepOnScreen(this);
+    placeFitted(this, {main.Left(), main.Top() - 62}, &main);
     main.WinField3b->setText(QStringLiteral("1"));
 }
 
@@ -497,8 +513,7 @@ void Window3b::Event_Moved()
     if (Window1::instance().WinField3a->text() != QLatin1String("1"))
         return;
     Window3a& viewer = Window3a::instance();
-    placeWindow(&viewer, Left(), Top() + Height() + 26);
-    keepOnScreen(&viewer);
+    placeFitted(&viewer, {Left(), Top() + Height() + 26}, this);
 }
 
 void Window3b::Event_EnableMenuItems()

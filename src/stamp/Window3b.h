@@ -123,6 +123,7 @@ private:
     void Layout();
     void CreateControls();
     void bindEvents();
+    void serveTheViewer();
     // A field's "###" mask and the push of "Mark" that every edit of a number field makes.
     void numberFieldChanged(QLineEdit* field);
 

@@ -139,7 +139,7 @@ void Window3c::showWindow()
 {
     Window3c& window = instance();
     window.show();
-    // Its frame is known once it shows.
+    // With its frame where the window system has drawn it already.
     keepOnScreen(&window);
     window.raise();
     window.activateWindow();
@@ -182,6 +182,7 @@ Window3c::Window3c()
     layout()->activate();
     adjustSize();
     Event_Open();
+    keepOnScreenWhenFramed(this);
     TimerZ1->start();
     DropTimerZ1->start();
 }
@@ -473,8 +474,7 @@ void Window3c::Event_Open()
     // Centred on the palette's width, at its top.
     if (Window3b::exists()) {
         const Window3b& palette = Window3b::instance();
-        placeWindow(this, palette.Left() + int((palette.width() - width()) / 2.0), palette.Top());
-        keepOnScreen(this);
+        placeFitted(this, {palette.Left() + int((palette.width() - width()) / 2.0), palette.Top()}, &palette);
     }
     if (Window1::exists())
         Window1::instance().WinField3c->setText(QStringLiteral("1"));

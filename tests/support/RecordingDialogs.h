@@ -19,8 +19,8 @@ public:
     }
     void beep() override { ++beeps; }
     void playSound(const QString& wavFile) override { sounds << wavFile; }
-    bool openUrl(const QUrl& url) override { urls << url; return true; }
-    bool revealFolder(const QString& folder) override { revealed << folder; return true; }
+    bool openUrl(const QUrl& url) override { urls << url; return answers; }
+    bool revealFolder(const QString& folder) override { revealed << folder; return answers; }
     std::optional<QString> chooseFolder(const platform::FolderRequest& request) override
     {
         folderRequests.push_back(request);
@@ -40,6 +40,7 @@ public:
         details.clear();
         messages.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
         folderRequests.clear(); folderAnswers.clear();
+        answers = true;
         onMessage = nullptr;
     }
 
@@ -49,6 +50,7 @@ public:
     QStringList sounds;
     QList<QUrl> urls;
     QStringList revealed;
+    bool answers = true;   // whether a browser or file manager opens what it is asked to
     std::vector<platform::FolderRequest> folderRequests;
     std::deque<std::optional<QString>> folderAnswers;
     std::function<void()> onMessage;   // runs as each message is recorded
