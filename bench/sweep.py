@@ -269,9 +269,8 @@ GENERAL_ROWS = (
        ("D-mask", "", ["mask"]),
        ("E-200x150-TL-PNG32", "fmt=PNG;pos=Top-left;depth=32 bits;w=200;h=150", ["crop", 200, 150, "tl"]),
        ("E-200x150-BR-BMP8", "fmt=BMP;pos=Bottom-right;depth=8 bits;w=200;h=150", ["crop", 200, 150, "br"]),
-       # The stamp's batch: the stamp's few pixels count in the difference from the source.
-       ("Z-stamp-PNG", "fmt=PNG", ["none"]),
-       ("Z-stamp-JPEG", "fmt=JPEG", ["none"])])
+       # The stamp's batch (its corner left out of the difference from the source).
+       ("Z-stamp-PNG", "fmt=PNG", ["stamp"])])
 SQUARE_ROWS = {
     512: [("F-PNG", "fmt=PNG", ["square"]), ("F-TIFF", "fmt=TIFF", ["square"]),
           ("H-icon", "name=icon", ["square"]), ("K-favicon", "name=favicon", ["square"])],
@@ -462,9 +461,21 @@ def expected(source, transform, output_path, out_shape):
         page = int(os.path.basename(output_path).rsplit(".", 1)[0].rsplit("_", 1)[-1])
         pic = decode(source, page)
         return pic, None
-    pic = source_picture(source, (ow, oh))
+    if source.lower().endswith(".pdf"):
+        # A page's size in pixels is the app's to choose: known only where the output shows it.
+        if kind == "crop" or (kind == "rotate" and transform[1] % 90):
+            return None, None
+        turned = kind == "rotate" and transform[1] % 180 == 90
+        pic = source_picture(source, (oh, ow) if turned else (ow, oh))
+    else:
+        pic = source_picture(source, (ow, oh))
     if pic is None:
         return None, None
+    if kind == "stamp":
+        # The stamp stands in the bottom-right corner: the rest is the source's.
+        mask = np.ones(pic.shape[:2], bool)
+        mask[max(0, pic.shape[0] - 90):, max(0, pic.shape[1] - 300):] = False
+        return pic, mask
     if kind == "mask":
         a = alpha_of(source) if not source.lower().endswith(".pdf") else np.full(pic.shape[:2], 255, np.float32)
         v = 255 - a
@@ -525,6 +536,28 @@ def difference(a, b, mask=None):
     return float(d.max()), float(math.sqrt(sq.mean())), int((d >= 1).sum())
 
 
+def source_difference(source, transform, path, side, rel, notes):
+    try:
+        pic = decode(path)
+        exp, mask = expected(source, transform, path, pic.shape)
+        if exp is None:
+            return None
+        pic, exp, mask, note = fit(pic, exp, mask)
+        if note:
+            notes.append(f"{side} {rel}: {note}")
+        return difference(pic, exp, mask)
+    except Exception as e:
+        notes.append(f"{side} {rel}: unreadable ({str(e)[:80]})")
+        return (255.0, 255.0, -1)
+
+
+def same_bytes(a, b):
+    if os.path.getsize(a) != os.path.getsize(b):
+        return False
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
 def compare_case(args):
     case, base, other, out, base_side, other_side = args
     case_id, letter, options, source, transform = case
@@ -534,7 +567,12 @@ def compare_case(args):
     outs = {s: [o for o in r[2].split(";") if o] if r else [] for s, r in (("base", base), ("other", other))}
     # The pixel difference between the two sides, over the outputs both wrote.
     worst = None
+    same = set()
     for rel in sorted(set(outs["base"]) & set(outs["other"])):
+        if same_bytes(os.path.join(out, base_side, case_id, rel), os.path.join(out, other_side, case_id, rel)):
+            same.add(rel)
+            worst = worst or (0.0, 0.0, 0)
+            continue
         try:
             a = decode(os.path.join(out, base_side, case_id, rel))
             b = decode(os.path.join(out, other_side, case_id, rel))
@@ -549,24 +587,18 @@ def compare_case(args):
     if set(outs["base"]) != set(outs["other"]) and outs["base"] and outs["other"]:
         notes.append("outputs named differently")
     row["diff"] = worst
-    # Each side's output against its source.
+    # Each side's output against its source; an output the same as the base's is measured once.
+    measured = {}
     for side, sidename in (("base", base_side), ("other", other_side)):
         worst = None
         for rel in outs[side]:
-            path = os.path.join(out, sidename, case_id, rel)
-            try:
-                pic = decode(path)
-                exp, mask = expected(source, transform, path, pic.shape)
-                if exp is None:
-                    continue
-                pic, exp, mask, note = fit(pic, exp, mask)
-                if note:
-                    notes.append(f"{side} {rel}: {note}")
-                d = difference(pic, exp, mask)
-            except Exception as e:
-                notes.append(f"{side} {rel}: unreadable ({str(e)[:80]})")
-                d = (255.0, 255.0, -1)
-            worst = d if worst is None or d[1] > worst[1] else worst
+            if side == "other" and rel in same and rel in measured:
+                d = measured[rel]
+            else:
+                d = source_difference(source, transform, os.path.join(out, sidename, case_id, rel), side, rel, notes)
+                measured[rel] = d
+            if d is not None:
+                worst = d if worst is None or d[1] > worst[1] else worst
         row[side + "_src"] = worst
     row["notes"] = "; ".join(notes)
     return case_id, row
