@@ -422,9 +422,12 @@ def decode(path, page=0):
     icc = im.info.get("icc_profile")
     if icc and im.mode in ("RGB", "RGBA", "CMYK", "L"):
         try:
+            profile = ImageCms.ImageCmsProfile(io.BytesIO(icc))
             mode = {"RGBA": "RGB"}.get(im.mode, im.mode)
+            if mode == "L" and profile.profile.xcolor_space.strip() == "RGB":
+                mode = "RGB"   # grey pixels under an RGB profile, as TIFF and PSD keep them
             src = im.convert(mode) if mode != im.mode else im
-            im = ImageCms.profileToProfile(src, ImageCms.ImageCmsProfile(io.BytesIO(icc)), SRGB, outputMode="RGB")
+            im = ImageCms.profileToProfile(src, profile, SRGB, outputMode="RGB")
         except Exception:
             im = im.convert("RGB")
     else:

@@ -85,7 +85,8 @@ done
 before_name="$base"
 after_name="${other:-this tree ($(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- src || echo '+changes'))}"
 
-pictures="$out/pictures$([ -n "${SMALL:-}" ] && [ "${SMALL}" != 0 ] && echo -small)"
+pictures="$out/pictures"
+[ -n "${SMALL:-}" ] && [ "$SMALL" != 0 ] && pictures+="-small"
 if [ ! -e "$pictures/.done" ]; then
     echo "Generating the pictures in $pictures..."
     rm -rf "$pictures" && mkdir -p "$pictures/.profiles"
