@@ -315,35 +315,35 @@ def read_cases(out):
 def shards(all_cases, jobs):
     """The cases shared out so that each driver has about as many pixels to do."""
     load = [0] * jobs
-    parts = [[] for _ in range(jobs)]
+    shares = [[] for _ in range(jobs)]
     cost = lambda c: os.path.getsize(c[3])
     for c in sorted(all_cases, key=cost, reverse=True):
         i = load.index(min(load))
-        parts[i].append(c)
+        shares[i].append(c)
         load[i] += cost(c) + 200000
-    return [p for p in parts if p]
+    return [p for p in shares if p]
 
 
-def run_shard(side, driver, out, index, part, total, done, timeout):
+def run_shard(side, driver, out, index, share, total, done, timeout):
     """One driver over its cases; a driver that ends before its last case (a crash, or a
     case past its time) is followed by another from the case after."""
     manifest = os.path.join(out, side, f"shard{index}.tsv")
     results = os.path.join(out, side, f"results{index}.tsv")
     with open(manifest, "w") as f:
-        for c in part:
+        for c in share:
             f.write("\t".join(c[:4]) + "\n")
     open(results, "w").close()
     first = 0
-    while first < len(part):
+    while first < len(share):
         proc = subprocess.run([driver, "run", manifest, os.path.join(out, side), results, str(first), str(timeout)],
                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         recorded = sum(1 for _ in open(results))
         done[side] += recorded - first
-        if recorded < len(part) and proc.returncode != 3:
+        if recorded < len(share) and proc.returncode != 3:
             # The driver ended during case `recorded`: that case crashed it.
             why = proc.stderr.decode(errors="replace").strip().splitlines()[-1:] or [""]
             with open(results, "a") as f:
-                f.write("\t".join([part[recorded][0], "crashed", "", f"driver ended ({proc.returncode}) {why[0]}"[:300], "0"]) + "\n")
+                f.write("\t".join([share[recorded][0], "crashed", "", f"driver ended ({proc.returncode}) {why[0]}"[:300], "0"]) + "\n")
             recorded += 1
             done[side] += 1
         first = recorded
@@ -353,14 +353,14 @@ def run_shard(side, driver, out, index, part, total, done, timeout):
 def run(side, driver, out, jobs, timeout=600):
     all_cases = read_cases(out)
     os.makedirs(os.path.join(out, side), exist_ok=True)
-    parts = shards(all_cases, jobs)
+    shares = shards(all_cases, jobs)
     done = {side: 0}
-    with ThreadPoolExecutor(len(parts)) as pool:
-        for f in [pool.submit(run_shard, side, driver, out, i, part, len(all_cases), done, timeout)
-                  for i, part in enumerate(parts)]:
+    with ThreadPoolExecutor(len(shares)) as pool:
+        for f in [pool.submit(run_shard, side, driver, out, i, share, len(all_cases), done, timeout)
+                  for i, share in enumerate(shares)]:
             f.result()
     with open(os.path.join(out, f"{side}.tsv"), "w") as merged:
-        for i in range(len(parts)):
+        for i in range(len(shares)):
             merged.write(open(os.path.join(out, side, f"results{i}.tsv")).read())
 
 
