@@ -1,0 +1,697 @@
+#!/usr/bin/python3
+"""The sweep's pictures, cases, runs and comparison (bench/sweep.sh runs it).
+
+  sweep.py generate FOLDER DRIVER PROFILES   the ordinary pictures (SMALL=1: small sizes)
+  sweep.py cases FOLDER OUT                  OUT/cases.tsv: every tool row on its pictures
+  sweep.py run SIDE DRIVER OUT JOBS          SIDE's results in OUT/SIDE.tsv, outputs in OUT/SIDE/
+  sweep.py compare OUT BASE OTHER JOBS       OUT/sweep.tsv and the summary
+"""
+import fnmatch
+import io
+import json
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+from concurrent.futures import ThreadPoolExecutor, ProcessPoolExecutor
+
+import numpy as np
+from PIL import Image, ImageCms, ImageFilter, ImageOps
+
+Image.MAX_IMAGE_PIXELS = None
+SMALL = os.environ.get("SMALL", "") not in ("", "0")
+
+
+def scaled(w, h):
+    """Camera sizes, a tenth a side for a quick run."""
+    return (w // 10, h // 10) if SMALL else (w, h)
+
+
+# ---------------------------------------------------------------- pictures
+
+
+def photo(w, h, seed, grey=False):
+    """Smooth light, soft colour fields and sensor noise, darks included: compresses and
+    converts as a photograph does. Not symmetric, so a wrong turn shows."""
+    rng = np.random.default_rng(seed)
+    field = rng.integers(0, 256, (6, 8, 3), dtype=np.uint8)
+    base = np.asarray(Image.fromarray(field).resize((w, h), Image.BICUBIC), dtype=np.int16)
+    ramp = np.linspace(-60, 40, w, dtype=np.float32)[None, :, None] + np.linspace(-30, 30, h, dtype=np.float32)[:, None, None]
+    pixels = base + ramp.astype(np.int16)
+    pixels[: h // 5, : w // 6] //= 4      # a dark corner: the darks show a gamma change
+    pixels += rng.integers(-5, 6, (h, w, 1), dtype=np.int16)
+    out = np.clip(pixels, 0, 255).astype(np.uint8)
+    im = Image.fromarray(out, "RGB")
+    if grey:
+        im = im.convert("L").convert("RGB")
+    return im
+
+
+def exif_bytes(orientation):
+    exif = Image.Exif()
+    exif[0x010F] = "Sweep"            # Make
+    exif[0x0110] = "Camera 12"        # Model
+    exif[0x0112] = orientation
+    exif[0x0132] = "2026:12:15 07:30:00"
+    return exif.tobytes()
+
+
+def png_with_chunks(im, path, chunks):
+    """A PNG of Pillow's with these chunks put in after IHDR."""
+    buf = io.BytesIO()
+    im.save(buf, "PNG")
+    data = buf.getvalue()
+    ihdr_end = 8 + 8 + 13 + 4
+    extra = b""
+    for kind, body in chunks:
+        extra += struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    with open(path, "wb") as f:
+        f.write(data[:ihdr_end] + extra + data[ihdr_end:])
+
+
+def bmp(im, path, kind):
+    """BMP variants Pillow does not write: 16 bits 5-5-5 (no masks) and 5-6-5 (bit fields),
+    32 bits plain and with bit fields. Bottom-up, as most are."""
+    a = np.asarray(im.convert("RGB"), dtype=np.uint32)
+    h, w = a.shape[:2]
+    r, g, b = a[..., 0], a[..., 1], a[..., 2]
+    masks = b""
+    if kind == "555":
+        px, bits, comp = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), 16, 0
+    elif kind == "565":
+        px, bits, comp = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3), 16, 3
+        masks = struct.pack("<III", 0xF800, 0x07E0, 0x001F)
+    elif kind == "32":
+        px, bits, comp = (r << 16) | (g << 8) | b, 32, 0
+    else:  # 32 bits, bit fields in another order: red high
+        px, bits, comp = (r << 24) | (g << 16) | (b << 8), 32, 3
+        masks = struct.pack("<III", 0xFF000000, 0x00FF0000, 0x0000FF00)
+    raw = px.astype("<u2" if bits == 16 else "<u4")[::-1]
+    stride = (w * bits // 8 + 3) & ~3
+    rows = np.zeros((h, stride), np.uint8)
+    rows[:, : w * bits // 8] = raw.view(np.uint8).reshape(h, -1)
+    offset = 14 + 40 + len(masks)
+    header = struct.pack("<2sIHHI", b"BM", offset + rows.size, 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, comp, rows.size, 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + masks + rows.tobytes())
+
+
+def hand_pdf(path):
+    """A PDF written by hand: one page, a few filled shapes, and an operator no reader
+    knows between them (readers skip it and draw the rest)."""
+    content = (b"0.2 0.4 0.8 rg 20 20 260 160 re f\n"
+               b"1 2 zq\n"
+               b"0.9 0.6 0.1 rg 60 60 80 60 re f\n0 0 0 RG 4 w 150 40 m 270 170 l S\n")
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << >> >>",
+               b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream"]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for i, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % i + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def icon_like(side, seed):
+    """A rounded tile on transparency with a soft edge: an icon's picture."""
+    rng = np.random.default_rng(seed)
+    y, x = np.mgrid[0:side, 0:side].astype(np.float32) / side
+    d = np.maximum(np.abs(x - 0.5), np.abs(y - 0.5))
+    alpha = np.clip((0.42 - d) * side / 3, 0, 1)
+    c = rng.integers(40, 220, 3)
+    rgb = np.stack([c[0] + 30 * x, c[1] + 30 * y, c[2] - 30 * x], -1)
+    a = np.dstack([np.clip(rgb, 0, 255), alpha * 255]).astype(np.uint8)
+    return Image.fromarray(a, "RGBA")
+
+
+def generate(folder, driver, profiles):
+    os.makedirs(folder, exist_ok=True)
+    icc = {n: open(os.path.join(profiles, n + ".icc"), "rb").read() for n in ("wide", "adobe", "srgb", "cmyk")}
+    p = lambda name: os.path.join(folder, name)
+    made = []
+
+    def note(name):
+        made.append(name)
+        print("  " + name, flush=True)
+
+    # Camera JPEGs: 12 and 48 MP in every orientation, some with profiles.
+    for mp, (w, h) in (("12", scaled(4000, 3000)), ("48", scaled(8000, 6000))):
+        im = photo(w, h, int(mp))
+        for o in range(1, 9):
+            im.save(p(f"cam{mp}-o{o}.jpg"), "JPEG", quality=90, exif=exif_bytes(o))
+            note(f"cam{mp}-o{o}.jpg")
+        for o, prof in (("6", "srgb"), ("1", "adobe"), ("8", "wide")):
+            if mp == "48" and prof != "wide":
+                continue
+            im.save(p(f"cam{mp}-o{o}-{prof}.jpg"), "JPEG", quality=90, exif=exif_bytes(int(o)), icc_profile=icc[prof])
+            note(f"cam{mp}-o{o}-{prof}.jpg")
+
+    # PNGs as each writer marks them.
+    w, h = 1200, 900
+    im = photo(w, h, 3)
+    im.save(p("src.ppm"))
+    subprocess.run(["convert", p("src.ppm"), p("png-im.png")], check=True)                 # sRGB + gAMA + cHRM
+    os.remove(p("src.ppm"))
+    # The sRGB chunk beside gAMA 1/2.2 and cHRM, as ImageMagick and many editors mark sRGB.
+    chrm = struct.pack(">8I", 31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000)
+    png_with_chunks(im, p("png-srgb.png"), [(b"sRGB", b"\0"), (b"gAMA", struct.pack(">I", 45455)), (b"cHRM", chrm)])
+    png_with_chunks(im, p("png-gama22.png"), [(b"gAMA", struct.pack(">I", 45455))])        # gAMA 1/2.2 only
+    png_with_chunks(im, p("png-gama18.png"), [(b"gAMA", struct.pack(">I", 55556))])        # gAMA 1/1.8 only
+    im.save(p("png-pil.png"))
+    im.save(p("png-iccp-wide.png"), icc_profile=icc["wide"])
+    im.convert("L").save(p("png-grey.png"))
+    Image.fromarray((np.asarray(im.convert("L"), np.uint16) * 257).astype(np.uint16)).save(p("png-grey16.png"))
+    im.quantize(64).save(p("png-palette.png"), transparency=0)
+    rgba = im.convert("RGBA")
+    rgba.putalpha(Image.linear_gradient("L").resize((w, h)))
+    rgba.save(p("png-rgba.png"))
+    for n in ("png-im.png", "png-srgb.png", "png-gama22.png", "png-gama18.png", "png-pil.png", "png-iccp-wide.png", "png-grey.png",
+              "png-grey16.png", "png-palette.png", "png-rgba.png"):
+        note(n)
+    subprocess.run([driver, "generate-qt", folder, str(w)], check=True, stderr=subprocess.DEVNULL)
+    for n in ("qt.png", "qt-grey.png", "qt.pdf"):
+        os.rename(p(n), p(n.replace("qt", "png-qt", 1) if n.endswith("png") else "pdf-qt.pdf"))
+        note(n.replace("qt", "png-qt", 1) if n.endswith("png") else "pdf-qt.pdf")
+
+    # 16-bit and CMYK pictures of 6 MP.
+    w6, h6 = (600, 400) if SMALL else (3000, 2000)
+    big = photo(w6, h6, 6)
+    wide16 = (np.asarray(big, np.uint16) * 257 + np.random.default_rng(7).integers(0, 200, (h6, w6, 3))).astype(">u2")
+    with open(p("src16.ppm"), "wb") as f:
+        f.write(b"P6\n%d %d\n65535\n" % (w6, h6) + wide16.tobytes())
+    subprocess.run(["convert", p("src16.ppm"), "-depth", "16", p("png-16.png")], check=True)
+    os.remove(p("src16.ppm"))
+    note("png-16.png")
+    to_cmyk = ImageCms.buildTransform(ImageCms.ImageCmsProfile(io.BytesIO(icc["srgb"])),
+                                      ImageCms.ImageCmsProfile(io.BytesIO(icc["cmyk"])), "RGB", "CMYK")
+    cmyk = ImageCms.applyTransform(big, to_cmyk)
+    cmyk.save(p("cmyk.jpg"), "JPEG", quality=90, icc_profile=icc["cmyk"])
+    cmyk.save(p("cmyk.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["cmyk"])
+    note("cmyk.jpg")
+    note("cmyk.tif")
+
+    # Transparent GIFs.
+    im.quantize(128).save(p("gif-pil.gif"), transparency=5)
+    subprocess.run(["convert", p("png-rgba.png"), p("gif-im.gif")], check=True)
+    note("gif-pil.gif")
+    note("gif-im.gif")
+
+    # Multi-page TIFFs of mixed pages.
+    pages = [photo(800, 600, 11), photo(400, 300, 12).convert("L"), photo(300, 300, 13).quantize(32),
+             ImageCms.applyTransform(photo(500, 400, 14), to_cmyk), icon_like(200, 15)]
+    pages[0].save(p("tiff-pil.tif"), "TIFF", save_all=True, append_images=pages[1:], compression="tiff_lzw")
+    subprocess.run(["convert", p("png-im.png"), p("png-grey.png"), p("png-rgba.png"), p("tiff-im.tif")], check=True)
+    note("tiff-pil.tif")
+    note("tiff-im.tif")
+
+    # PDFs from other writers.
+    Image.open(p("png-pil.png")).save(p("pdf-pil.pdf"), "PDF", resolution=150)
+    hand_pdf(p("pdf-hand.pdf"))
+    note("pdf-pil.pdf")
+    note("pdf-hand.pdf")
+
+    # BMP and TGA variants.
+    small = photo(1000, 750, 21)
+    small.save(p("bmp-24.bmp"))
+    for kind in ("555", "565", "32", "fields32"):
+        bmp(small, p(f"bmp-{kind}.bmp"), kind)
+    for n in ("bmp-24.bmp", "bmp-555.bmp", "bmp-565.bmp", "bmp-32.bmp", "bmp-fields32.bmp"):
+        note(n)
+    for rle in (False, True):
+        for origin, orientation in (("bottom", -1), ("top", 1)):
+            name = f"tga-{origin}{'-rle' if rle else ''}.tga"
+            small.save(p(name), "TGA", rle=rle, orientation=orientation)
+            note(name)
+
+    # Black-and-white photos with an RGB wide-gamut profile.
+    bw = photo(*scaled(4000, 3000), 31, grey=True)
+    bw.save(p("bw-wide.jpg"), "JPEG", quality=90, icc_profile=icc["wide"])
+    bw.save(p("bw-adobe.png"), icc_profile=icc["adobe"])
+    bw.save(p("bw-wide.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["wide"])
+    for n in ("bw-wide.jpg", "bw-adobe.png", "bw-wide.tif"):
+        note(n)
+
+    # Squares for the icon tools.
+    for side in (512, 128):
+        icon_like(side, side).save(p(f"sq{side}.png"))
+        photo(side, side, side).save(p(f"sq{side}.jpg"), "JPEG", quality=92, exif=exif_bytes(6))
+        note(f"sq{side}.png")
+        note(f"sq{side}.jpg")
+
+
+# ---------------------------------------------------------------- cases
+
+# The rows of each tool: (row name, options, transform for the source comparison).
+RW, RH = (200, 150) if SMALL else (800, 600)   # Resize takes pictures at least this large
+FORMATS = ["BMP", "GIF", "JPEG", "JPEG2", "PICT", "PNG", "PSD", "SGI", "TGA", "TIFF"]
+GENERAL_ROWS = (
+    [("A-" + f, "fmt=%s%s" % (f, ";q=Hight quality (86%)" if f == "JPEG" else ""), ["none"]) for f in FORMATS]
+    + [(f"B-{RW}x{RH}-PNG", f"fmt=PNG;w={RW};h={RH}", ["resize", RW, RH]),
+       (f"B-{RW}x{RH}-BMP", f"fmt=BMP;w={RW};h={RH}", ["resize", RW, RH]),
+       ("C-90-PNG", "fmt=PNG;deg=90;flip=No flipping", ["rotate", 90, ""]),
+       ("C-45-PNG", "fmt=PNG;deg=45;flip=No flipping", ["rotate", 45, ""]),
+       ("C-45-PICT", "fmt=PICT;deg=45;flip=No flipping", ["rotate", 45, ""]),
+       ("C-0-H-TIFF", "fmt=TIFF;deg=0;flip=Horizontal", ["rotate", 0, "h"]),
+       ("C-180-V-JPEG", "fmt=JPEG;deg=180;flip=Vertical", ["rotate", 180, "v"]),
+       ("D-mask", "", ["mask"]),
+       ("E-200x150-TL-PNG32", "fmt=PNG;pos=Top-left;depth=32 bits;w=200;h=150", ["crop", 200, 150, "tl"]),
+       ("E-200x150-BR-BMP8", "fmt=BMP;pos=Bottom-right;depth=8 bits;w=200;h=150", ["crop", 200, 150, "br"]),
+       # The stamp's batch (its corner left out of the difference from the source).
+       ("Z-stamp-PNG", "fmt=PNG", ["stamp"])])
+SQUARE_ROWS = {
+    512: [("F-PNG", "fmt=PNG", ["square"]), ("F-TIFF", "fmt=TIFF", ["square"]),
+          ("H-icon", "name=icon", ["square"]), ("K-favicon", "name=favicon", ["square"])],
+    128: [("G-icon", "name=icon", ["square"]), ("K-favicon", "name=favicon", ["square"])],
+}
+TIFF_ROWS = [("J-pages", "name=Pages", ["page"])]
+
+
+def cases(folder, out):
+    """Every row on its pictures; ROWS and SOURCES (shell patterns, space-separated) keep
+    some only."""
+    rows_filter = os.environ.get("ROWS", "").split()
+    sources_filter = os.environ.get("SOURCES", "").split()
+    keep = lambda name, pats: not pats or any(fnmatch.fnmatch(name, p) for p in pats)
+    lines = []
+    for name in sorted(os.listdir(folder)):
+        if not keep(name, sources_filter):
+            continue
+        path = os.path.abspath(os.path.join(folder, name))
+        if name.startswith("sq"):
+            rows = SQUARE_ROWS[512 if name.startswith("sq512") else 128]
+        else:
+            rows = list(GENERAL_ROWS) + (TIFF_ROWS if name.endswith(".tif") else [])
+        for row, options, transform in rows:
+            if keep(row, rows_filter):
+                lines.append((f"{name}~{row}", row[0], options, path, transform))
+    os.makedirs(out, exist_ok=True)
+    with open(os.path.join(out, "cases.tsv"), "w") as f:
+        for case_id, letter, options, path, transform in lines:
+            f.write("\t".join([case_id, letter, options, path, json.dumps(transform)]) + "\n")
+    print(f"{len(lines)} cases")
+
+
+def read_cases(out):
+    with open(os.path.join(out, "cases.tsv")) as f:
+        return [line.rstrip("\n").split("\t") for line in f if line.strip()]
+
+
+# ---------------------------------------------------------------- runs
+
+
+def shards(all_cases, jobs):
+    """The cases shared out so that each driver has about as many pixels to do."""
+    load = [0] * jobs
+    shares = [[] for _ in range(jobs)]
+    cost = lambda c: os.path.getsize(c[3])
+    for c in sorted(all_cases, key=cost, reverse=True):
+        i = load.index(min(load))
+        shares[i].append(c)
+        load[i] += cost(c) + 200000
+    return [p for p in shares if p]
+
+
+def run_shard(side, driver, out, index, share, total, done, timeout):
+    """One driver over its cases; a driver that ends before its last case (a crash, or a
+    case past its time) is followed by another from the case after."""
+    manifest = os.path.join(out, side, f"shard{index}.tsv")
+    results = os.path.join(out, side, f"results{index}.tsv")
+    with open(manifest, "w") as f:
+        for c in share:
+            f.write("\t".join(c[:4]) + "\n")
+    open(results, "w").close()
+    first = 0
+    while first < len(share):
+        proc = subprocess.run([driver, "run", manifest, os.path.join(out, side), results, str(first), str(timeout)],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        recorded = sum(1 for _ in open(results))
+        done[side] += recorded - first
+        if recorded < len(share) and proc.returncode != 3:
+            # The driver ended during case `recorded`: that case crashed it.
+            why = proc.stderr.decode(errors="replace").strip().splitlines()[-1:] or [""]
+            with open(results, "a") as f:
+                f.write("\t".join([share[recorded][0], "crashed", "", f"driver ended ({proc.returncode}) {why[0]}"[:300], "0"]) + "\n")
+            recorded += 1
+            done[side] += 1
+        first = recorded
+        print(f"  {side}: {done[side]}/{total}", flush=True)
+
+
+def run(side, driver, out, jobs, timeout=600):
+    all_cases = read_cases(out)
+    os.makedirs(os.path.join(out, side), exist_ok=True)
+    shares = shards(all_cases, jobs)
+    done = {side: 0}
+    with ThreadPoolExecutor(len(shares)) as pool:
+        for f in [pool.submit(run_shard, side, driver, out, i, share, len(all_cases), done, timeout)
+                  for i, share in enumerate(shares)]:
+            f.result()
+    with open(os.path.join(out, f"{side}.tsv"), "w") as merged:
+        for i in range(len(shares)):
+            merged.write(open(os.path.join(out, side, f"results{i}.tsv")).read())
+
+
+# ---------------------------------------------------------------- comparison
+
+SRGB = ImageCms.createProfile("sRGB")
+
+
+def bmp16(path):
+    """A 16-bit BMP with each channel widened to 8 bits by repeating its high bits, as
+    most readers do (Pillow leaves the low bits 0); None for other BMPs."""
+    data = open(path, "rb").read()
+    if data[:2] != b"BM" or struct.unpack_from("<H", data, 28)[0] != 16:
+        return None
+    offset = struct.unpack_from("<I", data, 10)[0]
+    w, h = struct.unpack_from("<ii", data, 18)
+    masks = (0x7C00, 0x03E0, 0x001F)
+    if struct.unpack_from("<I", data, 30)[0] == 3:
+        masks = struct.unpack_from("<III", data, 54)   # after a 40-byte header, or within a longer one
+    stride = (w * 2 + 3) & ~3
+    rows = np.frombuffer(data, np.uint8, stride * abs(h), offset).reshape(abs(h), stride)[:, : w * 2]
+    px = rows.copy().view("<u2").astype(np.uint32)
+    if h > 0:
+        px = px[::-1]
+    out = []
+    for m in masks:
+        shift = (m & -m).bit_length() - 1
+        bits = bin(m).count("1")
+        v = (px & m) >> shift
+        out.append(((v << (8 - bits)) | (v >> (2 * bits - 8) if bits * 2 >= 8 else 0)).astype(np.float32))
+    return np.dstack(out)
+
+
+def decode(path, page=0):
+    """A picture as a colour-managed viewer shows it: EXIF turn applied, through its
+    profile to sRGB, on white. Formats Pillow does not read go through ImageMagick."""
+    if path.lower().endswith(".bmp"):
+        widened = bmp16(path)
+        if widened is not None:
+            return widened
+    try:
+        im = Image.open(path)
+        im.seek(page)
+        im.load()
+    except Exception:
+        with tempfile.TemporaryDirectory() as tmp:
+            png = os.path.join(tmp, "p.png")
+            subprocess.run(["convert", f"{path}[{page}]", png], check=True, capture_output=True)
+            im = Image.open(png)
+            im.load()
+    if path.lower().endswith((".jpg", ".jpeg", ".png", ".tif", ".tiff")):
+        im = ImageOps.exif_transpose(im)
+    if im.mode in ("I;16", "I;16B", "I"):
+        im = Image.fromarray((np.asarray(im, np.uint32) >> 8).astype(np.uint8), "L")
+    alpha = None
+    if im.mode in ("RGBA", "LA", "PA", "P", "1") or "transparency" in im.info:
+        rgba = im.convert("RGBA")
+        alpha = rgba.getchannel("A")
+    icc = im.info.get("icc_profile")
+    if icc and im.mode in ("RGB", "RGBA", "CMYK", "L"):
+        try:
+            profile = ImageCms.ImageCmsProfile(io.BytesIO(icc))
+            mode = {"RGBA": "RGB"}.get(im.mode, im.mode)
+            if mode == "L" and profile.profile.xcolor_space.strip() == "RGB":
+                mode = "RGB"   # grey pixels under an RGB profile, as TIFF and PSD keep them
+            src = im.convert(mode) if mode != im.mode else im
+            im = ImageCms.profileToProfile(src, profile, SRGB, outputMode="RGB")
+        except Exception:
+            im = im.convert("RGB")
+    else:
+        im = im.convert("RGB")
+    rgb = np.asarray(im, np.float32)
+    if alpha is not None:
+        a = np.asarray(alpha, np.float32)[..., None] / 255
+        rgb = rgb * a + 255 * (1 - a)
+    return rgb
+
+
+def source_picture(path, size_hint):
+    if path.lower().endswith(".pdf"):
+        if not shutil.which("pdftoppm"):
+            return None
+        with tempfile.TemporaryDirectory() as tmp:
+            subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-singlefile", "-png", "-scale-to-x", str(size_hint[0]),
+                            "-scale-to-y", str(size_hint[1]), path, os.path.join(tmp, "page")], check=True)
+            return decode(os.path.join(tmp, "page.png"))
+    return decode(path)
+
+
+def alpha_of(path):
+    im = ImageOps.exif_transpose(Image.open(path))
+    return np.asarray(im.convert("RGBA").getchannel("A"), np.float32)
+
+
+def expected(source, transform, output_path, out_shape):
+    """The source as Pillow shows it with the tool's own change applied; and a mask of
+    the pixels that count (a turn's new corners do not)."""
+    kind = transform[0]
+    oh, ow = out_shape[:2]
+    if kind == "page":
+        page = int(os.path.basename(output_path).rsplit(".", 1)[0].rsplit("_", 1)[-1])
+        pic = decode(source, page)
+        return pic, None
+    if source.lower().endswith(".pdf"):
+        # A page's size in pixels is the app's to choose: known only where the output shows it.
+        if kind == "crop" or (kind == "rotate" and transform[1] % 90):
+            return None, None
+        turned = kind == "rotate" and transform[1] % 180 == 90
+        pic = source_picture(source, (oh, ow) if turned else (ow, oh))
+    else:
+        pic = source_picture(source, (ow, oh))
+    if pic is None:
+        return None, None
+    if kind == "stamp":
+        # The stamp stands in the bottom-right corner: the rest is the source's.
+        mask = np.ones(pic.shape[:2], bool)
+        mask[max(0, pic.shape[0] - 90):, max(0, pic.shape[1] - 300):] = False
+        return pic, mask
+    if kind == "mask":
+        a = alpha_of(source) if not source.lower().endswith(".pdf") else np.full(pic.shape[:2], 255, np.float32)
+        v = 255 - a
+        return np.repeat(v[..., None], 3, axis=2), None
+    im = Image.fromarray(np.clip(pic + 0.5, 0, 255).astype(np.uint8))
+    mask = None
+    if kind in ("resize", "square"):
+        size = (transform[1], transform[2]) if kind == "resize" else (ow, oh)
+        im = im.resize(size, Image.LANCZOS)
+    elif kind == "rotate":
+        deg, flip = transform[1], transform[2]
+        if deg % 90:
+            m = Image.new("L", im.size, 255).rotate(-deg, expand=True, resample=Image.BILINEAR)
+            m = m.point(lambda v: 255 if v == 255 else 0)
+            mask = m
+        im = im.rotate(-deg, expand=True, resample=Image.BICUBIC, fillcolor=(255, 255, 255))
+        if flip == "h":
+            im, mask = ImageOps.mirror(im), mask and ImageOps.mirror(mask)
+        elif flip == "v":
+            im, mask = ImageOps.flip(im), mask and ImageOps.flip(mask)
+    elif kind == "crop":
+        w, h, pos = transform[1], transform[2], transform[3]
+        x = 0 if pos[1] == "l" else im.width - w
+        y = 0 if pos[0] == "t" else im.height - h
+        im = im.crop((x, y, x + w, y + h))
+    pic = np.asarray(im, np.float32)
+    if mask is not None:
+        # Leave the edges out: the turned edge is drawn a little differently by each.
+        mask = np.asarray(mask.filter(ImageFilter.MinFilter(5)), np.uint8) > 0
+    return pic, mask
+
+
+def fit(a, b, mask=None):
+    """Both at one size: a size a turn gives one or two pixels apart is cut to the
+    smaller from the middle; another is noted and the first scaled to the second."""
+    note = ""
+    if a.shape != b.shape:
+        (ah, aw), (bh, bw) = a.shape[:2], b.shape[:2]
+        if abs(ah - bh) <= 2 and abs(aw - bw) <= 2:
+            h, w = min(ah, bh), min(aw, bw)
+            cut = lambda x: x[(x.shape[0] - h) // 2:(x.shape[0] - h) // 2 + h, (x.shape[1] - w) // 2:(x.shape[1] - w) // 2 + w]
+            a, b = cut(a), cut(b)
+            mask = cut(mask) if mask is not None else None
+        else:
+            note = f"size {aw}x{ah} vs {bw}x{bh}"
+            a = np.asarray(Image.fromarray(np.clip(a + 0.5, 0, 255).astype(np.uint8)).resize((bw, bh), Image.BILINEAR), np.float32)
+    return a, b, mask, note
+
+
+def difference(a, b, mask=None):
+    """Max and RMSE in levels 0..255, and how many pixels differ at all."""
+    d = np.abs(a - b).max(axis=2) if a.ndim == 3 else np.abs(a - b)
+    sq = ((a - b) ** 2).mean(axis=2) if a.ndim == 3 else (a - b) ** 2
+    if mask is not None:
+        d, sq = d[mask], sq[mask]
+    if d.size == 0:
+        return 0.0, 0.0, 0
+    return float(d.max()), float(math.sqrt(sq.mean())), int((d >= 1).sum())
+
+
+def source_difference(source, transform, path, side, rel, notes):
+    try:
+        pic = decode(path)
+        exp, mask = expected(source, transform, path, pic.shape)
+        if exp is None:
+            return None
+        pic, exp, mask, note = fit(pic, exp, mask)
+        if note:
+            notes.append(f"{side} {rel}: {note}")
+        return difference(pic, exp, mask)
+    except Exception as e:
+        notes.append(f"{side} {rel}: unreadable ({str(e)[:80]})")
+        return (255.0, 255.0, -1)
+
+
+def same_bytes(a, b):
+    if os.path.getsize(a) != os.path.getsize(b):
+        return False
+    with open(a, "rb") as fa, open(b, "rb") as fb:
+        return fa.read() == fb.read()
+
+
+def compare_case(args):
+    case, base, other, out, base_side, other_side = args
+    case_id, letter, options, source, transform = case
+    transform = json.loads(transform)
+    row = {"base": base, "other": other}
+    notes = []
+    outs = {s: [o for o in r[2].split(";") if o] if r else [] for s, r in (("base", base), ("other", other))}
+    # The pixel difference between the two sides, over the outputs both wrote.
+    worst = None
+    same = set()
+    for rel in sorted(set(outs["base"]) & set(outs["other"])):
+        if same_bytes(os.path.join(out, base_side, case_id, rel), os.path.join(out, other_side, case_id, rel)):
+            same.add(rel)
+            worst = worst or (0.0, 0.0, 0)
+            continue
+        try:
+            a = decode(os.path.join(out, base_side, case_id, rel))
+            b = decode(os.path.join(out, other_side, case_id, rel))
+            a, b, _, note = fit(a, b)
+            if note:
+                notes.append(f"{rel}: {note}")
+            d = difference(a, b)
+        except Exception as e:
+            notes.append(f"{rel}: unreadable ({str(e)[:80]})")
+            d = (255.0, 255.0, -1)
+        worst = d if worst is None or d[1] > worst[1] else worst
+    if set(outs["base"]) != set(outs["other"]) and outs["base"] and outs["other"]:
+        notes.append("outputs named differently")
+    row["diff"] = worst
+    # Each side's output against its source; an output the same as the base's is measured once.
+    measured = {}
+    for side, sidename in (("base", base_side), ("other", other_side)):
+        worst = None
+        for rel in outs[side]:
+            if side == "other" and rel in same and rel in measured:
+                d = measured[rel]
+            else:
+                d = source_difference(source, transform, os.path.join(out, sidename, case_id, rel), side, rel, notes)
+                measured[rel] = d
+            if d is not None:
+                worst = d if worst is None or d[1] > worst[1] else worst
+        row[side + "_src"] = worst
+    row["notes"] = "; ".join(notes)
+    return case_id, row
+
+
+def read_results(path):
+    results = {}
+    if os.path.exists(path):
+        for line in open(path):
+            f = line.rstrip("\n").split("\t")
+            if len(f) == 5:
+                results[f[0]] = f
+    return results
+
+
+def compare(out, base_side, other_side, jobs):
+    all_cases = read_cases(out)
+    base = read_results(os.path.join(out, base_side + ".tsv"))
+    other = read_results(os.path.join(out, other_side + ".tsv"))
+    work = [(c, base.get(c[0]), other.get(c[0]), out, base_side, other_side) for c in all_cases]
+    rows = {}
+    with ProcessPoolExecutor(jobs) as pool:
+        for n, (case_id, row) in enumerate(pool.map(compare_case, work, chunksize=1), 1):
+            rows[case_id] = row
+            if n % 25 == 0 or n == len(work):
+                print(f"  compared {n}/{len(work)}", flush=True)
+    fmt = lambda d: ("", "", "") if d is None else (f"{d[0]:.0f}", f"{d[1]:.2f}", str(d[2]))
+    verdict = lambda r: r[1] if r else "missing"
+    threshold = float(os.environ.get("THRESHOLD", "1.0"))
+    table = os.path.join(out, "sweep.tsv")
+    with open(table, "w") as f:
+        f.write("\t".join(["case", "tool", "source", f"{base_side}", f"{base_side} reason", f"{base_side} ms",
+                           f"{other_side}", f"{other_side} reason", f"{other_side} ms",
+                           "sides max", "sides rmse", "sides changed px",
+                           f"{base_side} vs source max", f"{base_side} vs source rmse",
+                           f"{other_side} vs source max", f"{other_side} vs source rmse", "notes"]) + "\n")
+        for c in all_cases:
+            r = rows[c[0]]
+            b, o = r["base"], r["other"]
+            f.write("\t".join([c[0], c[1], os.path.basename(c[3]), verdict(b), b[3] if b else "", b[4] if b else "",
+                               verdict(o), o[3] if o else "", o[4] if o else "", *fmt(r["diff"]),
+                               *fmt(r["base_src"])[:2], *fmt(r["other_src"])[:2], r["notes"]]) + "\n")
+
+    # The summary.
+    count = lambda side, v: sum(1 for c in all_cases if verdict(rows[c[0]][side]) == v)
+    kinds = ("written", "refused", "crashed", "timeout", "not-ready", "missing")
+    print()
+    print(f"{len(all_cases)} cases; table: {table}")
+    for side, name in (("base", base_side), ("other", other_side)):
+        print(f"  {name:>10}: " + ", ".join(f"{count(side, k)} {k}" for k in kinds if count(side, k)))
+    regressions = [c for c in all_cases if verdict(rows[c[0]]["base"]) == "written" and verdict(rows[c[0]]["other"]) != "written"]
+    mended = [c for c in all_cases if verdict(rows[c[0]]["base"]) != "written" and verdict(rows[c[0]]["other"]) == "written"]
+    print(f"\nREGRESSIONS: written on {base_side}, not on {other_side} ({len(regressions)}):")
+    for c in regressions:
+        o = rows[c[0]]["other"]
+        print(f"  {c[0]:<44} {verdict(o):<8} {(o[3] if o else '')[:150]}")
+    print(f"\nwritten on {other_side}, not on {base_side} ({len(mended)}):")
+    for c in mended:
+        b = rows[c[0]]["base"]
+        print(f"  {c[0]:<44} {verdict(b):<8} {(b[3] if b else '')[:150]}")
+    differ = [c for c in all_cases if rows[c[0]]["diff"] and rows[c[0]]["diff"][1] > threshold]
+    print(f"\noutputs that differ between the sides by RMSE > {threshold} levels ({len(differ)}):")
+    for c in sorted(differ, key=lambda c: -rows[c[0]]["diff"][1]):
+        d = rows[c[0]]["diff"]
+        bs, os_ = rows[c[0]]["base_src"], rows[c[0]]["other_src"]
+        src = f"vs source {bs[1]:.2f} -> {os_[1]:.2f}" if bs and os_ else ""
+        print(f"  {c[0]:<44} max {d[0]:.0f} rmse {d[1]:.2f} changed {d[2]}  {src}")
+    far = [c for c in all_cases if rows[c[0]]["other_src"] and rows[c[0]]["other_src"][1] > float(os.environ.get("SOURCE_THRESHOLD", "12"))]
+    print(f"\n{other_side} outputs far from their source (RMSE > {os.environ.get('SOURCE_THRESHOLD', '12')} levels) ({len(far)}):")
+    for c in sorted(far, key=lambda c: -rows[c[0]]["other_src"][1]):
+        bs, os_ = rows[c[0]]["base_src"], rows[c[0]]["other_src"]
+        print(f"  {c[0]:<44} rmse {os_[1]:.2f}" + (f" ({base_side} {bs[1]:.2f})" if bs else "") +
+              (f"  {rows[c[0]]['notes'][:100]}" if rows[c[0]]["notes"] else ""))
+    ms = lambda r: int(r[4]) if r and r[4].isdigit() else 0
+    print(f"\nslowest cases ({other_side} ms, {base_side} ms):")
+    for c in sorted(all_cases, key=lambda c: -ms(rows[c[0]]["other"]))[:12]:
+        print(f"  {c[0]:<44} {ms(rows[c[0]]['other']):>8} {ms(rows[c[0]]['base']):>8}")
+    total = lambda side: sum(ms(rows[c[0]][side]) for c in all_cases) / 1000
+    print(f"\ntime of all cases: {base_side} {total('base'):.0f} s, {other_side} {total('other'):.0f} s")
+
+
+if __name__ == "__main__":
+    a = sys.argv[1:]
+    if a[:1] == ["generate"] and len(a) == 4:
+        generate(a[1], a[2], a[3])
+    elif a[:1] == ["cases"] and len(a) == 3:
+        cases(a[1], a[2])
+    elif a[:1] == ["run"] and len(a) in (5, 6):
+        run(a[1], a[2], a[3], int(a[4]), int(a[5]) if len(a) == 6 else 600)
+    elif a[:1] == ["compare"] and len(a) == 5:
+        compare(a[1], a[2], a[3], int(a[4]))
+    else:
+        sys.exit(__doc__)

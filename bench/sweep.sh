@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The regression sweep: every tool row with its main options, through the app's own drop
+# path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
+# of 12 and 48 MP in all eight EXIF orientations, with and without profiles; PNGs as
+# ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
+# GIFs; multi-page TIFFs; PDFs of three writers; BMP and TGA variants; black-and-white
+# photos with RGB profiles; squares for the icon tools), on two commits side by side.
+# Per case it lists written or refused on each side and why, the pixel difference
+# between the two sides' outputs, each output's difference from its source as Pillow
+# shows it with the tool's own change applied, and the time; then a summary: the cases
+# written before and not now (REGRESSIONS), outputs that differ, the slowest cases.
+#
+#   bench/sweep.sh                       BASE 30294c7 against this tree's build
+#   bench/sweep.sh 30294c7 main          two commits, each built from `git archive`
+#   SMALL=1 bench/sweep.sh               pictures a tenth a side: a quick run
+#   ROWS="A-* C-45-*" SOURCES="cam12-*" bench/sweep.sh   some rows or pictures only
+#   BEFORE_BUILD_DIR=dir AFTER_BUILD_DIR=dir bench/sweep.sh   trees built already, with
+#                                        bench_sweep in them
+#   OUT=dir (default build/sweep/): the table (sweep.tsv), each side's outputs, the
+#   pictures and the commits' trees (kept, so a second run builds only what changed).
+#   JOBS=n drivers per side at once (default 3), CASE_SECONDS a case's longest time
+#   (default 600), THRESHOLD the RMSE in levels above which the sides' outputs are listed.
+set -euo pipefail
+export LC_ALL=C QT_QPA_PLATFORM=offscreen
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${TESSARIN_BUILD_DIR:-$root/build}"
+base="${1:-30294c7}"
+other="${2:-}"
+out="$(mkdir -p "${OUT:-$build/sweep}" && cd "${OUT:-$build/sweep}" && pwd)"
+jobs="${JOBS:-3}"
+python=/usr/bin/python3
+
+# What the sweep needs, from Debian's packages when missing.
+need=()
+$python -c 'import PIL' 2>/dev/null || need+=(python3-pil)
+$python -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
+command -v convert >/dev/null || need+=(imagemagick)
+command -v pdftoppm >/dev/null || need+=(poppler-utils)
+[ -e /usr/include/lcms2.h ] || need+=(liblcms2-dev)
+if [ ${#need[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${need[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    if ! { $sudo apt-get update -q >/dev/null && $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null; }; then
+        command -v pdftoppm >/dev/null || echo "sweep.sh: no pdftoppm: PDF outputs are not compared with their source" >&2
+        $python -c 'import PIL, numpy' && command -v convert >/dev/null && [ -e /usr/include/lcms2.h ] \
+            || { echo "sweep.sh: please install: ${need[*]}" >&2; exit 1; }
+    fi
+fi
+
+# A commit's tree with the sweep's driver in it, built under OUT/trees; prints its build.
+tree_of() {
+    local sha dir
+    sha="$(git -C "$root" rev-parse --short=12 "$1^{commit}")"
+    dir="$out/trees/$sha"
+    if [ ! -e "$dir/src/CMakeLists.txt" ]; then
+        mkdir -p "$dir/src"
+        git -C "$root" archive "$sha" | tar -x -C "$dir/src"
+    fi
+    # The same driver on both sides; copied only when changed, so a built tree stays built.
+    cmp -s "$root/bench/bench_sweep.cpp" "$dir/src/bench/bench_sweep.cpp" \
+        || cp "$root/bench/bench_sweep.cpp" "$dir/src/bench/"
+    grep -q bench_sweep "$dir/src/bench/CMakeLists.txt" \
+        || sed -n '/^# The sweep.s driver/,$p' "$root/bench/CMakeLists.txt" >>"$dir/src/bench/CMakeLists.txt"
+    [ -e "$dir/build/build.ninja" ] \
+        || cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                 -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
+    cmake --build "$dir/build" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
+    echo "$dir/build"
+}
+this_tree() {
+    cmake --build "$build" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
+    echo "$build"
+}
+
+echo "Building both sides (the sweep's driver in each)..."
+before="${BEFORE_BUILD_DIR:-$(tree_of "$base")}"
+if [ -n "${AFTER_BUILD_DIR:-}" ]; then after="$AFTER_BUILD_DIR"
+elif [ -n "$other" ]; then after="$(tree_of "$other")"
+else after="$(this_tree)"; fi
+for side in "$before" "$after"; do
+    [ -x "$side/bin/bench_sweep" ] || { echo "sweep.sh: $side/bin/bench_sweep is missing" >&2; exit 1; }
+done
+before_name="$base"
+after_name="${other:-this tree ($(git -C "$root" rev-parse --short HEAD)$(git -C "$root" diff --quiet HEAD -- src || echo '+changes'))}"
+
+pictures="$out/pictures"
+[ -n "${SMALL:-}" ] && [ "$SMALL" != 0 ] && pictures+="-small"
+if [ ! -e "$pictures/.done" ]; then
+    echo "Generating the pictures in $pictures..."
+    rm -rf "$pictures" && mkdir -p "$pictures/.profiles"
+    cc -O2 -o "$out/sweep_profiles" "$root/bench/sweep_profiles.c" -llcms2 -lm
+    "$out/sweep_profiles" "$pictures/.profiles"
+    $python "$root/bench/sweep.py" generate "$pictures" "$after/bin/bench_sweep" "$pictures/.profiles" >/dev/null
+    touch "$pictures/.done"
+fi
+
+rm -rf "$out/before" "$out/after" "$out/before.tsv" "$out/after.tsv"
+$python "$root/bench/sweep.py" cases "$pictures" "$out"
+echo "Running: before = $before_name, after = $after_name; $jobs drivers each, both at once (load $(cut -d' ' -f1-3 /proc/loadavg))"
+start=$(date +%s)
+$python "$root/bench/sweep.py" run before "$before/bin/bench_sweep" "$out" "$jobs" "${CASE_SECONDS:-600}" &
+first=$!
+$python "$root/bench/sweep.py" run after "$after/bin/bench_sweep" "$out" "$jobs" "${CASE_SECONDS:-600}"
+wait "$first"
+echo "Ran in $(( $(date +%s) - start )) s; comparing..."
+$python "$root/bench/sweep.py" compare "$out" before after "$(nproc)"
+echo "(before = $before_name, after = $after_name)"
