@@ -3,6 +3,7 @@
 // by the thousand or one that declares gigabytes, TIFF directories chained by the
 // hundred thousand. And a counting readAt, to bound what a header walker asks for.
 #include "platform/PictureData.h"
+#include "support/PictureFiles.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -12,24 +13,6 @@
 #include <string_view>
 
 namespace testsupport {
-
-inline QByteArray be32Bytes(quint32 v)
-{
-    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-
-// A PNG chunk as written, its CRC computed.
-inline QByteArray pngChunk(const QByteArray& type, const QByteArray& data)
-{
-    quint32 crc = 0xffffffffu;
-    for (char c : type + data) {
-        crc ^= uchar(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return be32Bytes(quint32(data.size())) + type + data + be32Bytes(~crc);
-}
 
 // A small picture of one colour, as Qt writes it in `format`.
 inline QByteArray plainPicture(int width, int height, const char* format)
