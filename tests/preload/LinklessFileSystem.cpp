@@ -2,8 +2,10 @@
 // file system without hard links (exFAT, vfat, some network mounts), and the calls the
 // test names fail as such a file system fails them:
 //   TESSARIN_SHIM_REFUSE  the calls refused, among "link" (link, linkat: EPERM),
-//                         "renameat2" (renameat2 with flags: EINVAL) and "fsync" (fsync
-//                         of the file at TESSARIN_SHIM_TARGET: EIO)
+//                         "renameat2" (renameat2 with flags: EINVAL), "fchmod" (fchmod,
+//                         fchmodat, chmod: ENOSYS, as FAT through FUSE) and "fsync" (fsync
+//                         of the file at TESSARIN_SHIM_TARGET: EIO); or "kill-at-fsync":
+//                         that fsync ends the process with SIGKILL, as if killed there
 //   TESSARIN_SHIM_LOG     a file each refused call adds a line to, so a test knows its
 //                         calls came this way
 //   TESSARIN_SHIM_PLANT   bytes put at TESSARIN_SHIM_TARGET (a new file, 0644 as one made
@@ -12,6 +14,7 @@
 // Calls not refused go to the C library's own functions.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,8 +133,34 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
     return real(fromFolder, from, toFolder, to, flags);
 }
 
+int fchmod(int fd, mode_t mode)
+{
+    if (refused("fchmod"))
+        return refuse("fchmod", ENOSYS);
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    return real(fd, mode);
+}
+
+int fchmodat(int folder, const char* path, mode_t mode, int flags)
+{
+    if (refused("fchmod"))
+        return refuse("fchmodat", ENOSYS);
+    static const auto real = next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return real(folder, path, mode, flags);
+}
+
+int chmod(const char* path, mode_t mode)
+{
+    if (refused("fchmod"))
+        return refuse("chmod", ENOSYS);
+    static const auto real = next<int (*)(const char*, mode_t)>("chmod");
+    return real(path, mode);
+}
+
 int fsync(int fd)
 {
+    if (refused("kill-at-fsync") && isTarget(fd))
+        ::kill(::getpid(), SIGKILL);
     if (refused("fsync") && isTarget(fd))
         return refuse("fsync", EIO);
     static const auto real = next<int (*)(int)>("fsync");
