@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -299,11 +300,21 @@ private slots:
     }
 
     // A first start that ended while building (killed, or the machine went down) leaves its
-    // build files, named by its host and process: the next start on that host removes them,
-    // and only them. A process that is gone here may still run on another host that shares
-    // the home.
+    // build files, named by its host and process, in the data folder or in a folder of its
+    // own in the temporary folder: the next start on that host removes them, and only them.
+    // A process that is gone here may still run on another host that shares the home.
     void whatAGoneFirstStartLeftIsRemoved()
     {
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        const auto restoreTemp = qScopeGuard([&] {
+            if (savedTemp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", savedTemp);
+        });
+        const QString temp = home() + "/tmp";
+        QVERIFY(QDir().mkpath(temp));
+        qputenv("TMPDIR", QFile::encodeName(temp));
         QProcess gone;
         gone.start("/bin/true");
         QVERIFY(gone.waitForStarted(60000));
@@ -317,13 +328,23 @@ private slots:
         const QStringList kept{here + QString::number(QCoreApplication::applicationPid()) + "-89abcdef",
                                here + "1-89abcdef", elsewhere + dead + "-0123abcd", elsewhere + dead + "-0123abcd-journal",
                                base + dead + "-0123abcd", dataFolder() + "/Tessarin.new-notes"};
-        for (const QString& file : left + kept)
+        // In the temporary folder, only folders hold builds, and only the database's files.
+        const QString tempHere = temp + "/Tessarin.new-" + hostInName() + "-";
+        const QStringList leftInTemp{tempHere + dead + "-0123abcd/Tessarin", tempHere + dead + "-0123abcd/Tessarin-journal"};
+        const QStringList keptInTemp{tempHere + dead + "-4567abcd/notes", tempHere + dead + "-89abcdef",
+                                     tempHere + QString::number(QCoreApplication::applicationPid()) + "-0123abcd/Tessarin",
+                                     temp + "/Tessarin.new-another-host.example-" + dead + "-0123abcd/Tessarin"};
+        for (const QString& file : leftInTemp + keptInTemp)
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        for (const QString& file : left + kept + leftInTemp + keptInTemp + QStringList{tempHere + dead + "-4567abcd/Tessarin"})
             writeAll(file, "half built");
         App* app = startApplication();
         QVERIFY(app->myDB2->isOpen());
-        for (const QString& file : left)
+        for (const QString& file : left + leftInTemp)
             QVERIFY2(!QFile::exists(file), qPrintable(file));
-        for (const QString& file : kept)
+        QVERIFY(!QFileInfo::exists(tempHere + dead + "-0123abcd"));
+        QVERIFY(!QFile::exists(tempHere + dead + "-4567abcd/Tessarin"));
+        for (const QString& file : kept + keptInTemp)
             QVERIFY2(QFile::exists(file), qPrintable(file));
     }
 
@@ -339,10 +360,15 @@ private slots:
         QTest::newRow("no links, two") << "link" << 2;
         QTest::newRow("no links, no rename flags, two") << "link renameat2" << 2;
         const QString fat = "link renameat2 fchmod";
+        // fusefat: what is read back from a build just written is zeros; the build then goes
+        // to the temporary folder, on another file system.
+        const QString fusefat = "stale-reads exdev fchmod";
+        QTest::newRow("builds read back zeros, two") << "stale-reads" << 2;
         for (int starts : {1, 2, 3}) {
             const QByteArray count = QByteArray::number(starts);
             QTest::newRow("no permissions, " + count) << "fchmod" << starts;
             QTest::newRow("no permissions, no links, no rename flags, " + count) << fat << starts;
+            QTest::newRow("builds read back zeros, temporary folder elsewhere, " + count) << fusefat << starts;
         }
     }
     void firstStartsAtOnce()
@@ -352,8 +378,11 @@ private slots:
         const QString shared = home() + "/shared";
         for (int trial = 0; trial < 5; ++trial) {
             QDir(shared).removeRecursively();
-            QVERIFY(QDir().mkpath(shared + "/.local/share"));
-            const QProcessEnvironment environment = startEnvironment(shared + "/.local/share", refuse, shared + "/refused");
+            QVERIFY(QDir().mkpath(shared + "/.local/share") && QDir().mkpath(shared + "/tmp"));
+            const QString folder = shared + "/.local/share/Tessarin";
+            QProcessEnvironment environment = startEnvironment(shared + "/.local/share", refuse, shared + "/refused");
+            environment.insert("TESSARIN_SHIM_TARGET", folder + "/Tessarin");
+            environment.insert("TMPDIR", shared + "/tmp");
             std::vector<std::unique_ptr<QProcess>> processes;
             for (int i = 0; i < starts; ++i) {
                 processes.push_back(std::make_unique<QProcess>());
@@ -366,8 +395,8 @@ private slots:
                 // The whole line: "refused without one clear message" is no clear refusal.
                 QVERIFY2(out.contains("instance: running\n") || out.contains("instance: refused\n"), out.constData());
             }
-            const QString folder = shared + "/.local/share/Tessarin";
             QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
+            QCOMPARE(QDir(shared + "/tmp").entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList());
             QCOMPARE(settingsCount(folder + "/Tessarin"), QString("26"));
             // The start that put its database in place went the way asked (the other may
             // have found it whole).
@@ -375,6 +404,8 @@ private slots:
             QCOMPARE(calls.contains("link"), refuse.contains("link"));
             QCOMPARE(calls.contains("renameat2 RENAME_NOREPLACE"), refuse.contains("renameat2"));
             QCOMPARE(calls.contains("fchmod"), refuse.contains("fchmod"));
+            QCOMPARE(calls.contains("read zeros"), refuse.contains("stale-reads"));
+            QCOMPARE(calls.contains("link across"), refuse.contains("exdev"));
         }
     }
 

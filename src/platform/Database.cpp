@@ -1,6 +1,6 @@
 #include "platform/Database.h"
 
-#include "platform/FileWrites.h"
+#include "platform/FileModes.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -52,19 +51,5 @@ private:
 };
 
 using UnbufferedSaveFile = UnbufferedWrites<QSaveFile>;
-
-// Makes the file open at `fd` readable and writable by its owner only. A file system that
-// has no permissions to set (FAT and exFAT: FUSE mounts refuse with ENOSYS or EOPNOTSUPP,
-// vfat a file of our own with EPERM) is no failure: there, the mount's options decide.
-inline bool makeOwnerOnly(int fd)
-{
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) == 0)
-        return true;
-    if (errno == EPERM) {
-        struct stat st {};
-        return ::fstat(fd, &st) == 0 && st.st_uid == ::geteuid();
-    }
-    return errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP;
-}
 
 } // namespace platform

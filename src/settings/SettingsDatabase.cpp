@@ -3,7 +3,7 @@
 #include "app/App.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
-#include "platform/FileWrites.h"
+#include "platform/FileModes.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +104,38 @@ QString buildingName(const QString& file)
                       .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
 }
 
+// A folder of this process's own (0700) in the temporary folder, named as a build in the
+// data folder is, to build `name` in where the data folder's file system fails the build;
+// "" when none can be made.
+QString privateBuildFolder(const QString& name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString folder = buildingName(QDir(QDir::tempPath()).filePath(name));
+        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0)
+            return folder;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+// Removes a build folder made by privateBuildFolder: the database `name` and its journals
+// in it, then the folder, and only if this user owns it.
+void removeBuildFolder(const QString& folder, const QString& name)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            ::unlinkat(fd, QFile::encodeName(name + QLatin1String(suffix)).constData(), 0);
+        ::rmdir(path.constData());
+    }
+    ::close(fd);
+}
+
 // SQLCipher's page size. A copy writes the database's first page last (see copyInto).
 constexpr qint64 kFirstPage = 1024;
 
@@ -111,16 +143,17 @@ constexpr qint64 kFirstPage = 1024;
 // instance made (it may remove it), or one that stays whoever filled it.
 enum class Placed { No, Made, Kept };
 
-// link() where the file system has no hard links (exFAT, vfat, some network mounts).
+// link() where the file system has no hard links (exFAT, vfat, some network mounts), or
+// the build is on another one (see privateBuildFolder).
 bool noHardLinks(int error)
 {
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV;
 }
 
-// renameat2() with a flag the file system does not take.
+// renameat2() with a flag the file system does not take, or from another file system.
 bool noRenameFlags(int error)
 {
-    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -200,9 +233,17 @@ bool copyInto(int fd, const QString& built)
     if (!source.open(QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = source.readAll();
-    return bytes.size() > kFirstPage && source.error() == QFileDevice::NoError && platform::makeOwnerOnly(fd)
-        && writeAt(fd, bytes.mid(kFirstPage), kFirstPage) && ::fsync(fd) == 0
-        && writeAt(fd, bytes.left(kFirstPage), 0) && ::fsync(fd) == 0;
+    if (bytes.size() <= kFirstPage || source.error() != QFileDevice::NoError || !platform::makeOwnerOnly(fd)
+        || !writeAt(fd, bytes.mid(kFirstPage), kFirstPage) || ::fsync(fd) != 0)
+        return false;
+    // Through an open of its own, never by name: fusefat loses a write to a file's first
+    // cluster made through the descriptor that wrote past it.
+    const int again = ::open(("/proc/self/fd/" + QByteArray::number(fd)).constData(), O_WRONLY | O_CLOEXEC);
+    const int first = again >= 0 ? again : fd;
+    const bool written = writeAt(first, bytes.left(kFirstPage), 0) && ::fsync(first) == 0;
+    if (again >= 0)
+        ::close(again);
+    return written;
 }
 
 // The file at the name, which this instance made empty (`ours`) or found there, is open
@@ -287,14 +328,20 @@ void App::removeGoneBuilds() const
     // this user cannot see, may still be building, and so may any process of another host.
     static const QRegularExpression built(QStringLiteral("^%1\\.new-(.*)-(\\d{1,9})-[0-9a-f]{8}(-journal|-wal|-shm)?$")
                                               .arg(QRegularExpression::escape(AppFolder)));
-    const QDir folder(dFdr);
-    for (const QString& name : folder.entryList({AppFolder + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden)) {
+    const auto leftByGoneBuild = [this](const QString& name, bool journals) {
         const QRegularExpressionMatch match = built.match(name);
-        const bool here = match.hasMatch() && match.captured(1) == hostInName();
+        const bool here = match.hasMatch() && match.captured(1) == hostInName() && (journals || match.captured(3).isEmpty());
         const pid_t builder = here ? pid_t(match.captured(2).toInt()) : 0;
-        if (builder > 0 && builder != ::getpid() && ::kill(builder, 0) != 0 && errno == ESRCH)
+        return builder > 0 && builder != ::getpid() && ::kill(builder, 0) != 0 && errno == ESRCH;
+    };
+    const QStringList names{AppFolder + QStringLiteral(".new-*")};
+    const QDir folder(dFdr), temp(QDir::tempPath());
+    for (const QString& name : folder.entryList(names, QDir::Files | QDir::Hidden))
+        if (leftByGoneBuild(name, true))
             QFile::remove(folder.filePath(name));
-    }
+    for (const QString& name : temp.entryList(names, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        if (leftByGoneBuild(name, false))
+            removeBuildFolder(temp.filePath(name), AppFolder);
 }
 
 int App::holdPlacedDatabase() const
@@ -326,9 +373,21 @@ void App::CreateDatabaseFile2()
 
     // Two first starts at once each build their own, and the first put in place wins.
     const QString building = buildingName(file);
-    const bool built = !key.isEmpty() && buildDatabase(building, key);
-    const Placed placed = built ? putInPlace(building, file) : Placed::No;
+    bool built = !key.isEmpty() && buildDatabase(building, key);
+    QString from = building, buildFolder;
+    if (!built && !key.isEmpty()) {
+        // Some file systems fail the build where a copy of a database works: fusefat
+        // reads zeros back from a file just written until it is reopened. There, the
+        // build is made in a folder of this process's own and copied into place.
+        QFile::remove(building);
+        buildFolder = privateBuildFolder(AppFolder);
+        from = QDir(buildFolder).filePath(AppFolder);
+        built = !buildFolder.isEmpty() && buildDatabase(from, key);
+    }
+    const Placed placed = built ? putInPlace(from, file) : Placed::No;
     QFile::remove(building);
+    if (!buildFolder.isEmpty())
+        removeBuildFolder(buildFolder, AppFolder);
     const bool made = placed != Placed::No && myDB2->connect();
     if (!made) {
         // Only what this instance made goes: never another instance's database.
