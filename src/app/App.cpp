@@ -106,7 +106,8 @@ QString App::prepareDataFolder()
     dFdr2 = QDir(dFdr).filePath(QStringLiteral("Preferences.txt"));
     if (!QFile::exists(dFdr2)) {
         QFile file(dFdr2);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Another first start at once may have made it meanwhile.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFile::exists(dFdr2))
             return QStringLiteral("Tessarin cannot create its preferences file.\n\n")
                 + QDir::toNativeSeparators(dFdr2) + QStringLiteral("\n\n") + file.errorString();
     }
