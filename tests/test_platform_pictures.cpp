@@ -18,6 +18,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -827,6 +828,41 @@ private slots:
         QCOMPARE(folderEntries(elsewhere), dangling ? QStringList() : QStringList{"precious.png"});
         if (!dangling)
             QCOMPARE(fileBytes(target), QByteArray("precious"));
+    }
+
+    // FAT through FUSE refuses fchmod with ENOSYS: that file system has no permissions to
+    // set, and an export there is written all the same, new or replacing a file.
+    void exportsWhereNoPermissionsCanBeSet()
+    {
+        const QString folder = testsupport::home() + "/nopermissions";
+        QDir(folder).removeRecursively();
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + "/replaced.jpg", "old contents");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_PRELOAD", TESSARIN_LINKLESS_SHIM);
+        environment.insert("TESSARIN_SHIM_REFUSE", "fchmod");
+        environment.insert("TESSARIN_SHIM_LOG", folder + "/refused");
+        environment.insert("TESSARIN_TEST_EXPORT_FOLDER", folder);
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {"exportInASecondProcess"});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, child.readAllStandardOutput().constData());
+        verifySamePixels(platform::readPicture(folder + "/new.png"), sample());
+        QCOMPARE(platform::readPictureSize(folder + "/replaced.jpg"), sample().size());
+        QCOMPARE(folderEntries(folder), (QStringList{"new.png", "refused", "replaced.jpg"}));
+        // Each export's own fchmod was refused (the test program's start may refuse more).
+        QCOMPARE(QString::fromUtf8(fileBytes(folder + "/refused")).split('\n').count("fchmod"), 2);
+    }
+    // The exports of the test above, in a process of its own.
+    void exportInASecondProcess()
+    {
+        const QString folder = qEnvironmentVariable("TESSARIN_TEST_EXPORT_FOLDER");
+        if (folder.isEmpty())
+            QSKIP("only run by exportsWhereNoPermissionsCanBeSet");
+        QString error;
+        QVERIFY2(platform::exportPicture(sample(), ExportFormat::Png, folder + "/new.png", 1024, {}, &error), qPrintable(error));
+        QVERIFY2(platform::exportPicture(sample(), ExportFormat::Jpeg, folder + "/replaced.jpg", 1024, {}, &error), qPrintable(error));
     }
 
     void neverWritesOverTheSource_data()

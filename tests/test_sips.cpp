@@ -51,9 +51,11 @@ struct FullRun {
     QByteArray out, err;
 };
 
-FullRun sipsFull(const QStringList& arguments, const QString& workingDirectory = {})
+FullRun sipsFull(const QStringList& arguments, const QString& workingDirectory = {},
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setProgram(sipsPath());
     process.setArguments(arguments);
     process.setStandardInputFile(QProcess::nullDevice());
@@ -519,6 +521,26 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.isEmpty());
         QVERIFY(run.err.isEmpty());
+    }
+
+    // FAT through FUSE refuses fchmod with ENOSYS: that file system has no permissions to
+    // set, and the output is written all the same, new or replacing a file.
+    void writesWhereNoPermissionsCanBeSet()
+    {
+        const QString folder = freshFolder(), log = folder + "/refused";
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_PRELOAD", TESSARIN_LINKLESS_SHIM);
+        environment.insert("TESSARIN_SHIM_REFUSE", "fchmod");
+        environment.insert("TESSARIN_SHIM_LOG", log);
+        QVERIFY(QImage(3, 3, QImage::Format_RGB32).save(folder + "/replaced.png"));
+        for (const QString& name : {"new.png", "replaced.png"}) {
+            const FullRun run = sipsFull({"-s", "format", "png", markerPng, "--out", folder + "/" + name}, {}, environment);
+            QVERIFY(run.finished);
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(readBack(folder + "/" + name, "png").size(), QSize(40, 20));
+        }
+        QCOMPARE(entries(folder), (QStringList{"new.png", "refused", "replaced.png"}));
+        QCOMPARE(fileBytes(log), QByteArray("fchmod\nfchmod\n"));
     }
 
     void formats_data()

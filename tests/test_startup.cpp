@@ -10,8 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSysInfo>
+#include <QUrl>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -60,6 +65,12 @@ QString settingsCount(const QString& file)
 QStringList refusedCalls(const QString& log)
 {
     return QString::fromUtf8(readAll(log)).split('\n', Qt::SkipEmptyParts);
+}
+
+// This host's name as the database build files carry it.
+QString hostInName()
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
 }
 
 } // namespace
@@ -180,6 +191,9 @@ private slots:
         QTest::addColumn<QByteArray>("contents");   // empty: made with another key
         QTest::newRow("another key") << QByteArray();
         QTest::newRow("not a database") << QByteArray(4096, '\x5a');
+        // Not what a start's copy cut short leaves (see aCopyThatAStartNeverFinishedIsRemoved).
+        QTest::newRow("one page of zeros") << QByteArray(1024, '\0');
+        QTest::newRow("a header, then zeros") << QByteArray("SQLite format 3", 16) + QByteArray(4080, '\0');
     }
     void aDatabaseThatDoesNotOpenStopsStartUp()
     {
@@ -286,66 +300,112 @@ private slots:
     }
 
     // A first start that ended while building (killed, or the machine went down) leaves its
-    // build files, named by its process: the next start removes them, and only them.
+    // build files, named by its host and process, in the data folder or in a folder of its
+    // own in the temporary folder: the next start on that host removes them, and only them.
+    // A process that is gone here may still run on another host that shares the home.
     void whatAGoneFirstStartLeftIsRemoved()
     {
+        const QByteArray savedTemp = qgetenv("TMPDIR");
+        const auto restoreTemp = qScopeGuard([&] {
+            if (savedTemp.isNull())
+                qunsetenv("TMPDIR");
+            else
+                qputenv("TMPDIR", savedTemp);
+        });
+        const QString temp = home() + "/tmp";
+        QVERIFY(QDir().mkpath(temp));
+        qputenv("TMPDIR", QFile::encodeName(temp));
         QProcess gone;
         gone.start("/bin/true");
         QVERIFY(gone.waitForStarted(60000));
-        const qint64 dead = gone.processId();
+        const QString dead = QString::number(gone.processId());
         QVERIFY(gone.waitForFinished(60000));
         QVERIFY(QDir().mkpath(dataFolder()));
-        const QString base = dataFolder() + "/Tessarin.new-";
-        const QStringList left{base + QString::number(dead) + "-0123abcd", base + QString::number(dead) + "-0123abcd-journal"};
-        const QStringList kept{base + QString::number(QCoreApplication::applicationPid()) + "-89abcdef",
-                               base + "1-89abcdef", dataFolder() + "/Tessarin.new-notes"};
-        for (const QString& file : left + kept)
+        const QString base = dataFolder() + "/Tessarin.new-", here = base + hostInName() + "-";
+        const QString elsewhere = base + "another-host.example-";
+        QVERIFY(hostInName() != "another-host.example");
+        const QStringList left{here + dead + "-0123abcd", here + dead + "-0123abcd-journal"};
+        const QStringList kept{here + QString::number(QCoreApplication::applicationPid()) + "-89abcdef",
+                               here + "1-89abcdef", elsewhere + dead + "-0123abcd", elsewhere + dead + "-0123abcd-journal",
+                               base + dead + "-0123abcd", dataFolder() + "/Tessarin.new-notes"};
+        // In the temporary folder, only folders hold builds, and only the database's files.
+        const QString tempHere = temp + "/Tessarin.new-" + hostInName() + "-";
+        const QStringList leftInTemp{tempHere + dead + "-0123abcd/Tessarin", tempHere + dead + "-0123abcd/Tessarin-journal"};
+        const QStringList keptInTemp{tempHere + dead + "-4567abcd/notes", tempHere + dead + "-89abcdef",
+                                     tempHere + QString::number(QCoreApplication::applicationPid()) + "-0123abcd/Tessarin",
+                                     temp + "/Tessarin.new-another-host.example-" + dead + "-0123abcd/Tessarin"};
+        for (const QString& file : leftInTemp + keptInTemp)
+            QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        for (const QString& file : left + kept + leftInTemp + keptInTemp + QStringList{tempHere + dead + "-4567abcd/Tessarin"})
             writeAll(file, "half built");
         App* app = startApplication();
         QVERIFY(app->myDB2->isOpen());
-        for (const QString& file : left)
+        for (const QString& file : left + leftInTemp)
             QVERIFY2(!QFile::exists(file), qPrintable(file));
-        for (const QString& file : kept)
+        QVERIFY(!QFileInfo::exists(tempHere + dead + "-0123abcd"));
+        QVERIFY(!QFile::exists(tempHere + dead + "-4567abcd/Tessarin"));
+        for (const QString& file : kept + keptInTemp)
             QVERIFY2(QFile::exists(file), qPrintable(file));
     }
 
-    // Two first starts at once, in two processes on one data folder: one whole database,
-    // and each instance runs on it (or says clearly that it cannot), however the data
-    // folder's file system puts it in place.
-    void twoFirstStartsAtOnce_data()
+    // First starts at once, in processes of their own on one data folder: one whole
+    // database, and each instance runs on it (or says clearly that it cannot), however the
+    // data folder's file system puts it in place, and where it has no permissions to set
+    // (FAT through FUSE refuses fchmod with ENOSYS).
+    void firstStartsAtOnce_data()
     {
         QTest::addColumn<QString>("refuse");
-        QTest::newRow("links") << "";
-        QTest::newRow("no links") << "link";
-        QTest::newRow("no links, no rename flags") << "link renameat2";
+        QTest::addColumn<int>("starts");
+        QTest::newRow("links, two") << "" << 2;
+        QTest::newRow("no links, two") << "link" << 2;
+        QTest::newRow("no links, no rename flags, two") << "link renameat2" << 2;
+        const QString fat = "link renameat2 fchmod";
+        // fusefat: what is read back from a build just written is zeros; the build then goes
+        // to the temporary folder, on another file system.
+        const QString fusefat = "stale-reads exdev fchmod";
+        QTest::newRow("builds read back zeros, two") << "stale-reads" << 2;
+        for (int starts : {1, 2, 3}) {
+            const QByteArray count = QByteArray::number(starts);
+            QTest::newRow("no permissions, " + count) << "fchmod" << starts;
+            QTest::newRow("no permissions, no links, no rename flags, " + count) << fat << starts;
+            QTest::newRow("builds read back zeros, temporary folder elsewhere, " + count) << fusefat << starts;
+        }
     }
-    void twoFirstStartsAtOnce()
+    void firstStartsAtOnce()
     {
         QFETCH(QString, refuse);
+        QFETCH(int, starts);
         const QString shared = home() + "/shared";
         for (int trial = 0; trial < 5; ++trial) {
             QDir(shared).removeRecursively();
-            QVERIFY(QDir().mkpath(shared + "/.local/share"));
-            const QProcessEnvironment environment = startEnvironment(shared + "/.local/share", refuse, shared + "/refused");
-            QProcess first, second;
-            for (QProcess* p : {&first, &second}) {
-                p->setProcessEnvironment(environment);
-                p->start(QCoreApplication::applicationFilePath(), {"startInASecondProcess"});
+            QVERIFY(QDir().mkpath(shared + "/.local/share") && QDir().mkpath(shared + "/tmp"));
+            const QString folder = shared + "/.local/share/Tessarin";
+            QProcessEnvironment environment = startEnvironment(shared + "/.local/share", refuse, shared + "/refused");
+            environment.insert("TESSARIN_SHIM_TARGET", folder + "/Tessarin");
+            environment.insert("TMPDIR", shared + "/tmp");
+            std::vector<std::unique_ptr<QProcess>> processes;
+            for (int i = 0; i < starts; ++i) {
+                processes.push_back(std::make_unique<QProcess>());
+                processes.back()->setProcessEnvironment(environment);
+                processes.back()->start(QCoreApplication::applicationFilePath(), {"startInASecondProcess"});
             }
-            for (QProcess* p : {&first, &second}) {
+            for (const auto& p : processes) {
                 QVERIFY(p->waitForFinished(60000));
                 const QByteArray out = p->readAllStandardOutput();
                 // The whole line: "refused without one clear message" is no clear refusal.
                 QVERIFY2(out.contains("instance: running\n") || out.contains("instance: refused\n"), out.constData());
             }
-            const QString folder = shared + "/.local/share/Tessarin";
             QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
+            QCOMPARE(QDir(shared + "/tmp").entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList());
             QCOMPARE(settingsCount(folder + "/Tessarin"), QString("26"));
             // The start that put its database in place went the way asked (the other may
             // have found it whole).
             const QStringList calls = refusedCalls(shared + "/refused");
             QCOMPARE(calls.contains("link"), refuse.contains("link"));
             QCOMPARE(calls.contains("renameat2 RENAME_NOREPLACE"), refuse.contains("renameat2"));
+            QCOMPARE(calls.contains("fchmod"), refuse.contains("fchmod"));
+            QCOMPARE(calls.contains("read zeros"), refuse.contains("stale-reads"));
+            QCOMPARE(calls.contains("link across"), refuse.contains("exdev"));
         }
     }
 
@@ -450,6 +510,44 @@ private slots:
         QCOMPARE(refusedCalls(shared + "/refused"), QStringList());   // it built nothing
         QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
         QCOMPARE(readAll(file), database);
+    }
+
+    // A first start killed while it copied its database into place leaves a file whose
+    // first page was never written: the next start removes it, as it does the killed
+    // start's build files, and runs on a database of its own.
+    void aCopyThatAStartNeverFinishedIsRemoved_data()
+    {
+        QTest::addColumn<QString>("refuse");   // what the next start's file system refuses
+        QTest::newRow("next start with links") << "";
+        QTest::newRow("next start without links or rename flags") << "link renameat2";
+    }
+    void aCopyThatAStartNeverFinishedIsRemoved()
+    {
+        QFETCH(QString, refuse);
+        const QString shared = home() + "/shared";
+        QDir(shared).removeRecursively();
+        QVERIFY(QDir().mkpath(shared + "/.local/share"));
+        const QString folder = shared + "/.local/share/Tessarin", file = folder + "/Tessarin";
+        QProcessEnvironment environment = startEnvironment(shared + "/.local/share", "link renameat2 kill-at-fsync", shared + "/refused");
+        environment.insert("TESSARIN_SHIM_TARGET", file);
+        QProcess killed;
+        killed.setProcessEnvironment(environment);
+        killed.start(QCoreApplication::applicationFilePath(), {"startInASecondProcess"});
+        QVERIFY(killed.waitForFinished(60000));
+        QCOMPARE(killed.exitStatus(), QProcess::CrashExit);
+        const QByteArray partial = readAll(file);
+        QVERIFY(partial.size() > 1024);
+        QCOMPARE(partial.left(1024), QByteArray(1024, '\0'));
+        QCOMPARE(QDir(folder).entryList({"Tessarin.new-*"}, QDir::Files | QDir::Hidden).size(), 1);
+
+        QProcess next;
+        next.setProcessEnvironment(startEnvironment(shared + "/.local/share", refuse, shared + "/refused"));
+        next.start(QCoreApplication::applicationFilePath(), {"startInASecondProcess"});
+        QVERIFY(next.waitForFinished(60000));
+        const QByteArray out = next.readAllStandardOutput();
+        QVERIFY2(out.contains("instance: running\n"), out.constData());
+        QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden), QStringList{"Tessarin"});
+        QCOMPARE(settingsCount(file), QString("26"));
     }
 
     // A start in a process of its own, for the tests above: what came of it, and what it said.

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace {
 App* theApp = nullptr;
 }
@@ -62,16 +64,21 @@ void App::Event_Open()
 
     removeGoneBuilds();
     platform::DroppedFiles::removeGoneRuns();
-    waitForPlacing();
     myDB2 = std::make_unique<platform::Database>();
     myDB2->setEncryptionKey(platform::Config::databaseKey());
     myDB2->setDatabaseFile(QDir(dFdr).filePath(AppFolder));
     myDB2->setAutoCommit(true);
 
+    // Held until connected, so that no start changes the file in between.
+    const int held = holdPlacedDatabase();
     // An empty file holds nothing to keep: it is made afresh like a missing one.
-    if (myDB2->fileExists() && !myDB2->fileIsEmpty()) {
-        // A database without the settings table can't serve a Save or a Load.
-        if (!myDB2->connect() || !myDB2->select(QStringLiteral("SELECT count(*) FROM Settingz"))) {
+    const bool found = myDB2->fileExists() && !myDB2->fileIsEmpty();
+    // A database without the settings table can't serve a Save or a Load.
+    const bool connected = found && myDB2->connect() && myDB2->select(QStringLiteral("SELECT count(*) FROM Settingz"));
+    if (held >= 0)
+        ::close(held);
+    if (found) {
+        if (!connected) {
             DisplayDatabaseError2(false);
             quit(1);
             return;
@@ -99,7 +106,8 @@ QString App::prepareDataFolder()
     dFdr2 = QDir(dFdr).filePath(QStringLiteral("Preferences.txt"));
     if (!QFile::exists(dFdr2)) {
         QFile file(dFdr2);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        // Another first start at once may have made it meanwhile.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && !QFile::exists(dFdr2))
             return QStringLiteral("Tessarin cannot create its preferences file.\n\n")
                 + QDir::toNativeSeparators(dFdr2) + QStringLiteral("\n\n") + file.errorString();
     }

@@ -46,8 +46,10 @@ private:
     void CreateDatabaseFile2();
     // Removes what first starts that ended while building left in the data folder.
     void removeGoneBuilds() const;
-    // Waits while another first start copies its database into place (see putInPlace).
-    void waitForPlacing() const;
+    // The database file at its name, shared-locked once no start copies into it (see
+    // putInPlace), for the caller to connect to and then close; -1 when there is none. A
+    // copy that a start never finished is removed first.
+    int holdPlacedDatabase() const;
     // The message for what could not be made, or "" when the folder and file are there.
     QString prepareDataFolder();
     bool checkDatabaseKey();

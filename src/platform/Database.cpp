@@ -1,5 +1,7 @@
 #include "platform/Database.h"
 
+#include "platform/FileModes.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QFile>
@@ -138,7 +140,7 @@ bool Database::create()
         return false;
     }
     // The umask may have taken bits from the mode above, even the owner's write bit.
-    const bool modeSet = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    const bool modeSet = makeOwnerOnly(fd);
     const int modeErrno = errno;
     ::close(fd);
     if (!modeSet) {

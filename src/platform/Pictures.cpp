@@ -1,6 +1,7 @@
 #include "platform/Pictures.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/FileModes.h"
 #include "platform/FileWrites.h"
 #include "platform/ImageFormats.h"
 #include "platform/ImageInfo.h"
@@ -467,7 +468,7 @@ public:
         mode_t mode = 0666 & ~currentUmask();
         if (::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
             mode = existing.st_mode & 0777;
-        if (::fchmod(handle(), mode) != 0)
+        if (!setFileMode(handle(), mode))
             return keepSystemReason(errno);
         const QByteArray temp = QFile::encodeName(fileName());
         close();

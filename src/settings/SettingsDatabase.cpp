@@ -3,16 +3,21 @@
 #include "app/App.h"
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
+#include "platform/FileModes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -81,28 +86,74 @@ bool buildDatabase(const QString& path, const QString& key)
     return true;
 }
 
-// A name in the data folder that no other instance builds under.
+// This host's name as a part of a file name: bytes other than letters, digits and "-._~"
+// percent-encoded, so it never holds a "/" and two hosts never share one.
+QString hostInName()
+{
+    static const QString host = QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    return host;
+}
+
+// A name in the data folder that no other instance builds under, on this host or another
+// that shares the folder.
 QString buildingName(const QString& file)
 {
-    return file + QStringLiteral(".new-%1-%2")
+    return file + QStringLiteral(".new-%1-%2-%3")
+                      .arg(hostInName())
                       .arg(QCoreApplication::applicationPid())
                       .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
 }
+
+// A folder of this process's own (0700) in the temporary folder, named as a build in the
+// data folder is, to build `name` in where the data folder's file system fails the build;
+// "" when none can be made.
+QString privateBuildFolder(const QString& name)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString folder = buildingName(QDir(QDir::tempPath()).filePath(name));
+        if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) == 0)
+            return folder;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+// Removes a build folder made by privateBuildFolder: the database `name` and its journals
+// in it, then the folder, and only if this user owns it.
+void removeBuildFolder(const QString& folder, const QString& name)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid()) {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            ::unlinkat(fd, QFile::encodeName(name + QLatin1String(suffix)).constData(), 0);
+        ::rmdir(path.constData());
+    }
+    ::close(fd);
+}
+
+// SQLCipher's page size. A copy writes the database's first page last (see copyInto).
+constexpr qint64 kFirstPage = 1024;
 
 // What is at the database's name after putInPlace: nothing usable, a database this
 // instance made (it may remove it), or one that stays whoever filled it.
 enum class Placed { No, Made, Kept };
 
-// link() where the file system has no hard links (exFAT, vfat, some network mounts).
+// link() where the file system has no hard links (exFAT, vfat, some network mounts), or
+// the build is on another one (see privateBuildFolder).
 bool noHardLinks(int error)
 {
-    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV;
 }
 
-// renameat2() with a flag the file system does not take.
+// renameat2() with a flag the file system does not take, or from another file system.
 bool noRenameFlags(int error)
 {
-    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EXDEV;
 }
 
 bool sameFile(const struct stat& a, const struct stat& b)
@@ -110,71 +161,102 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The regular file at `path` opened with `flags` and locked with `lock` (flock), or -1.
-// The wait for the lock is the wait for a start that copies its database into it.
-int openLocked(const QByteArray& path, int flags, int lock)
+// flock() that waits: the wait for a start that copies its database into the file.
+bool lock(int fd, int how)
 {
-    struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    const int fd = ::open(path.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
     int locked;
-    while ((locked = ::flock(fd, lock)) != 0 && errno == EINTR) {
+    while ((locked = ::flock(fd, how)) != 0 && errno == EINTR) {
     }
-    if (locked != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return locked == 0;
 }
 
-// The file at the database's name, locked exclusively and still at the name, or -1.
-// Only the holder of that lock changes what the name holds, so the name is looked at
-// again once the lock is had: what a start waited for may have given way meanwhile.
-int lockedAtName(const QByteArray& to, struct stat& held)
+// Whether the regular file open at `fd` is still the one at `path`, described in `held`.
+bool stillAtName(int fd, const QByteArray& path, struct stat& held)
+{
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::lstat(path.constData(), &named) == 0
+        && sameFile(held, named);
+}
+
+// The regular file at the database's name, opened with `flags`, locked with `how` and
+// still at the name, or -1. Only the holder of the exclusive lock changes what the name
+// holds, so the name is looked at again once the lock is had: what a start waited for
+// may have given way meanwhile.
+int lockedAtName(const QByteArray& to, int flags, int how, struct stat& held)
 {
     for (int look = 0; look < 4; ++look) {
-        const int fd = openLocked(to, O_RDWR, LOCK_EX);
-        struct stat named {};
+        struct stat st {};
+        if (::lstat(to.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            return -1;
+        const int fd = ::open(to.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return -1;
-        if (::fstat(fd, &held) == 0 && ::lstat(to.constData(), &named) == 0 && sameFile(held, named))
+        if (lock(fd, how) && stillAtName(fd, to, held))
             return fd;
         ::close(fd);
     }
     return -1;
 }
 
-// Writes the built database into the empty file open at `fd`, owner-only and synced.
-bool copyInto(int fd, const QString& built)
+// A copy that never ended: bytes past the first page, and that page never written. Every
+// SQLite file starts with its header text and every SQLCipher file with its random salt,
+// so no database is ever taken for one.
+bool isUnfinishedCopy(int fd, const struct stat& held)
 {
-    QFile source(built), target;
-    if (!source.open(QIODevice::ReadOnly)
-        || !target.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+    if (held.st_size <= kFirstPage)
         return false;
-    const QByteArray bytes = source.readAll();
-    return !bytes.isEmpty() && source.error() == QFileDevice::NoError && target.write(bytes) == bytes.size()
-        && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && ::fsync(fd) == 0;
+    char first[kFirstPage];
+    return ::pread(fd, first, sizeof first, 0) == ssize_t(sizeof first)
+        && std::all_of(std::begin(first), std::end(first), [](char c) { return c == 0; });
 }
 
-// The file at the name, which this instance made empty (`made`) or found there, is
-// locked: a database in it stays and is the one to connect to. An empty one found there
-// is swapped with the build where the file system can; else the build is copied into
-// the empty file. A failed copy leaves things as found: the file this instance made
-// goes, a file it found is emptied again.
-Placed settleAtName(const QString& built, const QByteArray& from, const QByteArray& to,
-                    const struct stat* made)
+bool writeAt(int fd, const QByteArray& bytes, qint64 offset)
 {
-    struct stat held {};
-    const int fd = lockedAtName(to, held);
-    if (fd < 0)
-        return Placed::No;
-    const bool ours = made && sameFile(held, *made);
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Writes the built database into the empty file open at `fd`, owner-only and synced. Its
+// first page goes last, once the rest is on the disk: a copy cut short (the start killed,
+// the computer down) is known by that page missing, and removed by the next start.
+bool copyInto(int fd, const QString& built)
+{
+    QFile source(built);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = source.readAll();
+    if (bytes.size() <= kFirstPage || source.error() != QFileDevice::NoError || !platform::makeOwnerOnly(fd)
+        || !writeAt(fd, bytes.mid(kFirstPage), kFirstPage) || ::fsync(fd) != 0)
+        return false;
+    // Through an open of its own, never by name: fusefat loses a write to a file's first
+    // cluster made through the descriptor that wrote past it.
+    const int again = ::open(("/proc/self/fd/" + QByteArray::number(fd)).constData(), O_WRONLY | O_CLOEXEC);
+    const int first = again >= 0 ? again : fd;
+    const bool written = writeAt(first, bytes.left(kFirstPage), 0) && ::fsync(first) == 0;
+    if (again >= 0)
+        ::close(again);
+    return written;
+}
+
+// The file at the name, which this instance made empty (`ours`) or found there, is open
+// at `fd`, exclusively locked (`held` describes it): a database in it stays and is the one
+// to connect to. An empty one found there is swapped with the build where the file system
+// can; else the build is copied into the empty file. A failed copy leaves things as
+// found: the file this instance made goes, a file it found is emptied again.
+Placed settleAtName(const QString& built, const QByteArray& from, const QByteArray& to, int fd,
+                    const struct stat& held, bool ours)
+{
     Placed placed = Placed::Kept;
     if (held.st_size > 0) {
-        // Filled under the lock, whole: never replaced.
+        // Filled under the lock: never replaced.
     } else if (!ours && ::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) == 0) {
         // Swapped, not renamed over, so that a database that took the empty file's place
         // an instant ago is seen and put back.
@@ -198,58 +280,87 @@ Placed settleAtName(const QString& built, const QByteArray& from, const QByteArr
     return placed;
 }
 
+// What another start put at the name meanwhile, settled once no start copies into it.
+Placed settleFound(const QString& built, const QByteArray& from, const QByteArray& to)
+{
+    struct stat held {};
+    const int fd = lockedAtName(to, O_RDWR, LOCK_EX, held);
+    return fd < 0 ? Placed::No : settleAtName(built, from, to, fd, held, false);
+}
+
 // Puts the database built at `built` at `file` without ever replacing a database that
 // another instance put there meanwhile: that one stays, and is the one to connect to.
 // Only an empty file left at the name is replaced or filled. Where the file system has
 // neither hard links nor renameat2's flags, the database is copied into a file made at
-// the name, locked until it is whole.
+// the name, locked from the moment it is made until it is whole.
 Placed putInPlace(const QString& built, const QString& file)
 {
     const QByteArray from = QFile::encodeName(built), to = QFile::encodeName(file);
     if (::link(from.constData(), to.constData()) == 0)
         return Placed::Made;
     if (errno == EEXIST)
-        return settleAtName(built, from, to, nullptr);
+        return settleFound(built, from, to);
     if (!noHardLinks(errno))
         return Placed::No;
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return Placed::Made;
     if (errno == EEXIST)
-        return settleAtName(built, from, to, nullptr);
+        return settleFound(built, from, to);
     if (!noRenameFlags(errno))
         return Placed::No;
-    const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(to.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
-        return errno == EEXIST ? settleAtName(built, from, to, nullptr) : Placed::No;
-    struct stat made {};
-    ::fstat(fd, &made);
+        return errno == EEXIST ? settleFound(built, from, to) : Placed::No;
+    // A start that reaches the file before this lock finds it empty, and builds its own.
+    struct stat held {};
+    if (lock(fd, LOCK_EX) && stillAtName(fd, to, held))
+        return settleAtName(built, from, to, fd, held, true);
     ::close(fd);
-    return settleAtName(built, from, to, &made);
+    return settleFound(built, from, to);
 }
 
 } // namespace
 
 void App::removeGoneBuilds() const
 {
-    // Each build's files name the process that made them (see buildingName): a process
-    // that is gone left them; one that still runs, or whose state this user cannot see,
-    // may still be building.
-    static const QRegularExpression built(QStringLiteral("^%1\\.new-(\\d{1,9})-[0-9a-f]{8}(-journal|-wal|-shm)?$")
+    // Each build's files name the host and process that made them (see buildingName): a
+    // process of this host that is gone left them; one that still runs, or whose state
+    // this user cannot see, may still be building, and so may any process of another host.
+    static const QRegularExpression built(QStringLiteral("^%1\\.new-(.*)-(\\d{1,9})-[0-9a-f]{8}(-journal|-wal|-shm)?$")
                                               .arg(QRegularExpression::escape(AppFolder)));
-    const QDir folder(dFdr);
-    for (const QString& name : folder.entryList({AppFolder + QStringLiteral(".new-*")}, QDir::Files | QDir::Hidden)) {
+    const auto leftByGoneBuild = [this](const QString& name, bool journals) {
         const QRegularExpressionMatch match = built.match(name);
-        const pid_t builder = match.hasMatch() ? pid_t(match.captured(1).toInt()) : 0;
-        if (builder > 0 && builder != ::getpid() && ::kill(builder, 0) != 0 && errno == ESRCH)
+        const bool here = match.hasMatch() && match.captured(1) == hostInName() && (journals || match.captured(3).isEmpty());
+        const pid_t builder = here ? pid_t(match.captured(2).toInt()) : 0;
+        return builder > 0 && builder != ::getpid() && ::kill(builder, 0) != 0 && errno == ESRCH;
+    };
+    const QStringList names{AppFolder + QStringLiteral(".new-*")};
+    const QDir folder(dFdr), temp(QDir::tempPath());
+    for (const QString& name : folder.entryList(names, QDir::Files | QDir::Hidden))
+        if (leftByGoneBuild(name, true))
             QFile::remove(folder.filePath(name));
-    }
+    for (const QString& name : temp.entryList(names, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        if (leftByGoneBuild(name, false))
+            removeBuildFolder(temp.filePath(name), AppFolder);
 }
 
-void App::waitForPlacing() const
+int App::holdPlacedDatabase() const
 {
-    const int fd = openLocked(QFile::encodeName(QDir(dFdr).filePath(AppFolder)), O_RDONLY, LOCK_SH);
-    if (fd >= 0)
+    const QByteArray name = QFile::encodeName(QDir(dFdr).filePath(AppFolder));
+    for (int look = 0; look < 4; ++look) {
+        struct stat held {};
+        const int fd = lockedAtName(name, O_RDONLY, LOCK_SH, held);
+        if (fd < 0 || !isUnfinishedCopy(fd, held))
+            return fd;
         ::close(fd);
+        // Removed under the exclusive lock, and only if it is still what was found.
+        const int unfinished = lockedAtName(name, O_RDONLY, LOCK_EX, held);
+        if (unfinished >= 0 && isUnfinishedCopy(unfinished, held))
+            ::unlink(name.constData());
+        if (unfinished >= 0)
+            ::close(unfinished);
+    }
+    return -1;
 }
 
 void App::CreateDatabaseFile2()
@@ -262,9 +373,21 @@ void App::CreateDatabaseFile2()
 
     // Two first starts at once each build their own, and the first put in place wins.
     const QString building = buildingName(file);
-    const bool built = !key.isEmpty() && buildDatabase(building, key);
-    const Placed placed = built ? putInPlace(building, file) : Placed::No;
+    bool built = !key.isEmpty() && buildDatabase(building, key);
+    QString from = building, buildFolder;
+    if (!built && !key.isEmpty()) {
+        // Some file systems fail the build where a copy of a database works: fusefat
+        // reads zeros back from a file just written until it is reopened. There, the
+        // build is made in a folder of this process's own and copied into place.
+        QFile::remove(building);
+        buildFolder = privateBuildFolder(AppFolder);
+        from = QDir(buildFolder).filePath(AppFolder);
+        built = !buildFolder.isEmpty() && buildDatabase(from, key);
+    }
+    const Placed placed = built ? putInPlace(from, file) : Placed::No;
     QFile::remove(building);
+    if (!buildFolder.isEmpty())
+        removeBuildFolder(buildFolder, AppFolder);
     const bool made = placed != Placed::No && myDB2->connect();
     if (!made) {
         // Only what this instance made goes: never another instance's database.

@@ -2,8 +2,14 @@
 // file system without hard links (exFAT, vfat, some network mounts), and the calls the
 // test names fail as such a file system fails them:
 //   TESSARIN_SHIM_REFUSE  the calls refused, among "link" (link, linkat: EPERM),
-//                         "renameat2" (renameat2 with flags: EINVAL) and "fsync" (fsync
-//                         of the file at TESSARIN_SHIM_TARGET: EIO)
+//                         "renameat2" (renameat2 with flags: EINVAL), "fchmod" (fchmod,
+//                         fchmodat, chmod: ENOSYS, as FAT through FUSE) and "fsync" (fsync
+//                         of the file at TESSARIN_SHIM_TARGET: EIO); or "kill-at-fsync":
+//                         that fsync ends the process with SIGKILL, as if killed there;
+//                         "exdev": link, linkat and renameat2 between two folders fail
+//                         with EXDEV, as if the folders were on two file systems;
+//                         "stale-reads": reads of a file named TESSARIN_SHIM_TARGET + ".new-"
+//                         + anything give zeros, as fusefat reads back a file just written
 //   TESSARIN_SHIM_LOG     a file each refused call adds a line to, so a test knows its
 //                         calls came this way
 //   TESSARIN_SHIM_PLANT   bytes put at TESSARIN_SHIM_TARGET (a new file, 0644 as one made
@@ -12,8 +18,11 @@
 // Calls not refused go to the C library's own functions.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 #include <cstdio>
@@ -92,6 +101,46 @@ bool isTarget(int fd)
         && open.st_ino == named.st_ino;
 }
 
+std::string folderOf(int at, const char* path)
+{
+    std::string full = path;
+    if (full.empty() || full[0] != '/') {
+        char base[PATH_MAX] = {};
+        const std::string link = at == AT_FDCWD ? "/proc/self/cwd" : "/proc/self/fd/" + std::to_string(at);
+        const ssize_t n = ::readlink(link.c_str(), base, sizeof base - 1);
+        full = std::string(base, size_t(n > 0 ? n : 0)) + "/" + full;
+    }
+    return full.substr(0, full.rfind('/'));
+}
+
+// Whether "exdev" refuses a call from `from` to `to`: they are in two folders.
+bool acrossFolders(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    return refused("exdev") && folderOf(fromFolder, from) != folderOf(toFolder, to);
+}
+
+// Whether "stale-reads" zeroes what is read from `fd`: a build file next to the target.
+bool readsStale(int fd)
+{
+    const char* target = std::getenv("TESSARIN_SHIM_TARGET");
+    if (!target || !refused("stale-reads"))
+        return false;
+    char path[PATH_MAX] = {};
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path - 1);
+    const std::string building = std::string(target) + ".new-";
+    return n > 0 && std::string(path, size_t(n)).compare(0, building.size(), building) == 0;
+}
+
+ssize_t staleRead(int fd, void* buffer, ssize_t read)
+{
+    if (read > 0 && readsStale(fd)) {
+        std::memset(buffer, 0, size_t(read));
+        const int saved = errno;
+        refuse("read zeros", saved);
+    }
+    return read;
+}
+
 std::string renameFlags(unsigned int flags)
 {
     if (flags == RENAME_NOREPLACE)
@@ -108,6 +157,8 @@ extern "C" {
 int link(const char* from, const char* to)
 {
     plant(to);
+    if (acrossFolders(AT_FDCWD, from, AT_FDCWD, to))
+        return refuse("link across", EXDEV);
     if (refused("link"))
         return refuse("link", EPERM);
     static const auto real = next<int (*)(const char*, const char*)>("link");
@@ -116,6 +167,8 @@ int link(const char* from, const char* to)
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
 {
+    if (acrossFolders(fromFolder, from, toFolder, to))
+        return refuse("linkat across", EXDEV);
     if (refused("link"))
         return refuse("linkat", EPERM);
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
@@ -124,18 +177,64 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
 {
+    if (acrossFolders(fromFolder, from, toFolder, to))
+        return refuse("renameat2 " + renameFlags(flags) + " across", EXDEV);
     if (flags != 0 && refused("renameat2"))
         return refuse("renameat2 " + renameFlags(flags), EINVAL);
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     return real(fromFolder, from, toFolder, to, flags);
 }
 
+int fchmod(int fd, mode_t mode)
+{
+    if (refused("fchmod"))
+        return refuse("fchmod", ENOSYS);
+    static const auto real = next<int (*)(int, mode_t)>("fchmod");
+    return real(fd, mode);
+}
+
+int fchmodat(int folder, const char* path, mode_t mode, int flags)
+{
+    if (refused("fchmod"))
+        return refuse("fchmodat", ENOSYS);
+    static const auto real = next<int (*)(int, const char*, mode_t, int)>("fchmodat");
+    return real(folder, path, mode, flags);
+}
+
+int chmod(const char* path, mode_t mode)
+{
+    if (refused("fchmod"))
+        return refuse("chmod", ENOSYS);
+    static const auto real = next<int (*)(const char*, mode_t)>("chmod");
+    return real(path, mode);
+}
+
 int fsync(int fd)
 {
+    if (refused("kill-at-fsync") && isTarget(fd))
+        ::kill(::getpid(), SIGKILL);
     if (refused("fsync") && isTarget(fd))
         return refuse("fsync", EIO);
     static const auto real = next<int (*)(int)>("fsync");
     return real(fd);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return staleRead(fd, buffer, real(fd, buffer, size, offset));
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset)
+{
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off64_t)>("pread64");
+    return staleRead(fd, buffer, real(fd, buffer, size, offset));
+}
+
+ssize_t read(int fd, void* buffer, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    return staleRead(fd, buffer, real(fd, buffer, size));
 }
 
 } // extern "C"

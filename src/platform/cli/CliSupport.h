@@ -6,6 +6,7 @@
 // Paths are taken as the bytes the caller was given (argv), never through a shell and
 // never through any library's file-name syntax.
 
+#include "platform/FileModes.h"
 #include "platform/SameFile.h"
 
 #include <cerrno>
@@ -379,7 +380,7 @@ inline bool writeFileAtomically(const std::string& target, const void* data, siz
             return giveUp(fd, n < 0 ? errno : EIO, "cannot write it: ");
         done += size_t(n);
     }
-    if (::fchmod(fd, mode) != 0)
+    if (!setFileMode(fd, mode))
         return giveUp(fd, errno, "cannot set its permissions: ");
     if (::fsync(fd) != 0)
         return giveUp(fd, errno, "cannot write it: ");
