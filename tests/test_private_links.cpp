@@ -77,7 +77,7 @@ QByteArray insideOf(const QByteArray& link)
 // This computer's name as the app puts it in its folders' names.
 QByteArray hostName()
 {
-    return QSysInfo::machineHostName().left(64).replace(QRegularExpression("[^A-Za-z0-9._-]"), "_").toLatin1();
+    return QUrl::toPercentEncoding(QSysInfo::machineHostName());
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "platform/DroppedFiles.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSysInfo>
 #include <QUrl>
 
 #include <cerrno>
@@ -101,18 +101,6 @@ struct Link {
     QString path;
 };
 
-// This computer's name as it stands in the folder's name: letters, digits, '.', '_' and
-// '-', the rest replaced.
-QString hostName()
-{
-    static const QString name = [] {
-        QString host = QSysInfo::machineHostName().left(64);
-        host.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
-        return host.isEmpty() ? QStringLiteral("_") : host;
-    }();
-    return name;
-}
-
 // The links of this run, each in a numbered folder of its own (two files may give one
 // replaced name), in a folder only the user can enter. The folder is known by what it
 // is, not by its name: a cleaner of old temporary files may take it away, and another
@@ -174,7 +162,7 @@ struct Links {
     bool make()
     {
         QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(
-            QStringLiteral("tessarin-%1-%2-XXXXXX").arg(hostName()).arg(::getpid())));
+            QStringLiteral("tessarin-%1-%2-XXXXXX").arg(Paths::hostInName()).arg(::getpid())));
         if (!::mkdtemp(name.data()))
             return false;
         const int fresh = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -289,7 +277,7 @@ void removeGoneRuns()
 {
     // Named tessarin-<host>-<process>-XXXXXX; before hosts were named, tessarin-<process>-XXXXXX.
     static const QRegularExpression run(
-        QStringLiteral("^tessarin-(?:([A-Za-z0-9._-]{1,64})-)?(\\d{1,9})-[A-Za-z0-9]{6}$"));
+        QStringLiteral("^tessarin-(?:([A-Za-z0-9._~%-]{1,192})-)?(\\d{1,9})-[A-Za-z0-9]{6}$"));
     const int temp = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (temp < 0)
         return;
@@ -297,7 +285,7 @@ void removeGoneRuns()
         // A run that still goes, or whose state this user cannot see, may still use its folder.
         // Whether a process of another computer that shares this folder is gone cannot be told here.
         const QRegularExpressionMatch match = run.match(QString::fromLatin1(name));
-        const bool here = match.hasMatch() && (!match.hasCaptured(1) || match.captured(1) == hostName());
+        const bool here = match.hasMatch() && (!match.hasCaptured(1) || match.captured(1) == Paths::hostInName());
         const pid_t runner = here ? pid_t(match.captured(2).toInt()) : 0;
         if (runner <= 0 || runner == ::getpid() || ::kill(runner, 0) == 0 || errno != ESRCH)
             continue;

@@ -4,14 +4,13 @@
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/FileModes.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSysInfo>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,20 +85,12 @@ bool buildDatabase(const QString& path, const QString& key)
     return true;
 }
 
-// This host's name as a part of a file name: bytes other than letters, digits and "-._~"
-// percent-encoded, so it never holds a "/" and two hosts never share one.
-QString hostInName()
-{
-    static const QString host = QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
-    return host;
-}
-
 // A name in the data folder that no other instance builds under, on this host or another
 // that shares the folder.
 QString buildingName(const QString& file)
 {
     return file + QStringLiteral(".new-%1-%2-%3")
-                      .arg(hostInName())
+                      .arg(platform::Paths::hostInName())
                       .arg(QCoreApplication::applicationPid())
                       .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
 }
@@ -330,7 +321,7 @@ void App::removeGoneBuilds() const
                                               .arg(QRegularExpression::escape(AppFolder)));
     const auto leftByGoneBuild = [this](const QString& name, bool journals) {
         const QRegularExpressionMatch match = built.match(name);
-        const bool here = match.hasMatch() && match.captured(1) == hostInName() && (journals || match.captured(3).isEmpty());
+        const bool here = match.hasMatch() && match.captured(1) == platform::Paths::hostInName() && (journals || match.captured(3).isEmpty());
         const pid_t builder = here ? pid_t(match.captured(2).toInt()) : 0;
         return builder > 0 && builder != ::getpid() && ::kill(builder, 0) != 0 && errno == ESRCH;
     };
