@@ -45,12 +45,8 @@ bool separatedTiff(const QString& path)
 // for its own outputs and for the app's alike.
 bool pngWithOwnGamma(const QString& path)
 {
-    QFile file(path);
-    const uchar* bytes = file.open(QIODevice::ReadOnly) && file.size() > 0 ? file.map(0, file.size()) : nullptr;
-    if (!bytes)
-        return false;
-    const std::string_view data(reinterpret_cast<const char*>(bytes), std::size_t(file.size()));
-    return formats::pngColours(formats::memoryReader(data)).gammaApplies();
+    const MappedFile file(path);
+    return formats::pngColours(formats::memoryReader(file.bytes())).gammaApplies();
 }
 
 } // namespace
