@@ -22,6 +22,7 @@
 #include "mainwindow/Tools.h"
 #include "mainwindow/Window1.h"
 #include "platform/Config.h"
+#include "BenchApp.h"
 #include "platform/Dialogs.h"
 #include "preferences/WindowP.h"
 #include "support/Drops.h"
@@ -62,19 +63,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Nothing to show in a timed run; messages are counted and printed at the end.
-class QuietDialogs : public platform::Dialogs {
-public:
-    void messageBox(const QString& text) override { messages << text; }
-    void beep() override { ++beeps; }
-    void playSound(const QString&) override {}
-    bool openUrl(const QUrl&) override { return true; }
-    bool revealFolder(const QString&) override { return true; }
-    std::optional<QString> chooseFolder(const platform::FolderRequest&) override { return std::nullopt; }
-    QStringList messages;
-    int beeps = 0;
-};
 
 // Smooth light, a few soft shapes and sensor-like noise: compresses like a photograph
 // rather than like a flat drawing.
@@ -420,7 +408,7 @@ const ToolRow& setUpTool(Window1& main, Workload workload, const QString& output
     return tool;
 }
 
-int drop(Workload workload, const QString& sources, const QString& outputs, QuietDialogs& dialogs)
+int drop(Workload workload, const QString& sources, const QString& outputs, bench::QuietDialogs& dialogs)
 {
     platform::Config::setOverride(QStringLiteral("web/update"), QStringLiteral("http://127.0.0.1:9/"));
     Startup::_Startup();
@@ -508,19 +496,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // A throwaway HOME: the app's first start creates its data there, not in the user's.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tessarin-bench-XXXXXX"));
-    const QByteArray h = QFile::encodeName(home.path());
-    qputenv("HOME", h);
-    qputenv("XDG_DATA_HOME", h + "/.local/share");
-    qputenv("XDG_CONFIG_HOME", h + "/.config");
-    qputenv("XDG_CACHE_HOME", h + "/.cache");
-    qputenv("XDG_DESKTOP_DIR", h + "/Desktop");
-    QDir(home.path()).mkpath(QStringLiteral(".local/share"));
-    QDir(home.path()).mkpath(QStringLiteral("Desktop"));
+    const bench::ThrowawayHome home(QStringLiteral("tessarin-bench-XXXXXX"));
 
     QApplication app(argc, argv);
-    QuietDialogs dialogs;
+    bench::QuietDialogs dialogs;
     platform::Dialogs::setInstance(&dialogs);
     const int result = drop(*workload, args[2], args[3], dialogs);
     platform::Dialogs::setInstance(nullptr);

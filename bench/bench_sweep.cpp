@@ -24,6 +24,7 @@
 #include "mainwindow/Tools.h"
 #include "mainwindow/Window1.h"
 #include "platform/Config.h"
+#include "BenchApp.h"
 #include "platform/Dialogs.h"
 #include "preferences/WindowP.h"
 #include "stamp/Window3a.h"
@@ -55,18 +56,6 @@
 #include <unistd.h>
 
 namespace {
-
-class QuietDialogs : public platform::Dialogs {
-public:
-    void messageBox(const QString& text) override { messages << text; }
-    void beep() override { ++beeps; }
-    void playSound(const QString&) override {}
-    bool openUrl(const QUrl&) override { return true; }
-    bool revealFolder(const QString&) override { return true; }
-    std::optional<QString> chooseFolder(const platform::FolderRequest&) override { return std::nullopt; }
-    QStringList messages;
-    int beeps = 0;
-};
 
 QString oneLine(QString text)
 {
@@ -288,7 +277,7 @@ QStringList filesUnder(const QString& folder)
 }
 
 int run(const QString& manifest, const QString& outRoot, const QString& resultsPath, int first, int seconds,
-        QuietDialogs& dialogs)
+        bench::QuietDialogs& dialogs)
 {
     QFile list(manifest);
     if (!list.open(QIODevice::ReadOnly | QIODevice::Text)) {
@@ -403,19 +392,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // A throwaway HOME: the app's first start creates its data there, not in the user's.
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tessarin-sweep-XXXXXX"));
-    const QByteArray h = QFile::encodeName(home.path());
-    qputenv("HOME", h);
-    qputenv("XDG_DATA_HOME", h + "/.local/share");
-    qputenv("XDG_CONFIG_HOME", h + "/.config");
-    qputenv("XDG_CACHE_HOME", h + "/.cache");
-    qputenv("XDG_DESKTOP_DIR", h + "/Desktop");
-    QDir(home.path()).mkpath(QStringLiteral(".local/share"));
-    QDir(home.path()).mkpath(QStringLiteral("Desktop"));
+    const bench::ThrowawayHome home(QStringLiteral("tessarin-sweep-XXXXXX"));
 
     QApplication app(argc, argv);
-    QuietDialogs dialogs;
+    bench::QuietDialogs dialogs;
     platform::Dialogs::setInstance(&dialogs);
     const int result = run(args[1], args[2], args[3], args.size() > 4 ? args[4].toInt() : 0,
                            args.size() > 5 ? args[5].toInt() : 600, dialogs);

@@ -58,9 +58,10 @@ tree_of() {
         mkdir -p "$dir/src"
         git -C "$root" archive "$sha" | tar -x -C "$dir/src"
     fi
-    # The same driver on both sides; copied only when changed, so a built tree stays built.
-    cmp -s "$root/bench/bench_sweep.cpp" "$dir/src/bench/bench_sweep.cpp" \
-        || cp "$root/bench/bench_sweep.cpp" "$dir/src/bench/"
+    # The same driver (and its header) on both sides; copied only when changed, so a built tree stays built.
+    for file in bench_sweep.cpp BenchApp.h; do
+        cmp -s "$root/bench/$file" "$dir/src/bench/$file" || cp "$root/bench/$file" "$dir/src/bench/"
+    done
     grep -q bench_sweep "$dir/src/bench/CMakeLists.txt" \
         || sed -n '/^# The sweep.s driver/,$p' "$root/bench/CMakeLists.txt" >>"$dir/src/bench/CMakeLists.txt"
     [ -e "$dir/build/build.ninja" ] \
