@@ -434,14 +434,16 @@ private slots:
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<QImage>("shows");
+        QTest::addColumn<QString>("named");
         for (const testsupport::PdfCase& c : testsupport::pdfCases())
-            QTest::newRow(qPrintable(c.name)) << c.pdf << c.damaged << c.shows;
+            QTest::newRow(qPrintable(c.name)) << c.pdf << c.damaged << c.shows << c.named;
     }
     void damagedPdfPagesAreNotRead()
     {
         QFETCH(QByteArray, pdf);
         QFETCH(bool, damaged);
         QFETCH(QImage, shows);
+        QFETCH(QString, named);
         QVERIFY(!pdf.isEmpty());
         const QString path = fixtures() + "/" + QTest::currentDataTag() + ".pdf";
         writeFile(path, pdf);
@@ -451,6 +453,7 @@ private slots:
             QVERIFY(picture.isNull());
             const QString prefix = "the PDF document's first page is damaged: ";
             QVERIFY2(why.startsWith(prefix) && why.size() > prefix.size() && why == why.simplified(), qPrintable(why));
+            QVERIFY2(why.contains(named), qPrintable(why));
             return;
         }
         QVERIFY2(!picture.isNull(), qPrintable(why));

@@ -965,14 +965,16 @@ private slots:
         QTest::addColumn<QByteArray>("pdf");
         QTest::addColumn<bool>("damaged");
         QTest::addColumn<QImage>("shows");
+        QTest::addColumn<QString>("named");
         for (const testsupport::PdfCase& c : testsupport::pdfCases())
-            QTest::newRow(qPrintable(c.name)) << c.pdf << c.damaged << c.shows;
+            QTest::newRow(qPrintable(c.name)) << c.pdf << c.damaged << c.shows << c.named;
     }
     void damagedPdfPages()
     {
         QFETCH(QByteArray, pdf);
         QFETCH(bool, damaged);
         QFETCH(QImage, shows);
+        QFETCH(QString, named);
         QVERIFY(!pdf.isEmpty());
         const QString folder = freshFolder();
         const QString source = folder + "/doc.pdf", out = folder + "/page.png";
@@ -994,28 +996,32 @@ private slots:
         const QString line = QString::fromLocal8Bit(run.err);
         QVERIFY2(line.endsWith('\n') && line.count('\n') == 1, qPrintable(line));
         QVERIFY2(line.startsWith("sips: '" + source + "': the PDF document's first page is damaged: "), qPrintable(line));
+        QVERIFY2(line.contains(named), qPrintable(line));
         QCOMPARE(entries(folder), QStringList{"doc.pdf"});
         const QStringList answers = served({job});
         QCOMPARE(answers, QStringList{"1 " + line.trimmed().remove("'" + source + "': ")});
     }
 
     // A JPEG that libjpeg reads whole, bytes it steps over between segments and all, is
-    // converted as the file without them; one cut inside its picture data fails.
+    // converted as the file without them; one cut inside its picture data, or whose data
+    // does not decode, fails.
     void jpegsLibjpegReadsWhole_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("damage");
         QTest::addColumn<QByteArray>("clean");
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         QVERIFY(buffer.open(QIODevice::WriteOnly) && quarters(64, 48, false).save(&buffer, "JPEG", 90));
         for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
-            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << jpeg;
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.damage << jpeg;
     }
     void jpegsLibjpegReadsWhole()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
+        QFETCH(QString, damage);
         QFETCH(QByteArray, clean);
         const QString folder = freshFolder();
         const QString source = folder + "/photo.jpg", out = folder + "/photo.png";

@@ -4,7 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -18,23 +17,27 @@ constexpr double PdfDpi = 72.0;
 
 // poppler's Qt binding passes its reports without their kind, and the kind would not
 // tell either: an unknown operator and a stream that ends early are both syntax errors.
-// Most reports are remarks on pages drawn whole (operators it skips, a link's bad
-// destination, a font it replaces); only these mean part of the page was left undrawn:
-// picture or stream data that ends early or does not decode.
+// These remarks are made on pages drawn whole, as other readers draw them: an operator
+// skipped for its name or its operands, a link's destination (never drawn), a font's
+// description or Unicode map, a font drawn in place of another, a cross-reference table
+// rebuilt by scanning the file, bytes libjpeg steps over between a picture's segments.
+// Any other report tells of part of the page left undrawn: a picture or stream that does
+// not decode, a resource that is missing, content cut short. `report` comes without the
+// binding's "Error (offset): ".
 bool meansDamage(const QString& report)
 {
-    static const QLatin1String undrawn[] = {
-        QLatin1String("unexpected end of"),   // of file in a flate stream
-        QLatin1String("endstream"),           // "Missing 'endstream' or incorrect stream length"
-        QLatin1String("flate stream"),     QLatin1String("LZW stream"), QLatin1String("CCITTFax"),
-        QLatin1String("DCT"),              QLatin1String("JBIG2"),      QLatin1String("JPX Stream."),
-        QLatin1String("Unable to decode image"), QLatin1String("End of file in inline image"),
-        QLatin1String("Bad image parameters")};
-    // A font's data that ends early: poppler draws the text in another font.
-    if (report.contains(QLatin1String("font"), Qt::CaseInsensitive))
-        return false;
-    return std::any_of(std::begin(undrawn), std::end(undrawn),
-                       [&report](QLatin1String what) { return report.contains(what, Qt::CaseInsensitive); });
+    static const QRegularExpression harmless(QStringLiteral(
+        "^(Unknown operator '"
+        "|Too (few|many) \\(\\d+\\) args to '"
+        "|Arg #\\d+ to '.*' operator is wrong type"
+        "|.*destination"
+        "|Invalid Font (Weight|Stretch)$"
+        "|Substituting font '"
+        "|.*ToUnicode CMap"
+        "|Mismatch between font type and embedded font file$"
+        "|xref num \\d+ not found but needed, try to reconstruct"
+        "|Corrupt JPEG data: \\d+ extraneous bytes before marker)"));
+    return !harmless.match(report).hasMatch();
 }
 
 // poppler reports what it meets in a document through one function for the whole
@@ -46,13 +49,13 @@ thread_local QString* pageDamage = nullptr;
 
 void takePopplerReport(const QString& report, const QVariant&)
 {
-    if (!pageDamage || !pageDamage->isEmpty() || !meansDamage(report))
+    if (!pageDamage || !pageDamage->isEmpty())
         return;
-    // Without the binding's "Error (offset): ".
     static const QRegularExpression prefix(QStringLiteral("^Error( \\(\\d+\\))?: "));
-    *pageDamage = QString(report).remove(prefix).simplified();
-    if (pageDamage->isEmpty())
-        *pageDamage = QStringLiteral("poppler reported an error");
+    const QString said = QString(report).remove(prefix).simplified();
+    if (!meansDamage(said))
+        return;
+    *pageDamage = said.isEmpty() ? QStringLiteral("poppler reported an error") : said;
 }
 
 void silencePoppler()

@@ -348,10 +348,15 @@ inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
 // A one-page PDF of the kinds people drop, and whether poppler meets damage as it draws
 // the page.
 struct PdfCase {
+    PdfCase(QString name, QByteArray pdf, bool damaged, QImage shows, QString named = {})
+        : name(std::move(name)), pdf(std::move(pdf)), damaged(damaged), shows(std::move(shows)), named(std::move(named))
+    {
+    }
     QString name;
     QByteArray pdf;
     bool damaged = false;
-    QImage shows;   // what the page shows; null: not compared
+    QImage shows;    // what the page shows; null: not compared
+    QString named;   // what the reason of a damaged page names; empty: not compared
 };
 
 // Pages with a picture in JPEG (DCTDecode) and deflated, whole and cut short; pages that
@@ -412,6 +417,30 @@ inline QList<PdfCase> pdfCases()
                                         "/Annots [<< /Type /Annot /Subtype /Link /Rect [0 0 80 60] /Border [0 0 0]"
                                         " /Dest [3 0 R /Nowhere] >>]"),
                      false, picture};
+    // As a careless edit leaves a file: the picture's entry in the cross-reference table a
+    // few bytes off. poppler finds the object by scanning the file ("xref num 5 not found
+    // but needed, try to reconstruct") and draws the page whole.
+    {
+        QByteArray moved = handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated));
+        const qsizetype entry = moved.indexOf("\n0000000000 65535 f \n") + 1 + 5 * 20;   // object 5
+        moved.replace(entry, 10, QByteArray::number(moved.mid(entry, 10).toLongLong() + 7).rightJustified(10, '0'));
+        cases << PdfCase{"a cross-reference entry a few bytes off", moved, false, picture};
+    }
+    // Damage poppler reads on past, with part of the page undrawn: a picture it cannot
+    // decode, one the page's resources do not hold, text cut off in the content.
+    cases << PdfCase{"a picture in a filter poppler does not know",
+                     handWrittenPdfPage(picture.size(),
+                                        pdfStream("/Type /XObject /Subtype /Image " + size + " /Filter /FooDecode",
+                                                  deflated)),
+                     true, {}, "Unknown filter 'FooDecode'"};
+    cases << PdfCase{"a picture missing from the page's resources",
+                     handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated),
+                                        "q 160 0 0 120 0 0 cm /Im7 Do Q"),
+                     true, {}, "XObject 'Im7' is unknown"};
+    cases << PdfCase{"an unterminated string",
+                     handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated),
+                                        "BT /F1 12 Tf 10 10 Td (Tessarin 42 Tj ET"),
+                     true, {}, "Unterminated string"};
     cases << PdfCase{"JPEG picture with a stray byte between its segments",
                      handWrittenPdfPage(picture.size(), pdfStream(asJpeg, withStrayByte(jpeg))), false, picture};
     const QByteArray oddWeight = "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931]"
