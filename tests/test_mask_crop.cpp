@@ -17,6 +17,7 @@
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QSet>
 #include <QThreadPool>
@@ -319,6 +320,26 @@ private slots:
         QCOMPARE(failed, QStringList{"logo.png: the destination folder does not exist"});
         QVERIFY(!main->CompleteE);
         QVERIFY(!QFileInfo::exists(gone));
+    }
+
+    // A JPEG libjpeg cannot decode whole (a code in its data that no table holds) is no
+    // picture for either tool, never a mask or crop with garbled blocks: its reason names
+    // libjpeg's warning, and nothing is written.
+    void jpegsLibjpegCannotDecodeWholeAreRefused()
+    {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && distinct(64, 48).save(&buffer, "JPEG", 90));
+        const QString source = out(QStringLiteral("photo.jpg"));
+        writeAll(source, withBadHuffmanCode(jpeg));
+        setMask(QStringLiteral("_m"));
+        setCrop(3, 1, 4, QStringLiteral("8"), QStringLiteral("8"));
+        const QStringList refused{"photo.jpg: the picture is damaged: Corrupt JPEG data: bad Huffman code"};
+        QCOMPARE(pushAlone(main->ExportButtonD1, main->MyPictFileD, source), refused);
+        QVERIFY(!main->CompleteD);
+        QCOMPARE(pushAlone(main->ExportButtonE1, main->MyPictFileE, source), refused);
+        QVERIFY(!main->CompleteE);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"photo.jpg"});
     }
 
     // ---- Crop.

@@ -392,24 +392,27 @@ private slots:
         QVERIFY(platform::readExif(fixtures() + "/sample.jpg").isEmpty());
     }
 
-    // A JPEG cut off inside its picture data is not read (libjpeg would fill it grey), and
-    // says so; one with bytes libjpeg steps over between its segments is read whole.
+    // A JPEG cut off inside its picture data, or whose data does not decode, is not read
+    // (libjpeg would fill it grey), and says so; one with bytes libjpeg steps over between
+    // its segments is read whole.
     void jpegsAreReadAsLibjpegReadsThem_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("whole");
+        QTest::addColumn<QString>("damage");
         QTest::addColumn<QByteArray>("clean");   // the file without the changes
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(detailed().save(&buffer, "JPEG", 90));
         for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
-            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << jpeg;
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.damage << jpeg;
     }
     void jpegsAreReadAsLibjpegReadsThem()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
+        QFETCH(QString, damage);
         QFETCH(QByteArray, clean);
         const QString path = fixtures() + "/" + QTest::currentDataTag() + ".jpg";
         writeFile(path, jpeg);
@@ -418,7 +421,8 @@ private slots:
         const QImage picture = platform::readPicture(path, &why);
         if (!whole) {
             QVERIFY(picture.isNull());
-            QCOMPARE(why, QString("the file ends before the picture does"));
+            QCOMPARE(why, damage.isEmpty() ? QString("the file ends before the picture does")
+                                           : "the picture is damaged: " + damage);
             return;
         }
         QVERIFY2(!picture.isNull(), qPrintable(why));

@@ -1032,7 +1032,9 @@ private slots:
         if (!whole) {
             QCOMPARE(run.exitCode, 1);
             QCOMPARE(QString::fromLocal8Bit(run.err),
-                     "sips: '" + source + "': unreadable picture: the file ends before the picture does\n");
+                     "sips: '" + source + "': unreadable picture: "
+                         + (damage.isEmpty() ? "the file ends before the picture does" : "the picture is damaged: " + damage)
+                         + "\n");
             QCOMPARE(entries(folder), QStringList{"photo.jpg"});
             return;
         }

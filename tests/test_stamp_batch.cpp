@@ -22,6 +22,7 @@
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
+#include <QBuffer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -523,6 +524,25 @@ private slots:
         QCOMPARE(dialogs().messages,
                  QStringList{Batch::failureMessage({"broken.png: no picture that can be read in it"})});
         QVERIFY(b.CompleteZ);
+        dialogs().clear();
+    }
+
+    // A JPEG libjpeg cannot decode whole is not stamped with garbled blocks in it: its
+    // reason names libjpeg's warning, and the others are stamped.
+    void aJpegLibjpegCannotDecodeWholeIsReported()
+    {
+        Window3c& b = batch();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && pattern(40, 30).save(&buffer, "JPEG", 90));
+        const QString damaged = out("photo.jpg");
+        writeAll(damaged, withBadHuffmanCode(jpeg));
+        choose(3, "_st");
+        QVERIFY(dropFiles(b.CanvasZ1, {picture("one.png", pattern(40, 30)), damaged}));
+        QVERIFY(QFileInfo::exists(out("one_st.png")));
+        QVERIFY(!QFileInfo::exists(out("photo_st.png")));
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
+                                         {"photo.jpg: the picture is damaged: Corrupt JPEG data: bad Huffman code"})});
         dialogs().clear();
     }
 

@@ -6,6 +6,7 @@
 #include "platform/ImageFormats.h"
 #include "platform/ImageInfo.h"
 #include "platform/JobMemory.h"
+#include "platform/JpegWarnings.h"
 #include "platform/MappedFile.h"
 #include "platform/Paths.h"
 #include "platform/PdfPages.h"
@@ -54,16 +55,15 @@ static_assert(qint64(MaxPictureSide) * 64 <= INT_MAX - 31, "a QImage line holds 
 // reads. Pictures are read on several threads at once: the handler is installed once and
 // asks the reading thread whether to drop.
 thread_local int quietReads = 0;
-// libjpeg fills the rest of a cut-off file with grey and only warns.
-thread_local bool cutOff = false;
+// libjpeg fills what it could not decode grey and only warns: its first such warning.
+thread_local QString jpegDamage;
 QtMessageHandler louderHandler = nullptr;
 
 void dropWhileQuiet(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (quietReads > 0) {
-        // "Premature end of JPEG file", "... premature end of data segment"
-        if (message.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
-            cutOff = true;
+        if (jpegDamage.isEmpty() && formats::isJpegDamage(message.toStdString()))
+            jpegDamage = message.simplified();
         return;
     }
     if (louderHandler)
@@ -77,10 +77,10 @@ public:
         static std::once_flag once;
         std::call_once(once, [] { louderHandler = qInstallMessageHandler(dropWhileQuiet); });
         ++quietReads;
-        cutOff = false;
+        jpegDamage.clear();
     }
-    // Whether the decoder met the end of the file before the end of the picture.
-    bool cutOffSeen() const { return cutOff; }
+    // libjpeg's warning that the picture the decoder gave is not whole; "" when it is.
+    const QString& damageSeen() const { return jpegDamage; }
     ~QuietQtDecoders() { --quietReads; }
     QuietQtDecoders(const QuietQtDecoders&) = delete;
     QuietQtDecoders& operator=(const QuietQtDecoders&) = delete;
@@ -537,7 +537,7 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
     return image;
 }
 
-// `why`: a PDF page's damage, when its drawing met some.
+// `why`: the damage the decoding met, when it met some (a PDF page's, a JPEG's).
 QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
     if (kind.pdf)
@@ -554,8 +554,12 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
         reader.setDecideFormatFromContent(false);
         QImage image;
         if (reader.read(&image) && !image.isNull()) {
-            if (quiet.cutOffSeen())
+            if (const QString& damage = quiet.damageSeen(); !damage.isEmpty()) {
+                if (why)
+                    *why = formats::isJpegCutOff(damage.toStdString())
+                        ? EndsEarly : QStringLiteral("the picture is damaged: ") + damage;
                 return {};
+            }
             const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
             if (const auto masks = kind.format == "BMP" ? formats::bmp16BitMasks(head) : std::nullopt)
                 image = withFullLevels(image, *masks);

@@ -10,7 +10,9 @@
 #include <QPdfWriter>
 #include <QString>
 
+#include <algorithm>
 #include <bit>
+#include <utility>
 
 namespace testsupport {
 
@@ -323,15 +325,38 @@ inline QByteArray withStrayByte(QByteArray jpeg)
     return jpeg.insert(jpeg.indexOf("\xff\xdb"), '\x2a');
 }
 
-// A JPEG file as libjpeg meets it, and whether libjpeg reads its picture whole.
+// A JPEG file whose picture data holds, near its end, a run of one bits longer than any
+// Huffman code: libjpeg warns "Corrupt JPEG data: bad Huffman code" and draws the rest in
+// garbled blocks, the file otherwise whole.
+inline QByteArray withBadHuffmanCode(QByteArray jpeg)
+{
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
+    if (scan < 0 || end < scan + 80)
+        return {};
+    // Not after a 0xff: the run must not join a marker or a stuffed byte.
+    qsizetype at = std::max(end - 48, scan + 2 + 12);
+    while (jpeg[at - 1] == '\xff' || jpeg[at] == '\xff')
+        ++at;
+    return jpeg.replace(at, 6, QByteArray("\xff\x00\xff\x00\xff\x00", 6));
+}
+
+// A JPEG file as libjpeg meets it, and whether libjpeg reads its picture whole; `damage`,
+// libjpeg's warning where it reads the file but cannot draw it whole.
 struct JpegEndCase {
+    JpegEndCase(QString name, QByteArray jpeg, bool whole, QString damage = {})
+        : name(std::move(name)), jpeg(std::move(jpeg)), whole(whole), damage(std::move(damage))
+    {
+    }
     QString name;
     QByteArray jpeg;
     bool whole = true;
+    QString damage;
 };
 
 // `jpeg` with what libjpeg steps over between its segments (a stray byte, stray bytes,
-// fill bytes), and cut short inside its picture data, with and without a stray byte.
+// fill bytes), cut short inside its picture data, with and without a stray byte, and with
+// a code in its picture data that does not decode.
 inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
 {
     const auto before = [&jpeg](const char* marker, const QByteArray& bytes) {
@@ -342,7 +367,9 @@ inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
             {"stray bytes before its picture data", before("\xff\xda", "Tessarin"), true},
             {"fill bytes between its segments", before("\xff\xc4", QByteArray(64, '\xff')), true},
             {"cut inside its picture data", jpeg.left(jpeg.size() / 2), false},
-            {"a stray byte, cut inside its picture data", withStrayByte(jpeg).left(jpeg.size() / 2), false}};
+            {"a stray byte, cut inside its picture data", withStrayByte(jpeg).left(jpeg.size() / 2), false},
+            {"a bad Huffman code in its picture data", withBadHuffmanCode(jpeg), false,
+             "Corrupt JPEG data: bad Huffman code"}};
 }
 
 // A one-page PDF of the kinds people drop, and whether poppler meets damage as it draws
@@ -397,6 +424,9 @@ inline QList<PdfCase> pdfCases()
     cases << PdfCase{"JPEG picture cut short, its end marker kept",
                      handWrittenPdfPage(picture.size(), pdfStream(asJpeg, jpeg.left(jpeg.size() / 2) + "\xff\xd9")),
                      true, {}};
+    cases << PdfCase{"JPEG picture with a bad Huffman code",
+                     handWrittenPdfPage(picture.size(), pdfStream(asJpeg, withBadHuffmanCode(jpeg))), true, {},
+                     "Corrupt JPEG data: bad Huffman code"};
     cases << PdfCase{"deflated picture", handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated)), false,
                      picture};
     cases << PdfCase{"deflated picture cut short",

@@ -8,6 +8,7 @@
 
 #include "platform/ImageFormats.h"
 #include "platform/JobMemory.h"
+#include "platform/JpegWarnings.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
 #include "platform/TgaWriter.h"
@@ -22,9 +23,7 @@
 #include <QString>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
-#include <initializer_list>
 #include <new>
 #include <optional>
 #include <set>
@@ -420,21 +419,20 @@ public:
     StderrCaught(const StderrCaught&) = delete;
     StderrCaught& operator=(const StderrCaught&) = delete;
 
-    // The first line written that holds one of `words` (within the first few kilobytes);
+    // The first line written for which `test` holds (within the first few kilobytes);
     // empty when none does.
-    std::string lineWith(std::initializer_list<std::string_view> words) const
+    std::string lineWhere(bool (*test)(std::string_view)) const
     {
         char text[4096];
         const ssize_t n = m_caught >= 0 ? ::pread(m_caught, text, sizeof text, 0) : 0;
-        const std::string all(text, size_t(std::max<ssize_t>(n, 0)));
-        size_t at = std::string::npos;
-        for (const std::string_view word : words)
-            at = std::min(at, all.find(word));
-        if (at == std::string::npos)
-            return {};
-        const size_t start = all.rfind('\n', at);
-        const size_t from = start == std::string::npos ? 0 : start + 1;
-        return all.substr(from, all.find('\n', at) - from);
+        const std::string_view all(text, size_t(std::max<ssize_t>(n, 0)));
+        for (size_t from = 0; from < all.size();) {
+            const size_t end = std::min(all.find('\n', from), all.size());
+            if (const std::string_view line = all.substr(from, end - from); test(line))
+                return std::string(line);
+            from = end + 1;
+        }
+        return {};
     }
 
 private:
@@ -455,12 +453,9 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path, cons
     {
         const StderrCaught warnings;
         page = platform::renderFirstPdfPage(bytes, &damage);
-        // libjpeg's warnings for data that ends early ("Corrupt JPEG data: premature end of
-        // data segment", "Premature end of JPEG file") or does not decode: poppler drew the
-        // rest grey. Others ("extraneous bytes before marker", "bad ICC marker") are remarks
-        // on pictures it reads whole.
-        const std::string warning = warnings.lineWith(
-            {"remature end", "bad Huffman code", "bad arithmetic code", "instead of RST"});
+        // libjpeg's warnings of a picture it could not decode whole: poppler drew the rest
+        // grey.
+        const std::string warning = warnings.lineWhere(formats::isJpegDamage);
         if (damage.isEmpty() && !warning.empty())
             damage = QStringLiteral("the PDF document's first page is damaged: ") + QString::fromStdString(warning);
     }
@@ -588,12 +583,16 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
         image.magick(decoder);    // this decoder and no other
         image.read(blob);
     } catch (const Magick::Warning& w) {
-        // Warnings (unknown tags, ...) don't stop a read, but a file that ends inside its
-        // picture decodes only in part (libjpeg fills the rest grey).
-        std::string text = w.what();
-        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (text.find("premature end") != std::string::npos)
+        // Warnings (unknown tags, ...) don't stop a read, but libjpeg's of damage mean the
+        // picture decoded only in part (libjpeg fills the rest grey). ImageMagick throws
+        // its first warning, the later ones nested in it: the first of damage is named.
+        const Magick::Exception* damage = &w;
+        while (damage && !formats::isJpegDamage(damage->what()))
+            damage = damage->nested();
+        if (damage && formats::isJpegCutOff(damage->what()))
             fail(ExitFailure, fileTag(path) + endsEarly);
+        if (damage)
+            fail(ExitFailure, fileTag(path) + "unreadable picture: the picture is damaged: " + magickReason(*damage));
     } catch (const std::exception& e) {
         fail(ExitFailure, fileTag(path) + "unreadable picture: " + magickFailure(e));
     }
