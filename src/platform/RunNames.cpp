@@ -56,8 +56,8 @@ QString RunNames::hostInName(const QByteArray& host)
 
 QString RunNames::hostInName()
 {
-    // Not QSysInfo's: it reads the name as UTF-8, and every byte that is not becomes
-    // three of U+FFFD.
+    // The kernel's bytes, not QSysInfo's text: that reads the name as UTF-8, and a byte
+    // that is not becomes U+FFFD, nine characters once encoded.
     static const QString host = [] {
         struct utsname names {};
         return ::uname(&names) == 0 ? hostInName(QByteArray(names.nodename)) : QString();
