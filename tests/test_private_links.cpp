@@ -9,12 +9,12 @@
 
 #include "platform/DroppedFiles.h"
 #include "platform/Pictures.h"
+#include "platform/RunNames.h"
 #include "tools/panels/Jobs.h"
 
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSysInfo>
 #include <QUrl>
 
 #include <climits>
@@ -77,7 +77,7 @@ QByteArray insideOf(const QByteArray& link)
 // This computer's name as the app puts it in its folders' names.
 QByteArray hostName()
 {
-    return QUrl::toPercentEncoding(QSysInfo::machineHostName());
+    return platform::RunNames::hostInName().toLatin1();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // named after it (the bytes Qt cannot read replaced), the file itself untouched; a
 // folder whose own name is not UTF-8 cannot hold "Same as file" outputs.
 #include "support/Drops.h"
+#include "support/Namespaces.h"
 #include "support/PanelsSetup.h"
 #include "support/RawNames.h"
 
@@ -11,6 +12,10 @@
 #include "tools/panels/Batch.h"
 
 #include <QFile>
+
+#include <cstdio>
+
+#include <sys/mount.h>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -169,6 +174,62 @@ private slots:
             QCOMPARE(dialogs().messages, QStringList());
             QCOMPARE(platform::readPictureSize(elsewhere + "/photo_x.png"), QSize(64, 64));
         }
+    }
+
+    // Names that are not UTF-8 are read through /proc: where it is missing (a container, a
+    // private mount namespace), such a file fails saying so, and a file beside it that has
+    // its name as Qt reads it is never read in its place.
+    void aNameInOtherBytesWithoutProc_data()
+    {
+        QTest::addColumn<bool>("namesake");
+        QTest::newRow("alone") << false;
+        QTest::newRow("beside a file named as Qt reads its name") << true;
+    }
+    void aNameInOtherBytesWithoutProc()
+    {
+        QFETCH(bool, namesake);
+        const QByteArray folder = QFile::encodeName(panelstest::folder(QStringLiteral("pictures")));
+        const QByteArray source = folder + "/phot\xFF.png";
+        QVERIFY(writeRawPicture(source, square(64)));
+        QList<QByteArray> names{"phot\xFF.png"};
+        if (namesake) {
+            QVERIFY(writeRawPicture(folder + "/phot" + kReplaced + ".png", square(64)));
+            names << "phot" + kReplaced + ".png";
+        }
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSARIN_TEST_RAW_FILE", QString::fromLatin1(source.toPercentEncoding("/")));
+        run.setProcessEnvironment(environment);
+        if (!startInNamespaces(run, {"--mount"}, "dropWithoutProcInASecondProcess"))
+            QSKIP("no unshare here to go without /proc with");
+        QVERIFY(run.waitForFinished(patienceMs));
+        const QByteArray out = run.readAllStandardOutput();
+        if (!out.contains("dropped\n"))
+            QSKIP(qPrintable("no namespace here to go without /proc in: " + out + run.readAllStandardError()));
+        const QString expected =
+            Batch::failureMessage({QStringLiteral("phot\uFFFD.png: its name is not UTF-8, which needs /proc, missing here")});
+        QVERIFY2(out.contains("message: " + expected.toUtf8().toPercentEncoding() + '\n'), out.constData());
+        QCOMPARE(out.count("message: "), 1);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(rawNamesIn(folder), names);
+    }
+    // One side of aNameInOtherBytesWithoutProc: a drop with /proc covered.
+    void dropWithoutProcInASecondProcess()
+    {
+        const QByteArray source = QByteArray::fromPercentEncoding(qgetenv("TESSARIN_TEST_RAW_FILE"));
+        if (source.isEmpty())
+            QSKIP("only run by aNameInOtherBytesWithoutProc");
+        if (::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            QSKIP("/proc cannot be covered here");
+        makeReady('A');
+        tool('A').tick();
+        QVERIFY(tool('A').ready());
+        dialogs().clear();
+        QVERIFY(dropAndRun(tool('A').canvas, *rawFileDrag({source})));
+        std::printf("dropped\n");
+        for (const QString& message : dialogs().messages)
+            std::printf("message: %s\n", message.toUtf8().toPercentEncoding().constData());
+        std::fflush(stdout);
     }
 };
 

@@ -1,17 +1,20 @@
+#include "support/Namespaces.h"
+#include "support/RawNames.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
 #include "app/FileTypes.h"
 #include "app/MenuBar1.h"
 #include "platform/Database.h"
+#include "platform/DroppedFiles.h"
 #include "platform/Paths.h"
+#include "platform/RunNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QSysInfo>
 #include <QUrl>
 
 #include <csignal>
@@ -70,7 +73,7 @@ QStringList refusedCalls(const QString& log)
 // This host's name as the database build files carry it.
 QString hostInName()
 {
-    return QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
+    return platform::RunNames::hostInName();
 }
 
 } // namespace
@@ -303,6 +306,8 @@ private slots:
     // build files, named by its host and process, in the data folder or in a folder of its
     // own in the temporary folder: the next start on that host removes them, and only them.
     // A process that is gone here may still run on another host that shares the home.
+    // Names of earlier versions, without a host, are judged as this host's, as the link
+    // folders' are.
     void whatAGoneFirstStartLeftIsRemoved()
     {
         const QByteArray savedTemp = qgetenv("TMPDIR");
@@ -324,10 +329,10 @@ private slots:
         const QString base = dataFolder() + "/Tessarin.new-", here = base + hostInName() + "-";
         const QString elsewhere = base + "another-host.example-";
         QVERIFY(hostInName() != "another-host.example");
-        const QStringList left{here + dead + "-0123abcd", here + dead + "-0123abcd-journal"};
+        const QStringList left{here + dead + "-0123abcd", here + dead + "-0123abcd-journal", base + dead + "-0123abcd"};
         const QStringList kept{here + QString::number(QCoreApplication::applicationPid()) + "-89abcdef",
                                here + "1-89abcdef", elsewhere + dead + "-0123abcd", elsewhere + dead + "-0123abcd-journal",
-                               base + dead + "-0123abcd", dataFolder() + "/Tessarin.new-notes"};
+                               base + "1-0123abcd", dataFolder() + "/Tessarin.new-notes"};
         // In the temporary folder, only folders hold builds, and only the database's files.
         const QString tempHere = temp + "/Tessarin.new-" + hostInName() + "-";
         const QStringList leftInTemp{tempHere + dead + "-0123abcd/Tessarin", tempHere + dead + "-0123abcd/Tessarin-journal"};
@@ -346,6 +351,80 @@ private slots:
         QVERIFY(!QFile::exists(tempHere + dead + "-4567abcd/Tessarin"));
         for (const QString& file : kept + keptInTemp)
             QVERIFY2(QFile::exists(file), qPrintable(file));
+    }
+
+    // Any host name makes names that the system takes and the next start reads back: a
+    // first start on it ends with one working database and its link folder named for it,
+    // and what gone runs of that host left is removed, never another host's.
+    void aFirstStartWorksOnAnyHostName_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("letters, digits and dashes") << QByteArray("build-7.example");
+        QTest::newRow("a percent sign, digits after a dash") << QByteArray("50%-12");
+        QTest::newRow("UTF-8") << QByteArray("K\xC3\xBC" "che");
+        // The longest name Linux takes, each byte U+FFFD as Qt reads it.
+        QTest::newRow("64 bytes, none of them UTF-8") << QByteArray(64, '\xFF');
+    }
+    void aFirstStartWorksOnAnyHostName()
+    {
+        QFETCH(QByteArray, host);
+        const QString shared = home() + "/shared", temp = shared + "/tmp";
+        const auto remove = qScopeGuard([&shared] { removeRaw(QFile::encodeName(shared)); });
+        const QString folder = shared + "/.local/share/Tessarin";
+        QVERIFY(QDir().mkpath(folder) && QDir().mkpath(temp));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray dropped = QFile::encodeName(shared) + "/phot\xFF.png";
+        QVERIFY(writeRaw(dropped, "a picture"));
+        QProcess gone;
+        gone.start("/bin/true");
+        QVERIFY(gone.waitForStarted(60000));
+        const qint64 dead = gone.processId();
+        QVERIFY(gone.waitForFinished(60000));
+
+        // What gone runs of this host and of another left: build files, a build folder and
+        // a link folder.
+        const QString named = platform::RunNames::hostInName(host), other = "another-host.example";
+        QStringList left, kept;
+        for (const QString& computer : {named, other}) {
+            const auto name = [&](const QString& prefix, const QString& rest) {
+                return platform::RunNames::make(prefix, computer, dead, rest);
+            };
+            QStringList& list = computer == named ? left : kept;
+            list << folder + '/' + name("Tessarin.new", "0123abcd") << folder + '/' + name("Tessarin.new", "0123abcd-journal")
+                 << temp + '/' + name("Tessarin.new", "4567abcd") << temp + '/' + name("tessarin", "a1B2c3");
+            writeAll(list.at(0), "half built");
+            writeAll(list.at(1), "half built");
+            QVERIFY(QDir().mkpath(list.at(2)) && QDir().mkpath(list.at(3) + "/1"));
+            writeAll(list.at(2) + "/Tessarin", "half built");
+            QVERIFY(QFile::link(QFile::decodeName(dropped), list.at(3) + "/1/phot.png"));
+        }
+
+        QProcess start;
+        QProcessEnvironment environment = startEnvironment(shared + "/.local/share", "", shared + "/refused");
+        environment.insert("TMPDIR", temp);
+        environment.insert("TESSARIN_TEST_HOST", QString::fromLatin1(host.toPercentEncoding()));
+        environment.insert("TESSARIN_TEST_LINK_FILE", QString::fromLatin1(dropped.toPercentEncoding("/")));
+        start.setProcessEnvironment(environment);
+        if (!startInNamespaces(start, {"--uts"}, "startInASecondProcess"))
+            QSKIP("no unshare here to name a computer with");
+        QVERIFY(start.waitForStarted(60000));
+        const qint64 runner = start.processId();   // unshare runs the test in its own place
+        QVERIFY(start.waitForFinished(60000));
+        const QByteArray out = start.readAllStandardOutput();
+        if (!out.contains("instance: "))
+            QSKIP(qPrintable("no namespace here to name a computer in: " + start.readAllStandardError()));
+        QVERIFY2(out.contains("instance: running\n"), out.constData());
+        const QString linkFolder = platform::RunNames::make("tessarin", named, runner, "");
+        QVERIFY2(out.contains("link folder: " + QFile::encodeName(temp + '/' + linkFolder)), out.constData());
+        QCOMPARE(settingsCount(folder + "/Tessarin"), QString("26"));
+        for (const QString& path : left)
+            QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        QCOMPARE(QDir(folder).entryList({"Tessarin*"}, QDir::AllEntries | QDir::Hidden),
+                 (QStringList{"Tessarin", QFileInfo(kept.at(0)).fileName(), QFileInfo(kept.at(1)).fileName()}));
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase),
+                 (QStringList{QFileInfo(kept.at(3)).fileName(), QFileInfo(kept.at(2)).fileName()}));
+        QVERIFY(QFileInfo(kept.at(3) + "/1/phot.png").isSymLink());
     }
 
     // First starts at once, in processes of their own on one data folder: one whole
@@ -557,6 +636,12 @@ private slots:
         if (data.isEmpty())
             QSKIP("only run by the tests that start a process of their own");
         qputenv("XDG_DATA_HOME", data);
+        // In a namespace of its own: the computer's name given (percent-encoded).
+        if (qEnvironmentVariableIsSet("TESSARIN_TEST_HOST")) {
+            const QByteArray host = QByteArray::fromPercentEncoding(qgetenv("TESSARIN_TEST_HOST"));
+            if (::sethostname(host.constData(), size_t(host.size())) != 0)
+                QSKIP("no host name can be set here");
+        }
         App* app = startApplication();
         const QString file = QString::fromLocal8Bit(data) + "/Tessarin/Tessarin";
         QByteArray state;
@@ -567,6 +652,13 @@ private slots:
         else
             state = "running";
         std::printf("instance: %s\n", state.constData());
+        // A file named in other bytes, linked in a folder named for this computer.
+        if (const QByteArray file = QByteArray::fromPercentEncoding(qgetenv("TESSARIN_TEST_LINK_FILE")); !file.isEmpty()) {
+            const QString link = platform::DroppedFiles::path(QUrl(QString::fromLatin1("file://" + file.toPercentEncoding("/"))));
+            // /proc/<pid>/fd/<folder>/<place>/<name>, the folder's descriptor a link to it.
+            const QString reach = QFileInfo(QFileInfo(link).path()).path();
+            std::printf("link folder: %s\n", QFile::encodeName(QFileInfo(reach).symLinkTarget()).constData());
+        }
         for (const QString& message : dialogs().messages)
             std::printf("message: %s\n", message.toLocal8Bit().constData());
         std::fflush(stdout);

@@ -1,11 +1,10 @@
 #include "platform/DroppedFiles.h"
-#include "platform/Paths.h"
+#include "platform/RunNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 #include <QUrl>
 
 #include <cerrno>
@@ -13,7 +12,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -95,6 +93,13 @@ void empty(int folder, int depth)
     }
 }
 
+// tessarin-<host>-<process>-XXXXXX, as mkdtemp fills it in.
+const RunNames& runNames()
+{
+    static const RunNames names(QStringLiteral("tessarin"), QStringLiteral("[A-Za-z0-9]{6}"));
+    return names;
+}
+
 struct Link {
     QByteArray place;   // its numbered folder
     QByteArray name;
@@ -119,6 +124,8 @@ struct Links {
     QByteArray reach;   // the app's path to it through its descriptor
     QHash<QByteArray, Link> byTarget;                // the file's path on disk -> its link
     QHash<QString, std::optional<QString>> folders;  // link -> the file's real folder
+    QHash<QString, QString> unreached;                // a path given out without a link -> why
+    bool procMissing = false;                         // the last folder made failed for it
     int made = 0;
 
     ~Links()
@@ -161,8 +168,8 @@ struct Links {
     // when this run leaves it.
     bool make()
     {
-        QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(
-            QStringLiteral("tessarin-%1-%2-XXXXXX").arg(Paths::hostInName()).arg(::getpid())));
+        procMissing = false;
+        QByteArray name = QFile::encodeName(QDir(QDir::tempPath()).filePath(runNames().make(QStringLiteral("XXXXXX"))));
         if (!::mkdtemp(name.data()))
             return false;
         const int fresh = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -190,6 +197,7 @@ struct Links {
             return true;
         // Without /proc nothing could be read through it.
         ::rmdir(where.constData());
+        procMissing = true;
         return false;
     }
 
@@ -251,10 +259,19 @@ QString path(const QUrl& url)
         return local;
     const QByteArray onDisk = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     // A NUL would cut the link's target short: such a path names no file anyway.
-    if (isUtf8(onDisk) || !onDisk.startsWith('/') || onDisk.contains('\0'))
+    Links& all = links();
+    if (isUtf8(onDisk) || !onDisk.startsWith('/') || onDisk.contains('\0')) {
+        all.unreached.remove(local);
         return local;
+    }
     const QString link = linkTo(onDisk);
-    return link.isEmpty() ? local : link;
+    if (!link.isEmpty())
+        return link;
+    // `local` names no file, or another one whose name is this one as Qt reads it.
+    all.unreached.insert(local, all.procMissing
+                                    ? QStringLiteral("its name is not UTF-8, which needs /proc, missing here")
+                                    : QStringLiteral("its name is not UTF-8, and no link to it could be made"));
+    return local;
 }
 
 std::optional<QString> folderOf(const QString& path)
@@ -266,28 +283,25 @@ std::optional<QString> folderOf(const QString& path)
     return QFileInfo(absolute).absolutePath();
 }
 
-bool linkTakenAway(const QString& path)
+QString whyUnreached(const QString& path)
 {
+    const Links& all = links();
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (const auto it = all.unreached.constFind(absolute); it != all.unreached.cend())
+        return *it;
     struct stat st {};
-    return links().folders.contains(QFileInfo(path).absoluteFilePath())
-        && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+    if (all.folders.contains(absolute) && ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT)
+        return QStringLiteral("the link Tessarin read it by was taken from the temporary folder: drop it again");
+    return {};
 }
 
 void removeGoneRuns()
 {
-    // Named tessarin-<host>-<process>-XXXXXX; before hosts were named, tessarin-<process>-XXXXXX.
-    static const QRegularExpression run(
-        QStringLiteral("^tessarin-(?:([A-Za-z0-9._~%-]{1,192})-)?(\\d{1,9})-[A-Za-z0-9]{6}$"));
     const int temp = ::open(QFile::encodeName(QDir::tempPath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (temp < 0)
         return;
     for (const QByteArray& name : namesIn(temp)) {
-        // A run that still goes, or whose state this user cannot see, may still use its folder.
-        // Whether a process of another computer that shares this folder is gone cannot be told here.
-        const QRegularExpressionMatch match = run.match(QString::fromLatin1(name));
-        const bool here = match.hasMatch() && (!match.hasCaptured(1) || match.captured(1) == Paths::hostInName());
-        const pid_t runner = here ? pid_t(match.captured(2).toInt()) : 0;
-        if (runner <= 0 || runner == ::getpid() || ::kill(runner, 0) == 0 || errno != ESRCH)
+        if (!runNames().leftByGoneRun(QString::fromLatin1(name)))
             continue;
         const int left = openOwnFolder(temp, name.constData());
         if (left < 0)

@@ -24,9 +24,10 @@ QString path(const QUrl& url);
 // name is not UTF-8, so that Qt cannot name it.
 std::optional<QString> folderOf(const QString& path);
 
-// Whether `path` is a link path() made that is no longer there: its folder was taken
-// away (a cleaner of old temporary files) since it was made.
-bool linkTakenAway(const QString& path);
+// Why `path`, which path() gave, reaches no file, or may reach another than the one
+// dropped: its link was taken away with its folder (a cleaner of old temporary files), or
+// none could be made (names that are not UTF-8 are read through /proc); "" otherwise.
+QString whyUnreached(const QString& path);
 
 // Removes the folders of links that runs of this user left in the temporary folder when
 // they could not end as they should (killed, or the computer went down); never one of

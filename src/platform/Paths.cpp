@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
-#include <QSysInfo>
-#include <QUrl>
 
 namespace platform {
 
@@ -51,12 +49,6 @@ void Paths::setToolFolder(const QString& folder)
 void Paths::setResourceFolder(const QString& folder)
 {
     resourceOverride = folder;
-}
-
-QString Paths::hostInName()
-{
-    static const QString host = QString::fromLatin1(QUrl::toPercentEncoding(QSysInfo::machineHostName()));
-    return host;
 }
 
 } // namespace platform

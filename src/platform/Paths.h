@@ -10,10 +10,6 @@ struct Paths {
     static QString desktop();           // the Desktop, or the home folder without one
     static QString resourceFolder();    // "<exe dir>/../Resources"
     static QString toolFolder();        // "<exe dir>/../tools"
-    // This computer's name as a part of a file name, for files whose maker's process is
-    // judged gone on this computer only: bytes other than letters, digits and "-._~"
-    // percent-encoded, so it never holds a "/" and two computers never share one.
-    static QString hostInName();
 
     // Tests point the resource and tool folders elsewhere; an empty text restores the
     // default.

@@ -4,17 +4,15 @@
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/FileModes.h"
-#include "platform/Paths.h"
+#include "platform/RunNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <iterator>
 
@@ -86,13 +84,12 @@ bool buildDatabase(const QString& path, const QString& key)
 }
 
 // A name in the data folder that no other instance builds under, on this host or another
-// that shares the folder.
+// that shares the folder: "<file>.new-<host>-<process>-<8 hex digits>" (see RunNames).
 QString buildingName(const QString& file)
 {
-    return file + QStringLiteral(".new-%1-%2-%3")
-                      .arg(platform::Paths::hostInName())
-                      .arg(QCoreApplication::applicationPid())
-                      .arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    const QString random = QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0'));
+    return platform::RunNames::make(file + QStringLiteral(".new"), platform::RunNames::hostInName(),
+                                    QCoreApplication::applicationPid(), random);
 }
 
 // A folder of this process's own (0700) in the temporary folder, named as a build in the
@@ -314,24 +311,18 @@ Placed putInPlace(const QString& built, const QString& file)
 
 void App::removeGoneBuilds() const
 {
-    // Each build's files name the host and process that made them (see buildingName): a
-    // process of this host that is gone left them; one that still runs, or whose state
-    // this user cannot see, may still be building, and so may any process of another host.
-    static const QRegularExpression built(QStringLiteral("^%1\\.new-(.*)-(\\d{1,9})-[0-9a-f]{8}(-journal|-wal|-shm)?$")
-                                              .arg(QRegularExpression::escape(AppFolder)));
-    const auto leftByGoneBuild = [this](const QString& name, bool journals) {
-        const QRegularExpressionMatch match = built.match(name);
-        const bool here = match.hasMatch() && match.captured(1) == platform::Paths::hostInName() && (journals || match.captured(3).isEmpty());
-        const pid_t builder = here ? pid_t(match.captured(2).toInt()) : 0;
-        return builder > 0 && builder != ::getpid() && ::kill(builder, 0) != 0 && errno == ESRCH;
-    };
-    const QStringList names{AppFolder + QStringLiteral(".new-*")};
+    // Builds are named as buildingName makes them, files with their journals in the data
+    // folder, folders in the temporary folder.
+    const QString prefix = AppFolder + QStringLiteral(".new");
+    static const platform::RunNames files(prefix, QStringLiteral("[0-9a-f]{8}(?:-journal|-wal|-shm)?"));
+    static const platform::RunNames folders(prefix, QStringLiteral("[0-9a-f]{8}"));
+    const QStringList names{prefix + QStringLiteral("-*")};
     const QDir folder(dFdr), temp(QDir::tempPath());
     for (const QString& name : folder.entryList(names, QDir::Files | QDir::Hidden))
-        if (leftByGoneBuild(name, true))
+        if (files.leftByGoneRun(name))
             QFile::remove(folder.filePath(name));
     for (const QString& name : temp.entryList(names, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
-        if (leftByGoneBuild(name, false))
+        if (folders.leftByGoneRun(name))
             removeBuildFolder(temp.filePath(name), AppFolder);
 }
 

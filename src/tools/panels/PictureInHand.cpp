@@ -29,11 +29,11 @@ const QImage& PictureInHand::image() const
 
 QString whyUnusable(const PictureInHand& picture, bool needsPicture)
 {
+    if (const QString why = platform::DroppedFiles::whyUnreached(picture.path()); !why.isEmpty())
+        return why;
     const QFileInfo file(picture.path());
     if (!file.exists())
-        return platform::DroppedFiles::linkTakenAway(picture.path())
-            ? QStringLiteral("the link Tessarin read it by was taken from the temporary folder: drop it again")
-            : QStringLiteral("the file is gone");
+        return QStringLiteral("the file is gone");
     if (!file.isFile())
         return QStringLiteral("not a file");
     if (file.size() == 0)
