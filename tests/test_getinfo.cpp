@@ -169,6 +169,11 @@ void makeFixtures()
     magickWrite({.coder = "JP2", .width = 49, .height = 36, .type = Magick::GrayscaleType}, "gray.jp2");
     magickWrite({.coder = "PICT", .width = 50, .height = 36}, "rgb.pict");
 
+    // Pictures of kinds Get Info does not read
+    magickWrite({.coder = "SGI", .width = 32, .height = 32}, "logo.sgi");
+    for (const char* format : {"ico", "icns", "webp"})
+        qtWrite(colourful(32, 32), format, QStringLiteral("logo.") + QLatin1String(format), 72, 72);
+
     // PDF: an A4 page
     {
         QPdfWriter pdf(fixture("page.pdf"));
@@ -895,6 +900,29 @@ private slots:
         QCOMPARE(w.TextField3->text(), QString("640 x 480"));
         QVERIFY(drop(w, {fixture(name)}));
         QCOMPARE(dialogs().messages, QStringList{"'" + name + "' is not a picture that can be read."});
+        QCOMPARE(shown(w), QStringList(6, QString()));
+        QVERIFY(!w.isReading());
+        dialogs().clear();
+    }
+
+    // A picture of a kind Get Info does not read is taken and told, and the facts of the
+    // file before are not left beside it.
+    void picturesOfOtherKindsAreTold_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"logo.sgi", "logo.ico", "logo.icns", "logo.webp"})
+            QTest::newRow(name) << QString(name);
+    }
+    void picturesOfOtherKindsAreTold()
+    {
+        QFETCH(QString, name);
+        Window2& w = Window2::instance();
+        QVERIFY(QFileInfo(fixture(name)).size() > 0);
+        QVERIFY(drop(w, {fixture("rgb.jp2")}));
+        QCOMPARE(shown(w), QStringList({"24", "Millions of colors", "RGB", "48 x 36", "JPEG2", "72 x 72"}));
+        QVERIFY(offerDrag(w.Canvas1, *fileDrag({fixture(name)})));
+        QVERIFY(drop(w, {fixture(name)}));
+        QCOMPARE(dialogs().messages, QStringList{"'" + name + "' is a kind of picture Get Info does not read."});
         QCOMPARE(shown(w), QStringList(6, QString()));
         QVERIFY(!w.isReading());
         dialogs().clear();

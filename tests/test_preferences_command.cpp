@@ -2,6 +2,7 @@
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
 
+#include "app/AboutWindow.h"
 #include "app/AuxiliaryWindows.h"
 #include "app/MenuBar1.h"
 #include "app/Module1.h"
@@ -214,11 +215,36 @@ private slots:
         QCOMPARE(textColor(label), QColor(255, 255, 255));
     }
 
+    // Where no browser answers, the main window's developer link and About's link say so.
+    void theDevelopersLinksSayWhenNothingOpensThem_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("main window") << "main" << true;
+        QTest::newRow("main window, no browser") << "main" << false;
+        QTest::newRow("About") << "About" << true;
+        QTest::newRow("About, no browser") << "About" << false;
+    }
+    void theDevelopersLinksSayWhenNothingOpensThem()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, answered);
+        platform::Config::setOverride("web/maker", "https://maker.test/home");
+        dialogs().answers = answered;
+        QLabel* label = window == "main" ? Window1::instance().StaticText1 : AboutWindow::instance().StaticText3;
+        QVERIFY(sendPress(label));
+        QCOMPARE(dialogs().urls, QList<QUrl>{QUrl("https://maker.test/home")});
+        QCOMPARE(dialogs().messages,
+                 answered ? QStringList()
+                          : QStringList{"The developer's website (https://maker.test/home) could not be opened."});
+    }
+
     void aWebLinkLabelServesOtherWindowsToo()
     {
         QLabel label("Somewhere");
         auto* link = new WebLinkLabel(&label, QColor(0, 0, 0), QColor(0, 0, 255),
-                                      [] { return QStringLiteral("https://other.test/"); });
+                                      [] { return QStringLiteral("https://other.test/"); },
+                                      QStringLiteral("Somewhere"));
         QCOMPARE(WebLinkLabel::of(&label), link);
         sendEnter(&label);
         QCOMPARE(textColor(&label), QColor(0, 0, 255));

@@ -445,17 +445,23 @@ private slots:
         QVERIFY(samePixels(*b.CanvasZ2->backdrop(), platform::readPicture(out("three_st.png"))));
     }
 
-    void aDropIsRefusedWithABeep_data()
+    // Refused with a beep; where the window shows itself ready but stamps nothing, with a
+    // message that says why.
+    void aDropIsRefused_data()
     {
         QTest::addColumn<QString>("why");
-        QTest::newRow("preferences not read") << "preferences";
-        QTest::newRow("not ready") << "not ready";
-        QTest::newRow("the palette is closed") << "palette";
-        QTest::newRow("another batch runs") << "batch";
+        QTest::addColumn<QString>("message");
+        QTest::newRow("preferences not read") << "preferences" << "";
+        QTest::newRow("not ready") << "not ready" << "";
+        QTest::newRow("the palette is closed")
+            << "palette"
+            << "The Properties palette is closed: nothing was stamped. Open it with Stamp, then drop the files again.";
+        QTest::newRow("another batch runs") << "batch" << "";
     }
-    void aDropIsRefusedWithABeep()
+    void aDropIsRefused()
     {
         QFETCH(QString, why);
+        QFETCH(QString, message);
         Window3c& b = batch();
         const QString file = picture("photo.png", pattern(40, 30));
         choose(3, "_st");
@@ -471,7 +477,10 @@ private slots:
             QVERIFY(Batch::begin());
         b.CompleteZ = true;
         QVERIFY(dropFiles(b.CanvasZ1, {file}));
-        QCOMPARE(dialogs().beeps, 1);
+        QCOMPARE(dialogs().beeps, message.isEmpty() ? 1 : 0);
+        QCOMPARE(dialogs().messages, message.isEmpty() ? QStringList() : QStringList{message});
+        if (why == "palette")
+            QCOMPARE(b.ReadyFieldZ1->text(), QString("1"));
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"photo.png"});
         QVERIFY(b.CompleteZ);
         if (why == "batch") {

@@ -43,7 +43,8 @@ private slots:
     void initTestCase()
     {
         startApplicationWithTimersHeld();
-        placeWindow(&Window1::instance(), 100, 200);
+        // High enough on the 800-pixel screen for the viewer to stand whole under the palette.
+        placeWindow(&Window1::instance(), 100, 150);
     }
     void cleanupTestCase() { stopApplication(); }
     void init()

@@ -1,6 +1,7 @@
 // Where the main window opens on screens whose usable area does not start at 0,0: a
 // laptop screen with a top panel and a left dock (given as the screen's own geometry,
 // which is all the offscreen platform can show), and a second screen on its right.
+#include "mainwindow/Placement.h"
 #include "support/StampSetup.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenuBar>
 #include <QScreen>
 
 using namespace testsupport;
@@ -37,6 +39,20 @@ QByteArray screensConfig()
 QPoint mainPlace()
 {
     return {Window1::instance().Left(), Window1::instance().Top()};
+}
+
+// Whether the palette's frame keeps off the viewer's frame top, title bar and menu bar.
+bool viewerTopInView()
+{
+    const Window3a& viewer = Window3a::instance();
+    const QRect frame = viewer.frameGeometry();
+    const QRect top(frame.topLeft(), QPoint(frame.right(), viewer.geometry().top() + viewer.menuBar()->height() - 1));
+    return !Window3b::instance().frameGeometry().intersects(top);
+}
+
+QString described(const QRect& r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 } // namespace
@@ -155,6 +171,109 @@ private slots:
         QVERIFY(frame != opened->geometry());
         QVERIFY2(kLaptop.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
                                                           .arg(frame.width()).arg(frame.height())));
+    }
+
+    // The Properties palette (680 x 144, its menu bar included) and the Graphic Viewer (its
+    // menu bar 19 pixels high) placed together: both title bars and the viewer's menu bar
+    // stay in view wherever the area has room for that. The frames are those expected before
+    // the window system draws any, or a window manager's 30-pixel title bar and 1-pixel border.
+    void thePaletteLeavesTheViewersTitleBarAndMenuBarInView_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<int>("titleBar");
+        QTest::addColumn<int>("border");
+        QTest::addColumn<QPoint>("paletteWanted");
+        QTest::addColumn<QSize>("viewerSize");
+        QTest::addColumn<QPoint>("viewerWanted");
+        QTest::addColumn<QPoint>("palette");
+        QTest::addColumn<QPoint>("viewer");
+        const QSize empty(640, 499);
+        QTest::newRow("room under the palette") << QRect(0, 0, 1920, 1080) << 24 << 0 << QPoint(100, 38) << empty
+                                                << QPoint(100, 208) << QPoint(100, 38) << QPoint(100, 208);
+        QTest::newRow("the viewer where it was put") << QRect(0, 0, 1920, 1080) << 24 << 0 << QPoint(100, 38)
+                                                     << empty << QPoint(900, 400) << QPoint(100, 38)
+                                                     << QPoint(900, 400);
+        QTest::newRow("twice the scale on 1920 x 1080") << QRect(0, 0, 960, 540) << 24 << 0 << QPoint(90, -38)
+                                                        << empty << QPoint(90, 194) << QPoint(90, 84)
+                                                        << QPoint(90, 41);
+        QTest::newRow("twice the scale, a large sample dropped")
+            << QRect(0, 0, 960, 540) << 24 << 0 << QPoint(90, 84) << QSize(745, 516) << QPoint(90, 41)
+            << QPoint(90, 84) << QPoint(90, 24);
+        QTest::newRow("1366 x 768, main window at the top") << kLaptop << 30 << 1 << QPoint(300, -5) << empty
+                                                            << QPoint(300, 227) << QPoint(300, 57)
+                                                            << QPoint(300, 232);
+        QTest::newRow("1366 x 768 at the top, a large sample dropped")
+            << kLaptop << 30 << 1 << QPoint(300, 57) << QSize(1036, 710) << QPoint(300, 232) << QPoint(300, 106)
+            << QPoint(300, 57);
+        QTest::newRow("the viewer held up by the bottom edge") << QRect(0, 0, 800, 800) << 24 << 0
+                                                               << QPoint(100, 138) << empty << QPoint(100, 308)
+                                                               << QPoint(100, 131) << QPoint(100, 301);
+        QTest::newRow("side by side where the screen is wide") << QRect(0, 0, 1920, 1080) << 24 << 0
+                                                               << QPoint(100, 38) << QSize(1200, 919)
+                                                               << QPoint(100, 208) << QPoint(40, 38)
+                                                               << QPoint(720, 38);
+    }
+    void thePaletteLeavesTheViewersTitleBarAndMenuBarInView()
+    {
+        QFETCH(QRect, area);
+        QFETCH(int, titleBar);
+        QFETCH(int, border);
+        QFETCH(QPoint, paletteWanted);
+        QFETCH(QSize, viewerSize);
+        QFETCH(QPoint, viewerWanted);
+        QFETCH(QPoint, palette);
+        QFETCH(QPoint, viewer);
+        const QMargins frame(border, titleBar, border, border);
+        const QSize paletteSize(680, 144);
+        const auto [atPalette, atViewer] = paletteAndDocumentPositions(
+            area, {paletteWanted, paletteSize, frame}, {viewerWanted, viewerSize, frame}, 19, Window3a::PaletteGap);
+        QCOMPARE(atPalette, palette);
+        QCOMPARE(atViewer, viewer);
+        const QRect paletteFrame = QRect(atPalette, paletteSize).marginsAdded(frame);
+        const QRect viewerFrame = QRect(atViewer, viewerSize).marginsAdded(frame);
+        QVERIFY(area.contains(paletteFrame) && area.contains(viewerFrame));
+        QVERIFY(!paletteFrame.intersects(viewerFrame.adjusted(0, 0, 0, titleBar + 19 - viewerFrame.height())));
+        // Placed again where they stand, they stay.
+        const auto again = paletteAndDocumentPositions(area, {atPalette, paletteSize, frame},
+                                                       {atViewer, viewerSize, frame}, 19, Window3a::PaletteGap);
+        QCOMPARE(again.first, atPalette);
+        QCOMPARE(again.second, atViewer);
+    }
+
+    // Wherever the main window stands on the laptop's area, after Stamp and after a sample
+    // larger than the screen, the palette leaves the viewer's title bar and menu bar in view,
+    // each window whole on the area, with the frames they really have.
+    void theStampToolKeepsTheViewersTitleBarAndMenuBarInView_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::newRow("main window dragged to the top") << QByteArray("300\n51\n");
+        QTest::newRow("main window too low for the viewer under the palette") << QByteArray("300\n200\n");
+    }
+    void theStampToolKeepsTheViewersTitleBarAndMenuBarInView()
+    {
+        QFETCH(QByteArray, lines);
+        writeAll(preferencesFile(), lines);
+        startApplication();
+        stamptest::openStampTool();
+        Window3b& palette = Window3b::instance();
+        Window3a& viewer = Window3a::instance();
+        QVERIFY(QTest::qWaitForWindowExposed(&palette, patienceMs));
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer, patienceMs));
+        for (const char* step : {"opened", "a large sample"}) {
+            if (QByteArray(step) == "a large sample") {
+                // Waited for by polling: an earlier case ended the application's event loop.
+                dropAndRun(viewer.Canvas1, *fileDrag({stamptest::writePicture("large.png", {3000, 2000})}));
+                QTRY_VERIFY_WITH_TIMEOUT(!viewer.isReading(), patienceMs);
+            }
+            const QString where = QStringLiteral("%1: palette %2, viewer %3")
+                                      .arg(QLatin1String(step), described(palette.frameGeometry()),
+                                           described(viewer.frameGeometry()));
+            QVERIFY2(viewerTopInView(), qPrintable(where));
+            QVERIFY2(kLaptop.contains(palette.frameGeometry()) && kLaptop.contains(viewer.frameGeometry()),
+                     qPrintable(where));
+        }
+        QVERIFY(viewer.Width() > 640);
+        stamptest::closeStampTool();
     }
 };
 

@@ -133,7 +133,8 @@ void AboutWindow::CreateControls()
     CloseAbout->setDefault(false);
 
     auto* link = new WebLinkLabel(StaticText3, LinkColor, LinkHoverColor,
-                                  [] { return platform::Config::makerAddress(); });
+                                  [] { return platform::Config::makerAddress(); },
+                                  QStringLiteral("The developer's website"));
     link->setHandlers({
         .mouseEnter = [this] { StaticText3_MouseEnter(); },
         .mouseExit = [this] { StaticText3_MouseExit(); },

@@ -8,8 +8,8 @@
 #include <QUrl>
 
 WebLinkLabel::WebLinkLabel(QLabel* label, const QColor& normal, const QColor& hover,
-                           std::function<QString()> address)
-    : QObject(label), m_label(label), m_normal(normal), m_hover(hover), m_address(std::move(address))
+                           std::function<QString()> address, const QString& name)
+    : QObject(label), m_label(label), m_normal(normal), m_hover(hover), m_address(std::move(address)), m_name(name)
 {
     setObjectName(QStringLiteral("WebLinkLabel"));
     label->installEventFilter(this);
@@ -39,7 +39,7 @@ bool WebLinkLabel::mouseDown()
 {
     const QString address = m_address ? m_address() : QString();
     if (!address.isEmpty())
-        platform::Dialogs::instance().openUrl(QUrl(address));
+        platform::openPage(QUrl(address), m_name);
     return true;
 }
 

@@ -9,7 +9,8 @@ class QLabel;
 
 // A label that acts as a link to one web page: while the pointer is over it, it is
 // underlined, takes the hover colour and shows the pointing finger; a mouse press opens
-// the page at once. It keeps no state beyond the label's own look.
+// the page at once, or says, calling it `name`, that it could not be opened. It keeps no
+// state beyond the label's own look.
 //
 // The link is a child of its label and watches the label's mouse events. By default they
 // run the behaviour below; a window that names its own handlers for them (which call
@@ -17,8 +18,8 @@ class QLabel;
 class WebLinkLabel : public QObject {
     Q_OBJECT
 public:
-    WebLinkLabel(QLabel* label, const QColor& normal, const QColor& hover,
-                 std::function<QString()> address);
+    WebLinkLabel(QLabel* label, const QColor& normal, const QColor& hover, std::function<QString()> address,
+                 const QString& name);
 
     // The link attached to a label, or nullptr.
     static WebLinkLabel* of(const QLabel* label);
@@ -50,5 +51,6 @@ private:
     QColor m_normal;
     QColor m_hover;
     std::function<QString()> m_address;
+    QString m_name;
     Handlers m_handlers;
 };

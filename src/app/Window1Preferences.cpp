@@ -78,7 +78,8 @@ void Window1::StaticText1_MouseExit()
 void Window1::bindLinkEvents()
 {
     auto* link = new WebLinkLabel(StaticText1, QColor(255, 255, 255), QColor(200, 200, 200),
-                                  [] { return platform::Config::makerAddress(); });
+                                  [] { return platform::Config::makerAddress(); },
+                                  QStringLiteral("The developer's website"));
     link->setHandlers({
         .mouseEnter = [this] { StaticText1_MouseEnter(); },
         .mouseExit = [this] { StaticText1_MouseExit(); },

@@ -25,11 +25,7 @@ namespace {
 // Opens one of the product's pages in the browser; says so when none answers.
 void openPage(const QString& site, const char* path, const char* name)
 {
-    const QUrl page(site + QLatin1String(path));
-    platform::Dialogs& dialogs = platform::Dialogs::instance();
-    if (!dialogs.openUrl(page))
-        dialogs.messageBox(QStringLiteral("%1 (%2) could not be opened.")
-                               .arg(QLatin1String(name), page.toString()));
+    platform::openPage(QUrl(site + QLatin1String(path)), QLatin1String(name));
 }
 
 void enable(const char* name, bool on)

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPointer>
 
 namespace {
@@ -62,16 +63,32 @@ const LayoutRow kWindow2Layout[] = {
      .fontPx = 12, .textColor = Black},
 };
 
-// The first dropped item's file, when it is one of the accepted picture types.
-QString droppedFile(const QMimeData* items)
+// The first dropped item's file, when it is one.
+QString firstFile(const QMimeData* items)
 {
     if (!items || !items->hasUrls())
         return {};
     const QList<QUrl> urls = items->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return {};
-    const QString path = QFileInfo(platform::DroppedFiles::path(urls.first())).absoluteFilePath();
-    return FileTypes::accepts(imageDropTypes(), path) ? path : QString();
+    return QFileInfo(platform::DroppedFiles::path(urls.first())).absoluteFilePath();
+}
+
+// The first dropped item's file, when it is one of the accepted picture types.
+QString droppedFile(const QMimeData* items)
+{
+    const QString path = firstFile(items);
+    return !path.isEmpty() && FileTypes::accepts(imageDropTypes(), path) ? path : QString();
+}
+
+// The first dropped item's file, when it is a picture of another type (an SGI, icon or
+// WebP file), known as one by its name or content: taken, to be told that it can't be read.
+QString otherPicture(const QMimeData* items)
+{
+    const QString path = firstFile(items);
+    if (path.isEmpty() || QFileInfo(path).isDir() || FileTypes::accepts(imageDropTypes(), path))
+        return {};
+    return QMimeDatabase().mimeTypeForFile(path).name().startsWith(QLatin1String("image/")) ? path : QString();
 }
 
 } // namespace
@@ -217,28 +234,27 @@ void Window2::Canvas1_Open()
 
 bool Window2::acceptsDrag(const QMimeData* items) const
 {
-    return !m_reading && !m_closed && items && (!droppedFile(items).isEmpty() || items->hasImage());
+    return !m_reading && !m_closed && items
+        && (!droppedFile(items).isEmpty() || !otherPicture(items).isEmpty() || items->hasImage());
 }
 
 void Window2::Canvas1_DropObject(const QMimeData* items, int)
 {
     if (m_reading || m_closed)
         return;
+    // A picture of a type Get Info does not read.
+    if (const QString other = otherPicture(items); !other.isEmpty())
+        return showNone(QLatin1Char('\'') + QFileInfo(other).fileName()
+                        + QStringLiteral("' is a kind of picture Get Info does not read."));
     // A picture dragged without a file, or a file of another type: nothing to examine.
     const QString path = droppedFile(items);
     if (path.isEmpty())
         return;
     // What the file states in its header, whatever the picture's size: nothing is decoded.
     const auto facts = platform::readImageFacts(path);
-    if (!facts) {
-        // Never another file's facts beside this one's name.
-        for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
-            field->clear();
-        StaticText1a->clear();
-        platform::Dialogs::instance().messageBox(QLatin1Char('\'') + QFileInfo(path).fileName()
-                                                 + QStringLiteral("' is not a picture that can be read."));
-        return;
-    }
+    if (!facts)
+        return showNone(QLatin1Char('\'') + QFileInfo(path).fileName()
+                        + QStringLiteral("' is not a picture that can be read."));
 
     // The answers yield to the event loop: the window may be closed meanwhile, and a
     // second drop waits its turn (it is refused).
@@ -256,6 +272,15 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
     TextField4->setText(platform::fileTypeScan(type));
     TextField5->setText(QStringLiteral("%1 x %2").arg(facts->dpiX).arg(facts->dpiY));
     endReading();
+}
+
+// Never another file's facts while this one is told: the fields are cleared first.
+void Window2::showNone(const QString& why)
+{
+    for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
+        field->clear();
+    StaticText1a->clear();
+    platform::Dialogs::instance().messageBox(why);
 }
 
 void Window2::endReading()

@@ -74,6 +74,7 @@ private:
     void CreateControls();
     bool acceptsDrag(const QMimeData* items) const;
     void endReading();
+    void showNone(const QString& why);
 
     bool m_reading = false;
     bool m_closed = false;

@@ -23,12 +23,13 @@ QMargins drawnFrameOf(const QWidget* window)
 }
 
 // Watches a window until it is first exposed with its frame known, then keeps it on its
-// screen and goes.
+// screen (or places it as it was told) and goes.
 class FrameWatch : public QObject {
 public:
-    explicit FrameWatch(QWidget* window)
+    FrameWatch(QWidget* window, std::function<void()> place)
         : QObject(window)
         , m_window(window)
+        , m_place(std::move(place))
     {
         window->installEventFilter(this);
         watchHandle();
@@ -42,7 +43,10 @@ protected:
             watchHandle();
         else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose
                  && m_window->windowHandle()->isExposed() && !drawnFrameOf(m_window).isNull()) {
-            keepOnScreen(m_window);
+            if (m_place)
+                m_place();
+            else
+                keepOnScreen(m_window);
             m_window->removeEventFilter(this);
             watched->removeEventFilter(this);
             deleteLater();
@@ -58,6 +62,7 @@ private:
     }
 
     QWidget* m_window;
+    std::function<void()> m_place;
 };
 } // namespace
 
@@ -104,9 +109,62 @@ void keepOnScreen(QWidget* window)
     placeFitted(window, window->geometry().topLeft(), window);
 }
 
-void keepOnScreenWhenFramed(QWidget* window)
+void keepOnScreenWhenFramed(QWidget* window, std::function<void()> place)
 {
-    new FrameWatch(window);
+    new FrameWatch(window, std::move(place));
+}
+
+QPoint positionUnder(const QRect& palette, const QMargins& paletteFrame, const QMargins& documentFrame, int gap)
+{
+    return {palette.left(), palette.top() + palette.height() + std::max(gap, paletteFrame.bottom() + documentFrame.top())};
+}
+
+std::pair<QPoint, QPoint> paletteAndDocumentPositions(const QRect& area, const PlacedWindow& palette,
+                                                      const PlacedWindow& document, int bar, int gap)
+{
+    const auto fit = [&area](const PlacedWindow& window, const QPoint& wanted) {
+        return fittedPosition(area, window.frame, wanted, window.size);
+    };
+    // The palette's frame keeps off the document's frame top, title bar and menu bar.
+    const auto inView = [&](const QPoint& atPalette, const QPoint& atDocument) {
+        const QMargins above(document.frame.left(), document.frame.top(), document.frame.right(), 0);
+        const QRect top = QRect(atDocument, QSize(document.size.width(), std::max(bar, 0))).marginsAdded(above);
+        return !QRect(atPalette, palette.size).marginsAdded(palette.frame).intersects(top);
+    };
+    QPoint atPalette = fit(palette, palette.wanted);
+    QPoint atDocument = fit(document, document.wanted);
+    if (inView(atPalette, atDocument))
+        return {atPalette, atDocument};
+    atDocument = fit(document, positionUnder(QRect(atPalette, palette.size), palette.frame, document.frame, gap));
+    if (inView(atPalette, atDocument))
+        return {atPalette, atDocument};
+    // The document held up by the area's bottom edge: the palette as far above it.
+    const int space = positionUnder({}, palette.frame, document.frame, gap).y();
+    if (const QPoint above = fit(palette, {atPalette.x(), atDocument.y() - space - palette.size.height()});
+        inView(above, atDocument))
+        return {above, atDocument};
+    const qint64 paletteWidth = qint64(palette.size.width()) + palette.frame.left() + palette.frame.right();
+    const qint64 documentWidth = qint64(document.size.width()) + document.frame.left() + document.frame.right();
+    if (paletteWidth + documentWidth <= area.width()) {
+        const qint64 left = std::clamp<qint64>(atPalette.x() - palette.frame.left(), area.left(),
+                                               qint64(area.left()) + area.width() - paletteWidth - documentWidth);
+        atPalette.setX(int(left + palette.frame.left()));
+        return {atPalette, fit(document, {int(left + paletteWidth + document.frame.left()), atPalette.y()})};
+    }
+    // The palette over the document's picture, which it serves.
+    return {fit(palette, {atPalette.x(), atDocument.y() + bar + palette.frame.top()}), atDocument};
+}
+
+void placeWithPalette(QWidget* palette, QWidget* document, int bar, int gap, const std::optional<QPoint>& documentWanted)
+{
+    const PlacedWindow p{palette->geometry().topLeft(), palette->size(), frameOf(palette)};
+    const PlacedWindow d{documentWanted.value_or(document->geometry().topLeft()), document->size(), frameOf(document)};
+    const auto [atPalette, atDocument] = paletteAndDocumentPositions(screenAreaOf(palette), p, d, bar, gap);
+    // The palette first: a document that follows the palette is put in its own place after.
+    if (atPalette != palette->geometry().topLeft())
+        placeWindow(palette, atPalette.x(), atPalette.y());
+    if (atDocument != document->geometry().topLeft())
+        placeWindow(document, atDocument.x(), atDocument.y());
 }
 
 namespace {

@@ -5,7 +5,9 @@
 #include <QRect>
 #include <QSize>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -39,8 +41,36 @@ void keepOnScreen(QWidget* window);
 // Keeps a window on its screen with the frame the window system really gave it, once:
 // the first time it is exposed with that frame known. Before then its place is judged
 // with an expected title bar, and a window manager may put the frame, not the window,
-// where the window asked.
-void keepOnScreenWhenFramed(QWidget* window);
+// where the window asked. `place`, where given, places it then instead of keepOnScreen.
+void keepOnScreenWhenFramed(QWidget* window, std::function<void()> place = {});
+
+// A floating palette and the document window it serves (the palette stays above it). Each
+// is given by where it is wanted, its size and its frame; `bar` is the height of the
+// document's menu bar, at its top.
+struct PlacedWindow {
+    QPoint wanted;
+    QSize size;
+    QMargins frame;
+};
+
+// The Left and Top of a document under a palette whose geometry is `palette`: `gap` pixels
+// below its bottom edge, or as many more as the two frames need between them.
+QPoint positionUnder(const QRect& palette, const QMargins& paletteFrame, const QMargins& documentFrame, int gap);
+
+// The Left and Top of a palette and of its document on `area`, each fitted whole on it (see
+// fittedPosition), such that the palette leaves the document's title bar and menu bar in
+// view wherever the area has room for that: each where it is wanted, where that does;
+// else the document under the palette (see positionUnder), or where the area's bottom edge
+// holds it up, the palette as far above it; else the two side by side, the palette on the
+// left, where the area is wide enough for both; else the palette just under the
+// document's menu bar.
+std::pair<QPoint, QPoint> paletteAndDocumentPositions(const QRect& area, const PlacedWindow& palette,
+                                                      const PlacedWindow& document, int bar, int gap);
+
+// Places a palette and its document by that rule on the screen the palette stands on,
+// each wanted where it stands, or the document at `documentWanted` where given.
+void placeWithPalette(QWidget* palette, QWidget* document, int bar, int gap,
+                      const std::optional<QPoint>& documentWanted = std::nullopt);
 
 // Where a window opens before it has a frame, given the screens' available areas, the
 // primary's first: at `wanted`, moved in to fit whole, on the screen where its title bar

@@ -117,6 +117,13 @@ void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request)
     grid->addWidget(prompt, grid->rowCount(), 0, 1, grid->columnCount());
 }
 
+void openPage(const QUrl& page, const QString& name)
+{
+    Dialogs& dialogs = Dialogs::instance();
+    if (!dialogs.openUrl(page))
+        dialogs.messageBox(QStringLiteral("%1 (%2) could not be opened.").arg(name, page.toString()));
+}
+
 QString folderToReveal(const QString& path)
 {
     if (path.isEmpty())

@@ -67,6 +67,10 @@ protected:
 // Sets up a folder dialog for `request`, as chooseFolder() shows it.
 void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request);
 
+// Opens a web page in the browser; where none answers, a message says "<name> (<page>) could
+// not be opened."
+void openPage(const QUrl& page, const QString& name);
+
 // The folder to reveal for a path: the path itself when it is a folder, else the
 // folder that holds it; empty when neither exists.
 QString folderToReveal(const QString& path);

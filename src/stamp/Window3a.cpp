@@ -79,7 +79,7 @@ void Window3a::showWindow()
 {
     Window3a& viewer = instance();
     viewer.show();
-    keepOnScreen(&viewer);
+    viewer.standWithPalette();
     viewer.raise();
     viewer.activateWindow();
 }
@@ -106,11 +106,11 @@ Window3a::Window3a()
     CreateControls();
     AddMenuHandlers();
     Canvas1_Open();
-    keepOnScreenWhenFramed(this);
+    keepOnScreenWhenFramed(this, [this] { standWithPalette(); });
     Event_Open();
     show();
     // With its frame where the window system has drawn it already.
-    keepOnScreen(this);
+    standWithPalette();
 }
 
 Window3a::~Window3a()
@@ -175,7 +175,7 @@ void Window3a::resizeContent(QSize content)
 {
     content = content.boundedTo(largestContent()).expandedTo(QSize(kSmallest, kSmallest));
     resize(size() - Canvas1->size() + content);
-    keepOnScreen(this);
+    standWithPalette();
     reportSize();
 }
 
@@ -195,6 +195,14 @@ void Window3a::fitContentTo(QSize picture)
     if (picture.width() > most.width() || picture.height() > most.height())
         picture = picture.scaled(most, Qt::KeepAspectRatio);
     resizeContent(picture);
+}
+
+void Window3a::standWithPalette()
+{
+    if (Window1::exists() && isOne(Window1::instance().WinField3b) && Window3b::exists())
+        placeWithPalette(&Window3b::instance(), this, height() - Height(), PaletteGap);
+    else
+        keepOnScreen(this);
 }
 
 bool Window3a::sampleShrunk() const
@@ -323,9 +331,11 @@ void Window3a::Event_Open()
     if (!Window1::exists())
         return;
     Window1& main = Window1::instance();
-    // Under the palette, 26 pixels below its bottom edge.
+    // Under the palette, 26 pixels below its bottom edge, where that leaves the viewer's
+    // title bar and menu bar in view.
     Window3b& palette = Window3b::instance();
-    placeFitted(this, {main.Left(), palette.Top() + palette.Height() + 26}, &palette);
+    placeWithPalette(&palette, this, height() - Height(), PaletteGap,
+                     positionUnder(palette.geometry(), frameOf(&palette), frameOf(this), PaletteGap));
     Window3b::showWindow();
     main.WinField3a->setText(QStringLiteral("1"));
     Canvas1->setBackdrop(Resources::Background3a());

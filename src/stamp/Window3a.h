@@ -26,6 +26,9 @@ public:
     // Tests: drops the viewer at once, running no event.
     static void destroyForTesting();
 
+    // Between the palette's bottom edge and the viewer's Top: the viewer's title bar.
+    static constexpr int PaletteGap = 26;
+
     int Left() const { return geometry().x(); }
     int Top() const { return geometry().y(); }
     // The content's size: the canvas fills it.
@@ -38,6 +41,9 @@ public:
     // Gives the content a picture's size, or where the screen has no room for it, the
     // largest size of the picture's shape that fits; then reports it as above.
     void fitContentTo(QSize picture);
+    // Keeps the viewer on its screen; with the palette open, places the two by the rule that
+    // leaves both title bars and the viewer's menu bar in view where the screen has room.
+    void standWithPalette();
 
     DropCanvas* Canvas1 = nullptr;
 

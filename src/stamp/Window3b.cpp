@@ -160,7 +160,7 @@ void Window3b::showWindow()
     palette.serveTheViewer();
     palette.show();
     // With its frame where the window system has drawn it already.
-    keepOnScreen(&palette);
+    palette.keepInPlace();
     palette.raise();
     palette.activateWindow();
 }
@@ -177,6 +177,15 @@ void Window3b::serveTheViewer()
     viewer.show();
     winId();
     windowHandle()->setTransientParent(viewer.windowHandle());
+}
+
+// On its screen; with the viewer open, where the viewer's title bar and menu bar stay in view.
+void Window3b::keepInPlace()
+{
+    if (Window3a::exists())
+        Window3a::instance().standWithPalette();
+    else
+        keepOnScreen(this);
 }
 
 void Window3b::closeWindow()
@@ -210,7 +219,7 @@ Window3b::Window3b()
     layout()->activate();
     adjustSize();
     Event_Open();
-    keepOnScreenWhenFramed(this);
+    keepOnScreenWhenFramed(this, [this] { keepInPlace(); });
     m_opened = true;
     Timer1->start();
 }
@@ -513,7 +522,7 @@ void Window3b::Event_Moved()
     if (Window1::instance().WinField3a->text() != QLatin1String("1"))
         return;
     Window3a& viewer = Window3a::instance();
-    placeFitted(&viewer, {Left(), Top() + Height() + 26}, this);
+    placeFitted(&viewer, positionUnder(geometry(), frameOf(this), frameOf(&viewer), Window3a::PaletteGap), this);
 }
 
 void Window3b::Event_EnableMenuItems()

@@ -124,6 +124,7 @@ private:
     void CreateControls();
     void bindEvents();
     void serveTheViewer();
+    void keepInPlace();
     // A field's "###" mask and the push of "Mark" that every edit of a number field makes.
     void numberFieldChanged(QLineEdit* field);
 

@@ -281,9 +281,9 @@ void Window3c::CanvasZ1_Open()
         CanvasZ1->AcceptFileDrop(type);
 }
 
-// The drop loop. The preferences must have been read, the window must be ready (judged on
-// its options as they are at the drop) and the palette open, else the drop is refused
-// with a beep; so is a drop while any batch runs. Each file in hand is measured from its
+// The drop loop. The preferences must have been read and the window must be ready (judged
+// on its options as they are at the drop), else the drop is refused with a beep; so is a
+// drop while any batch runs. With the palette closed it is refused with a message. Each file in hand is measured from its
 // header and its export queued; the loop serves the event loop while it waits for a free
 // worker and yields after each file. The batch ends when the last job has: one message
 // names the files that failed, and no sound plays. A window closed meanwhile ends the
@@ -295,8 +295,14 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
     platform::Dialogs& dialogs = platform::Dialogs::instance();
     TimerZ1_Action();
     const bool read = Window1::exists() && isOne(Window1::instance().MasterField1);
-    if (!read || !isOne(ReadyFieldZ1) || !paletteOpen()) {
+    if (!read || !isOne(ReadyFieldZ1)) {
         dialogs.beep();
+        return;
+    }
+    // The window shows itself ready: it says why it stamps nothing.
+    if (!paletteOpen()) {
+        dialogs.messageBox(QStringLiteral("The Properties palette is closed: nothing was stamped. Open it with "
+                                          "Stamp, then drop the files again."));
         return;
     }
     // A dropped picture that carries no file gives nothing to work on.
