@@ -323,6 +323,20 @@ inline QByteArray withStrayByte(QByteArray jpeg)
     return jpeg.insert(jpeg.indexOf("\xff\xdb"), '\x2a');
 }
 
+// A JPEG file with one stray byte right before the segment of marker `code` (its frame
+// header, 0xC0..0xC2, when none is given), found by walking its segments: a search could
+// match the bytes of a profile.
+inline QByteArray withStrayByteBefore(QByteArray jpeg, int code = -1)
+{
+    qsizetype at = 2;
+    for (; at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xff; at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]))) {
+        const int marker = uchar(jpeg[at + 1]);
+        if (code < 0 ? marker >= 0xc0 && marker <= 0xc2 : marker == code)
+            break;
+    }
+    return jpeg.insert(at, '\x2a');
+}
+
 // A JPEG file as libjpeg meets it, and whether libjpeg reads its picture whole.
 struct JpegEndCase {
     QString name;
