@@ -275,6 +275,12 @@ class TestColourExports : public QObject {
             withProfile(print, large);
             print.quality(95);
             QVERIFY(writeMagick(print, "JPEG", sources["cmyk jpeg, print profile"] = fixtures + "/print.jpg"));
+            // libjpeg steps over a stray byte before the frame header: so must the check that
+            // sends a CMYK JPEG with its profile to our sips.
+            const QString stray = sources["cmyk jpeg, print profile, stray byte"] = fixtures + "/print-stray.jpg";
+            const QByteArray strayBytes = withStrayByteBefore(bytesOf(sources["cmyk jpeg, print profile"]));
+            QFile strayFile(stray);
+            QVERIFY(strayFile.open(QIODevice::WriteOnly) && strayFile.write(strayBytes) == strayBytes.size());
             Magick::Image tagged = inksOf(picture, false);
             withProfile(tagged, small);
             tagged.quality(95);
@@ -538,13 +544,15 @@ private slots:
                  "other greys");
     }
 
-    // Print files whose headers run long keep their colours wherever the app decodes them
-    // itself: reading them, and the exports it draws.
+    // Print files whose headers run long, or hold a stray byte libjpeg steps over, keep
+    // their colours wherever the app decodes them itself: reading them, and the exports it
+    // draws.
     void printFilesWithLongHeadersKeepTheirColours_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("exportName");   // empty: the picture as the app reads it
-        for (const QString& kind : {QStringLiteral("cmyk jpeg, print profile"), QStringLiteral("cmyk jpeg, long metadata")})
+        for (const QString& kind : {QStringLiteral("cmyk jpeg, print profile"), QStringLiteral("cmyk jpeg, long metadata"),
+                                    QStringLiteral("cmyk jpeg, print profile, stray byte")})
             for (const QString& name : {QString(), QStringLiteral("format jpeg"), QStringLiteral("crop jpeg"),
                                        QStringLiteral("stamp jpeg")})
                 QTest::newRow(qPrintable(kind + u' ' + (name.isEmpty() ? QStringLiteral("read") : name))) << kind << name;

@@ -12,6 +12,7 @@
 #include "support/TestMain.h"
 
 #include "mainwindow/Tools.h"
+#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "preferences/WindowP.h"
 #include "platform/Pictures.h"
@@ -31,6 +32,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <unistd.h>
 
@@ -1005,6 +1007,35 @@ private slots:
         const QString output = dir + QStringLiteral("/photo_j.jpg");
         QVERIFY(hasFormat(output, QStringLiteral("jpeg")));
         QCOMPARE(platform::readPictureSize(output), QSize(64, 48));
+    }
+
+    // A dropped file that another program shortens while its header is read fails alone
+    // with that reason, in the batch's message; the app carries on. Cut to 100 bytes
+    // once opened, before any of its bytes is read.
+    void aFileCutWhileReadFailsAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");   // Format's menu row
+        QTest::newRow("jpeg, Format JPEG") << "photo.jpg" << 3;
+        QTest::newRow("tiff, Format PNG") << "scan.tif" << 6;
+        QTest::newRow("png, Format TIFF") << "logo.png" << 10;
+    }
+    void aFileCutWhileReadFailsAlone()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        panelstest::showTool(main->CanvasA1);
+        const QString file = picture(name, drawing(240, 160), QFileInfo(name).suffix().toUpper().toLatin1().constData());
+        QVERIFY(QFileInfo(file).size() > 100);
+        setTool(main->PopupMenuA1, format, main->SurfixFieldA1, QStringLiteral("_c"), main->RadioButtonA1, 1);
+        readyForDrops(&Window1::TimerA1_Action, main->ReadyFieldA1, main->CanvasA1);
+        platform::setFileBytesOpenedHookForTesting([](const QString& opened) { QFile::resize(opened, 100); });
+        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        QVERIFY(dropFiles(main->CanvasA1, {file}));
+
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({name + ": the file changed while it was read"})});
+        QVERIFY(!main->CompleteA);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{name});
     }
 
     void dropThatWouldOverwriteIsReported()

@@ -134,6 +134,12 @@ void makeFixtures()
     magickWrite({.coder = "JPEG", .width = 44, .height = 33, .space = Magick::CMYKColorspace}, "cmyk.jpg");
     magickWrite({.coder = "JPEG", .width = 45, .height = 33, .units = Magick::PixelsPerCentimeterResolution,
                  .dpiX = 40, .dpiY = 40}, "cm.jpg");
+    // libjpeg steps over a stray byte before the frame header, and so does Get Info.
+    {
+        QFile rgb(fixture("rgb.jpg"));
+        rgb.open(QIODevice::ReadOnly);
+        writeFile(fixture("stray.jpg"), withStrayByteBefore(rgb.readAll()));
+    }
 
     // TIFF
     magickWrite({.coder = "TIFF", .width = 70, .height = 50, .units = Magick::PixelsPerInchResolution,
@@ -525,6 +531,7 @@ private slots:
         row("gray.jpg", "8", "256 colors", "Gray", "61 x 45", "JPEG", "200 x 100");
         row("cmyk.jpg", "32", "Millions of colors+", "CMYK", "44 x 33", "JPEG", "72 x 72");
         row("cm.jpg", "24", "Millions of colors", "RGB", "45 x 33", "JPEG", "102 x 102");
+        row("stray.jpg", "24", "Millions of colors", "RGB", "60 x 45", "JPEG", "150 x 150");
         row("rgb.tif", "24", "Millions of colors", "RGB", "70 x 50", "TIFF", "200 x 100");
         row("rgba64.tiff", "64", "", "RGB", "71 x 50", "TIFF", "72 x 72");
         row("bilevel.tif", "1", "2 colors", "Gray", "72 x 50", "TIFF", "72 x 72");

@@ -14,6 +14,7 @@
 #include "support/TestMain.h"
 #include "support/TiffFixtures.h"
 
+#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/PictureData.h"
 #include "platform/Pictures.h"
@@ -25,8 +26,10 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -493,6 +496,26 @@ private slots:
         exportFile('J', source);
         QVERIFY(!main->CompleteJ);
         QCOMPARE(failures(), QStringList{"scan.tif: more than 10000 pages, the most xTiff extracts from one file"});
+        QCOMPARE(listing(dir), QStringList{"scan.tif"});
+    }
+
+    // A file shortened by another program while xTiff counts its pages fails alone with
+    // that reason: no page is queued, no folder made. Cut to 100 bytes once opened for the
+    // count, before any of its bytes is read.
+    void xTiffOfAFileCutWhileCounted()
+    {
+        const QString source = dir + QStringLiteral("/scan.tif");
+        QVERIFY(writeTiff(source, {{patterned(50, 40, 1)}, {patterned(60, 50, 2)}}));
+        setText("FolderFieldJ1", QStringLiteral("Pages"));
+        const Tool t = tool('J');
+        *t.fileInHand = source;
+        main->p.open(source);
+        platform::setFileBytesOpenedHookForTesting([](const QString& opened) { QFile::resize(opened, 100); });
+        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        t.exportButton->push();
+        Jobs::waitForAll();
+        QVERIFY(!main->CompleteJ);
+        QCOMPARE(failures(), QStringList{"scan.tif: the file changed while it was read"});
         QCOMPARE(listing(dir), QStringList{"scan.tif"});
     }
 

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "platform/FileBytes.h"
 #include "platform/ImageInfo.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
@@ -20,10 +21,12 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -372,12 +375,23 @@ private slots:
         QVERIFY(platform::readPicture(path).isNull());
     }
 
-    // Pixels come as a viewer shows them; the file's own facts stay as it states them.
+    // Pixels come as a viewer shows them; the file's own facts stay as it states them,
+    // read past what libjpeg steps over between segments too.
+    void orientationIsApplied_data()
+    {
+        QTest::addColumn<int>("strayBefore");   // the marker a stray byte comes before; 0: none, -1: the frame header
+        QTest::newRow("as written") << 0;
+        QTest::newRow("a stray byte before its EXIF block") << 0xE1;
+        QTest::newRow("a stray byte before its frame header") << -1;
+    }
     void orientationIsApplied()
     {
+        QFETCH(int, strayBefore);
         const QString path = fixtures() + "/turned.jpg";
         QVERIFY(platform::exportPicture(sample(), ExportFormat::Jpeg, path, 1024, {}, nullptr,
                                         testsupport::exifBlock(6)));
+        if (strayBefore != 0)
+            writeFile(path, testsupport::withStrayByteBefore(fileBytes(path), strayBefore));
         QCOMPARE(platform::readPictureSize(path), QSize(36, 60));
         const QImage picture = platform::readPicture(path);
         QCOMPARE(picture.size(), QSize(36, 60));
@@ -556,6 +570,67 @@ private slots:
         QString reason;
         QVERIFY(platform::readPicture(path, &reason).isNull());
         QCOMPARE(reason, why);
+    }
+
+    // A file that another program shortens while its header is read (an editor saving in
+    // place, a copy over it) fails alone, with that reason, whatever reads it: never the
+    // app. Here it is cut to 100 bytes once opened, before any of its bytes is read.
+    void filesCutWhileReadFailAlone_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("jpeg") << "sample.jpg";
+        QTest::newRow("tiff") << "two-pages.tif";
+        QTest::newRow("png") << "sample.png";
+        QTest::newRow("gif") << "sample.gif";
+    }
+    void filesCutWhileReadFailAlone()
+    {
+        QFETCH(QString, file);
+        const QByteArray whole = fileBytes(fixtures() + "/" + file);
+        QVERIFY(whole.size() > 100);
+        const QString path = fixtures() + "/changing-" + file;
+        platform::setFileBytesOpenedHookForTesting([](const QString& opened) { QFile::resize(opened, 100); });
+        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        const QString changed = "the file changed while it was read";
+
+        // Every walker over the header, as the app opens the file for it.
+        namespace formats = platform::formats;
+        const auto walked = [&](const std::function<void(platform::FileBytes&)>& walk) {
+            writeFile(path, whole);
+            platform::FileBytes bytes(path);
+            walk(bytes);
+            return bytes.failure();
+        };
+        QCOMPARE(walked([](platform::FileBytes& f) { formats::jpegEndsEarly(f.reader(), f.size()); }), changed);
+        QCOMPARE(walked([](platform::FileBytes& f) {
+                     formats::forEachJpegSegment(f.reader(), f.size(), [](const formats::JpegSegment&) { return true; });
+                 }), changed);
+        QCOMPARE(walked([](platform::FileBytes& f) { formats::tiffPageOffsets(f.reader(), f.size()); }), changed);
+        QCOMPARE(walked([](platform::FileBytes& f) { formats::pngChunkPastEnd(f.reader(), f.size(), true); }), changed);
+        QCOMPARE(walked([](platform::FileBytes& f) { formats::pngColours(f.reader()); }), changed);
+        QCOMPARE(walked([](platform::FileBytes& f) { formats::gifFrames(f.reader(), f.size()); }), changed);
+
+        // And what reads it for a drop, a decode, Get Info and an export's EXIF.
+        QString why;
+        writeFile(path, whole);
+        QCOMPARE(platform::readPictureSize(path, &why), QSize());
+        QCOMPARE(why, changed);
+        why.clear();
+        writeFile(path, whole);
+        QVERIFY(platform::readPicture(path, &why).isNull());
+        QCOMPARE(why, changed);
+        why.clear();
+        writeFile(path, whole);
+        QVERIFY(!platform::readImageFacts(path, &why));
+        QCOMPARE(why, changed);
+        why.clear();
+        writeFile(path, whole);
+        QVERIFY(platform::readExif(path, &why).isEmpty());
+        QCOMPARE(why, changed);
+        why.clear();
+        writeFile(path, whole);
+        QVERIFY(!platform::embedsColourProfile(path, &why));
+        QCOMPARE(why, changed);
     }
 
     // A header that declares more than its file holds, or walks far: told from the header

@@ -1,7 +1,7 @@
 #include "platform/ImageInfo.h"
 
 #include "platform/ImageFormats.h"
-#include "platform/MappedFile.h"
+#include "platform/FileBytes.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
 
@@ -43,13 +43,14 @@ formats::HeaderSize headerSize(const QByteArray& head, std::string_view format)
     return formats::fixedHeaderSize(bytesOf(head), format).value_or(formats::HeaderSize{});
 }
 
-// `n` bytes at `offset` of the file's bytes, fewer at their end; empty past it.
-QByteArray readAt(std::string_view data, qint64 offset, qint64 n)
+// `n` bytes at `offset` of the file, fewer at its end; empty past it, or when the read
+// fails (the file says why).
+QByteArray readAt(FileBytes& file, qint64 offset, qint64 n)
 {
-    if (offset < 0 || n <= 0 || quint64(offset) >= data.size())
+    if (offset < 0 || n <= 0 || quint64(offset) >= file.size())
         return {};
-    const std::string_view bytes = data.substr(size_t(offset), size_t(n));
-    return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    QByteArray bytes(qsizetype(std::min(quint64(n), file.size() - quint64(offset))), Qt::Uninitialized);
+    return file.readAt(quint64(offset), bytes.data(), quint64(bytes.size())) ? bytes : QByteArray();
 }
 
 // A resolution that holds something, as whole dots per inch.
@@ -78,11 +79,10 @@ bool sane(const ImageFacts& f)
 
 class TiffDirectory {
 public:
-    // Reads the first directory of the TIFF structure in `data`, which must outlive it.
-    explicit TiffDirectory(std::string_view data)
-        : m_data(data), m_first(formats::firstTiffDirectory(formats::memoryReader(data), quint64(data.size())))
-    {
-    }
+    // Reads the first directory of the TIFF structure in the file, or in `data`; either
+    // must outlive it.
+    explicit TiffDirectory(FileBytes& file) : TiffDirectory(file.reader(), file.size()) {}
+    explicit TiffDirectory(std::string_view data) : TiffDirectory(formats::memoryReader(data), data.size()) {}
 
     bool isValid() const { return m_first.has_value(); }
 
@@ -123,6 +123,12 @@ public:
     }
 
 private:
+    using ReadAt = std::function<bool(quint64, void*, quint64)>;
+    TiffDirectory(ReadAt readAt, quint64 size)
+        : m_readAt(std::move(readAt)), m_first(formats::firstTiffDirectory(m_readAt, size))
+    {
+    }
+
     static int typeSize(quint32 type)
     {
         switch (type) {
@@ -151,10 +157,11 @@ private:
         const int fieldSize = m_first->big ? 8 : 4;
         if (total <= quint64(fieldSize))
             return QByteArray(reinterpret_cast<const char*>(e.field.data()), fieldSize).mid(qsizetype(offset), size);
-        return readAt(m_data, qint64(m_first->valueOffset(e) + offset), size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        return m_readAt(m_first->valueOffset(e) + offset, bytes.data(), quint64(size)) ? bytes : QByteArray();
     }
 
-    std::string_view m_data;
+    ReadAt m_readAt;
     std::optional<formats::TiffDirectory> m_first;
 };
 
@@ -176,7 +183,7 @@ std::optional<std::pair<double, double>> tiffResolution(const TiffDirectory& dir
     return std::make_pair(*x * scale, *y * scale);
 }
 
-std::optional<ImageFacts> tiffFacts(std::string_view file)
+std::optional<ImageFacts> tiffFacts(FileBytes& file)
 {
     const TiffDirectory dir(file);
     if (!dir.isValid())
@@ -209,7 +216,7 @@ std::optional<ImageFacts> tiffFacts(std::string_view file)
 
 // ---- the other formats with headers of their own ---------------------------------
 
-std::optional<ImageFacts> pngFacts(std::string_view file)
+std::optional<ImageFacts> pngFacts(FileBytes& file)
 {
     const QByteArray ihdr = readAt(file, 8, 25);
     if (ihdr.size() < 25 || be32At(ihdr, 0) != 13 || !has(ihdr, 4, "IHDR", 4))
@@ -225,7 +232,7 @@ std::optional<ImageFacts> pngFacts(std::string_view file)
     f.depth = bits * channels.value(type);
     f.colorSpace = (type == 0 || type == 4) ? QStringLiteral("Gray") : QStringLiteral("RGB");
     // pHYs comes before the first IDAT; unit 1 is the metre, 0 gives an aspect ratio only.
-    formats::forEachPngChunk(formats::memoryReader(file), [&](std::string_view type, quint64 at, quint32 length) {
+    formats::forEachPngChunk(file.reader(), [&](std::string_view type, quint64 at, quint32 length) {
         if (type != "pHYs" || length != 9)
             return true;
         const QByteArray phys = readAt(file, qint64(at) + 8, 9);
@@ -245,15 +252,15 @@ std::optional<std::pair<double, double>> exifResolution(const QByteArray& exif)
 // Walks a JPEG file's segments before its picture data, handing each one's marker code
 // and data to `visit` until it returns false. Only the segments in `wanted` are read: the
 // others (a print profile, say) can run to megabytes.
-void forEachJpegSegment(std::string_view file, const std::function<bool(quint32)>& wanted,
+void forEachJpegSegment(FileBytes& file, const std::function<bool(quint32)>& wanted,
                         const std::function<bool(quint32, const QByteArray&)>& visit)
 {
-    formats::forEachJpegSegment(formats::memoryReader(file), file.size(), [&](const formats::JpegSegment& segment) {
+    formats::forEachJpegSegment(file.reader(), file.size(), [&](const formats::JpegSegment& segment) {
         return !wanted(segment.code) || visit(segment.code, readAt(file, qint64(segment.offset), segment.length));
     });
 }
 
-std::optional<ImageFacts> jpegFacts(std::string_view file)
+std::optional<ImageFacts> jpegFacts(FileBytes& file)
 {
     ImageFacts f;
     f.fileType = QStringLiteral("JPEG");
@@ -292,7 +299,7 @@ std::optional<ImageFacts> jpegFacts(std::string_view file)
     return f;
 }
 
-std::optional<ImageFacts> bmpFacts(std::string_view file)
+std::optional<ImageFacts> bmpFacts(FileBytes& file)
 {
     const QByteArray h = readAt(file, 0, 54);
     if (h.size() < 26)
@@ -319,7 +326,7 @@ std::optional<ImageFacts> bmpFacts(std::string_view file)
     return f;
 }
 
-std::optional<ImageFacts> gifFacts(std::string_view file)
+std::optional<ImageFacts> gifFacts(FileBytes& file)
 {
     const QByteArray screen = readAt(file, 0, 13);
     if (screen.size() < 13)
@@ -359,7 +366,7 @@ std::optional<ImageFacts> gifFacts(std::string_view file)
 }
 
 // PSD or PSB, as `format` says.
-std::optional<ImageFacts> psdFacts(std::string_view file, std::string_view format)
+std::optional<ImageFacts> psdFacts(FileBytes& file, std::string_view format)
 {
     const QByteArray h = readAt(file, 0, 30);
     const formats::HeaderSize size = headerSize(h, format);
@@ -411,7 +418,7 @@ std::optional<ImageFacts> psdFacts(std::string_view file, std::string_view forma
     return f;
 }
 
-std::optional<ImageFacts> sgiFacts(std::string_view file)
+std::optional<ImageFacts> sgiFacts(FileBytes& file)
 {
     const QByteArray h = readAt(file, 0, 12);
     const formats::HeaderSize size = headerSize(h, "SGI");
@@ -446,7 +453,7 @@ std::optional<ImageFacts> tgaFacts(const QByteArray& h)
 
 // ---- JPEG 2000, PICT and PDF ---------------------------------------------------
 
-std::optional<ImageFacts> jpeg2000Facts(std::string_view file)
+std::optional<ImageFacts> jpeg2000Facts(FileBytes& file)
 {
     const auto header = formats::jpeg2000Header(bytesOf(readAt(file, 0, 64 * 1024)));
     if (!header)
@@ -532,15 +539,19 @@ QString firstFound(const QString& text, std::initializer_list<std::pair<const ch
 
 } // namespace
 
-std::optional<ImageFacts> readImageFacts(const QString& path)
+std::optional<ImageFacts> readImageFacts(const QString& path, QString* why)
 {
+    if (why)
+        why->clear();
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    const MappedFile mapped(path);
-    const std::string_view file = mapped.bytes();
+    FileBytes file(path);
     const QByteArray head = readAt(file, 0, 1024);
-    if (head.isEmpty())
+    if (head.isEmpty()) {
+        if (why)
+            *why = file.failure();
         return std::nullopt;
+    }
     const std::string_view format = formats::formatFromContent(bytesOf(head));
     std::optional<ImageFacts> facts;
     if (formats::isPdf(bytesOf(head)))
@@ -570,17 +581,25 @@ std::optional<ImageFacts> readImageFacts(const QString& path)
             || formats::formatFromName(QFile::encodeName(path).toStdString()) == "TGA")
             facts = tgaFacts(head);
     }
-    if (!facts || !sane(*facts))
+    if (why)
+        *why = file.failure();
+    if (!facts || !sane(*facts) || !file.failure().isEmpty())
         return std::nullopt;
     return facts;
 }
 
-QByteArray readExif(const QString& path)
+QByteArray readExif(const QString& path, QString* why)
 {
-    const MappedFile mapped(path);
-    const std::string_view file = mapped.bytes();
-    if (formats::formatFromContent(file.substr(0, 16)) != "JPEG")
+    FileBytes file(path);
+    const auto failed = [&file, why] {
+        if (why)
+            *why = file.failure();
+        return !file.failure().isEmpty();
+    };
+    if (formats::formatFromContent(bytesOf(readAt(file, 0, 16))) != "JPEG") {
+        failed();
         return {};
+    }
     QByteArray exif;
     const auto wanted = [](quint32 code) { return code == 0xE1; };
     forEachJpegSegment(file, wanted, [&exif](quint32 code, const QByteArray& data) {
@@ -588,7 +607,7 @@ QByteArray readExif(const QString& path)
             exif = data.mid(6);
         return exif.isEmpty();
     });
-    if (exif.size() < 8 || (!has(exif, 0, "II", 2) && !has(exif, 0, "MM", 2)))
+    if (failed() || exif.size() < 8 || (!has(exif, 0, "II", 2) && !has(exif, 0, "MM", 2)))
         return {};
     // Orientation (0x0112) in the first directory, set to top-left: in every entry that
     // lies whole in the block, even where the directory is cut short, since Qt turns the
@@ -611,11 +630,10 @@ QByteArray readExif(const QString& path)
     return exif;
 }
 
-bool embedsColourProfile(const QString& path)
+bool embedsColourProfile(const QString& path, QString* why)
 {
-    const MappedFile mapped(path);
-    const std::string_view file = mapped.bytes();
-    const std::string_view format = formats::formatFromContent(file.substr(0, 1024));
+    FileBytes file(path);
+    const std::string_view format = formats::formatFromContent(bytesOf(readAt(file, 0, 1024)));
     bool found = false;
     if (format == "JPEG") {
         const auto app2 = [](quint32 code) { return code == 0xE2; };
@@ -624,14 +642,16 @@ bool embedsColourProfile(const QString& path)
             return !found;
         });
     } else if (format == "PNG") {
-        formats::forEachPngChunk(formats::memoryReader(file), [&found](std::string_view type, quint64, quint32) {
+        formats::forEachPngChunk(file.reader(), [&found](std::string_view type, quint64, quint32) {
             found = type == "iCCP";
             return !found;
         });
     } else if (format == "TIFF") {
         found = TiffDirectory(file).number(IccProfile).has_value();
     }
-    return found;
+    if (why)
+        *why = file.failure();
+    return found && file.failure().isEmpty();
 }
 
 QString ImageInfoCS(const QVariantList& parameters)

@@ -21,16 +21,18 @@ struct ImageFacts {
 };
 
 // The facts of the file at `path`, or nothing when no known picture format is found in
-// it or its header does not hold together.
-std::optional<ImageFacts> readImageFacts(const QString& path);
+// it or its header does not hold together. `why`, when given, gets why the file could not
+// be read ("the file changed while it was read", a read error); empty otherwise.
+std::optional<ImageFacts> readImageFacts(const QString& path, QString* why = nullptr);
 
 // The EXIF block of a JPEG file, its orientation set to top-left (for pixels that were
-// turned upright when read); empty when the file has none.
-QByteArray readExif(const QString& path);
+// turned upright when read); empty when the file has none. `why` as for readImageFacts.
+QByteArray readExif(const QString& path, QString* why = nullptr);
 
 // Whether a JPEG, PNG or TIFF file embeds an ICC colour profile (in APP2 segments, an iCCP
-// chunk, its first page's profile tag); false for other files.
-bool embedsColourProfile(const QString& path);
+// chunk, its first page's profile tag); false for other files. `why` as for
+// readImageFacts.
+bool embedsColourProfile(const QString& path, QString* why = nullptr);
 
 // The two image-information answers. Each takes one text value, the file's absolute path,
 // yields to the event loop once per value it is given, and returns a text holding the

@@ -61,8 +61,8 @@ std::uint32_t be32At(const Bytes& data, std::size_t at)
 }
 
 // `readAt(offset, buffer, size)` for the walkers below, which reads exactly `size` bytes
-// at `offset` or says it cannot, over bytes in memory (a mapped file, in the app: never
-// a device read per step).
+// at `offset` or says it cannot, over bytes in memory (the app reads files through
+// FileBytes.h's reader instead).
 inline auto memoryReader(std::string_view data)
 {
     return [data](std::uint64_t offset, void* buffer, std::uint64_t size) {
@@ -131,29 +131,32 @@ struct GifFrames {
 };
 
 // Walks a GIF file's blocks to its trailer (or to the first byte that starts no block).
-inline GifFrames gifFrames(std::string_view data)
+// `readAt` as for forEachJpegSegment below.
+template <class ReadAt>
+GifFrames gifFrames(ReadAt readAt, std::uint64_t size)
 {
     GifFrames gif;
-    if (data.size() < 13)
+    std::array<unsigned char, 13> bytes{};
+    if (!readAt(0, bytes.data(), 13))
         return gif;
-    gif.width = le16At(data, 6);
-    gif.height = le16At(data, 8);
+    gif.width = le16At(bytes, 6);
+    gif.height = le16At(bytes, 8);
     const auto colourTable = [](std::uint32_t flags) {
-        return flags & 0x80 ? std::size_t(3) << ((flags & 7) + 1) : std::size_t(0);
+        return flags & 0x80 ? std::uint64_t(3) << ((flags & 7) + 1) : std::uint64_t(0);
     };
-    std::size_t at = 13 + colourTable(byteAt(data, 10));
+    std::uint64_t at = 13 + colourTable(bytes[10]);
     // Sub-blocks: a length byte and as many bytes, up to a length of 0.
     const auto skipSubBlocks = [&]() {
-        while (at < data.size()) {
-            const std::size_t length = byteAt(data, at++);
+        unsigned char length = 0;
+        while (at < size && readAt(at++, &length, 1)) {
             if (length == 0)
                 return true;
             at += length;
         }
         return false;
     };
-    while (at < data.size()) {
-        const std::uint32_t introducer = byteAt(data, at);
+    while (at < size && readAt(at, bytes.data(), 1)) {
+        const std::uint32_t introducer = bytes[0];
         if (introducer == 0x3B) {   // trailer
             gif.complete = true;
             return gif;
@@ -163,11 +166,11 @@ inline GifFrames gifFrames(std::string_view data)
             if (!skipSubBlocks())
                 return gif;
         } else if (introducer == 0x2C) {   // image descriptor, colour table, LZW code size, data
-            if (at + 10 > data.size())
+            if (!readAt(at, bytes.data(), 10))
                 return gif;
-            gif.width = std::max(gif.width, le16At(data, at + 1) + le16At(data, at + 5));
-            gif.height = std::max(gif.height, le16At(data, at + 3) + le16At(data, at + 7));
-            at += 10 + colourTable(byteAt(data, at + 9)) + 1;
+            gif.width = std::max(gif.width, le16At(bytes, 1) + le16At(bytes, 5));
+            gif.height = std::max(gif.height, le16At(bytes, 3) + le16At(bytes, 7));
+            at += 10 + colourTable(bytes[9]) + 1;
             if (!skipSubBlocks())
                 return gif;
             gif.frame = true;
@@ -178,6 +181,12 @@ inline GifFrames gifFrames(std::string_view data)
     // Without a trailer, a file that ends after a whole frame still holds that frame.
     gif.complete = gif.frame;
     return gif;
+}
+
+// The same, over a file's bytes whole in memory.
+inline GifFrames gifFrames(std::string_view data)
+{
+    return gifFrames(memoryReader(data), data.size());
 }
 
 // An entry of a TIFF directory: its tag, the type and number of its values, and the
@@ -323,24 +332,32 @@ void forEachPngChunk(ReadAt readAt, Visit visit)
     }
 }
 
-// Whether a chunk of a PNG file (`data` whole) declares more than the file holds: among
-// the chunks before its pixels, or with `toTheEnd` among all of them. Such a file is
-// damaged, and libpng allocates (and clears) what a text chunk declares before it reads
-// it: gigabytes for a file of a few bytes.
-inline bool pngChunkPastEnd(std::string_view data, bool toTheEnd)
+// Whether a chunk of a PNG file declares more than the file holds: among the chunks
+// before its pixels, or with `toTheEnd` among all of them. Such a file is damaged, and
+// libpng allocates (and clears) what a text chunk declares before it reads it: gigabytes
+// for a file of a few bytes. `readAt` as for forEachJpegSegment below.
+template <class ReadAt>
+bool pngChunkPastEnd(ReadAt readAt, std::uint64_t size, bool toTheEnd)
 {
-    if (data.substr(0, 8) != std::string_view("\x89PNG\r\n\x1a\n", 8))
+    std::array<char, 8> head{};
+    if (!readAt(0, head.data(), 8) || std::string_view(head.data(), 8) != std::string_view("\x89PNG\r\n\x1a\n", 8))
         return false;
-    for (std::uint64_t at = 8; at + 8 <= data.size();) {
-        const std::string_view type = data.substr(at + 4, 4);
-        const std::uint64_t end = at + 8 + be32At(data, at);   // its data's end; then its CRC
-        if (end > data.size())
+    for (std::uint64_t at = 8; at + 8 <= size && readAt(at, head.data(), 8);) {
+        const std::string_view type(head.data() + 4, 4);
+        const std::uint64_t end = at + 8 + be32At(head, 0);   // its data's end; then its CRC
+        if (end > size)
             return toTheEnd || type != "IDAT";   // pixels cut short are the decoder's to find
         if (type == "IEND" || (!toTheEnd && type == "IDAT"))
             return false;
         at = end + 4;
     }
     return false;
+}
+
+// The same, over a file's bytes whole in memory.
+inline bool pngChunkPastEnd(std::string_view data, bool toTheEnd)
+{
+    return pngChunkPastEnd(memoryReader(data), data.size(), toTheEnd);
 }
 
 // What a PNG file says of its colours, by its chunks before its picture data: an sRGB
@@ -405,89 +422,145 @@ inline bool isJpegFrameHeader(std::uint32_t code)
     return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
 }
 
-// The offset of the first byte from `at` on that is not 0xFF, or `size` when there is
-// none: the run is read a block at a time, whatever its length.
+// A JPEG file's bytes as the walks below read them: forward, a block at a time, so that a
+// walk reads each byte of the file once at most, whatever it steps over.
 template <class ReadAt>
-std::uint64_t pastJpegFillBytes(ReadAt& readAt, std::uint64_t size, std::uint64_t at)
-{
-    std::array<unsigned char, 4096> block{};
-    while (at < size) {
-        const std::size_t length = std::size_t(std::min<std::uint64_t>(block.size(), size - at));
-        if (!readAt(at, block.data(), length))
-            return size;
-        const unsigned char* begin = block.data();
-        const unsigned char* found = std::find_if(begin, begin + length, [](unsigned char b) { return b != 0xFF; });
-        if (found != begin + length)
-            return at + std::uint64_t(found - begin);
-        at += length;
+class JpegBytes {
+public:
+    JpegBytes(ReadAt& readAt, std::uint64_t size) : m_readAt(readAt), m_size(size) {}
+
+    // The byte at `offset`; nothing past the data, or when it cannot be read.
+    std::optional<unsigned char> at(std::uint64_t offset)
+    {
+        if (!hold(offset))
+            return std::nullopt;
+        return m_block[std::size_t(offset - m_start)];
     }
-    return size;
+
+    // The offset of the first 0xFF from `offset` on; nothing when there is none.
+    std::optional<std::uint64_t> nextFF(std::uint64_t offset)
+    {
+        for (; hold(offset); offset = m_start + m_length) {
+            const unsigned char* const begin = m_block.data() + (offset - m_start);
+            const unsigned char* const end = m_block.data() + m_length;
+            if (const unsigned char* found = std::find(begin, end, 0xFF); found != end)
+                return offset + std::uint64_t(found - begin);
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Whether the byte at `offset` is in the block, reading the block from there if not.
+    bool hold(std::uint64_t offset)
+    {
+        if (offset >= m_start && offset - m_start < m_length)
+            return true;
+        if (offset >= m_size)
+            return false;
+        m_start = offset;
+        m_length = std::min<std::uint64_t>(m_block.size(), m_size - offset);
+        if (!m_readAt(m_start, m_block.data(), m_length))
+            m_length = 0;
+        return m_length > 0;
+    }
+
+    ReadAt& m_readAt;
+    std::uint64_t m_size;
+    std::array<unsigned char, 4096> m_block{};
+    std::uint64_t m_start = 0, m_length = 0;
+};
+
+// A marker of a JPEG file: its code, and the offset of the byte after the code.
+struct JpegMarker {
+    std::uint32_t code = 0;
+    std::uint64_t after = 0;
+};
+
+// The first marker from `at` on, found as libjpeg finds markers: it steps over stray
+// bytes before the 0xFF (warning of "extraneous bytes"), over fill bytes 0xFF before the
+// code, and over 0xFF 0x00 (a zero stuffed into coded data). Nothing when the data end
+// first.
+template <class ReadAt>
+std::optional<JpegMarker> nextJpegMarker(JpegBytes<ReadAt>& bytes, std::uint64_t at)
+{
+    for (;;) {
+        const std::optional<std::uint64_t> ff = bytes.nextFF(at);
+        if (!ff)
+            return std::nullopt;
+        at = *ff + 1;
+        std::optional<unsigned char> code;
+        while ((code = bytes.at(at)) == 0xFF)
+            ++at;
+        if (!code)
+            return std::nullopt;
+        if (*code != 0)
+            return JpegMarker{*code, at + 1};
+    }
 }
 
-// Walks a JPEG file's segments from its start to its first scan (or to the first byte that
-// starts none), handing each to `visit` until it returns false. Only the markers and the
-// lengths are read, each segment's data is stepped over: the segments before the frame
-// header may run to megabytes (a print profile, EXIF and XMP). `readAt(offset, buffer,
-// size)` reads exactly `size` bytes at `offset` of the file's `size`, or says it cannot.
+// Whether a marker code stands alone, with no length after it: restart markers, TEM.
+inline bool isJpegLoneMarker(std::uint32_t code)
+{
+    return (code >= 0xD0 && code <= 0xD7) || code == 0x01;
+}
+
+// Walks a JPEG file's segments from its start to its first scan (or to the first marker
+// that starts none), handing each to `visit` until it returns false; the first scan's
+// header (0xDA) is handed over last. Each segment's data is stepped over: the segments
+// before the frame header may run to megabytes (a print profile, EXIF and XMP). Markers
+// are found by nextJpegMarker. `readAt(offset, buffer, size)` reads exactly `size` bytes
+// at `offset` of the file's `size`, or says it cannot.
 template <class ReadAt, class Visit>
 void forEachJpegSegment(ReadAt readAt, std::uint64_t size, Visit visit)
 {
-    unsigned char bytes[4];
-    std::uint64_t at = 2;
-    for (int segments = 0; segments < 1000; ++segments) {
-        if (!readAt(at, bytes, 2) || bytes[0] != 0xFF)
+    JpegBytes<ReadAt> bytes(readAt, size);
+    // Each step moves on by two bytes at least: the walk ends within the data.
+    for (std::uint64_t at = 2;;) {
+        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at);
+        if (!marker)
             return;
-        // Fill bytes: any number of 0xFF before the marker code; `at` stays on the last.
-        if (bytes[1] == 0xFF) {
-            at = pastJpegFillBytes(readAt, size, at + 1) - 1;
-            if (!readAt(at + 1, bytes + 1, 1))
-                return;
-        }
-        const std::uint32_t code = bytes[1];
-        if ((code >= 0xD0 && code <= 0xD7) || code == 0x01) {   // restart markers, TEM: no length
-            at += 2;
+        if (isJpegLoneMarker(marker->code)) {
+            at = marker->after;
             continue;
         }
-        if (code == 0xD9 || code == 0xDA || !readAt(at + 2, bytes + 2, 2))
+        const std::optional<unsigned char> high = bytes.at(marker->after), low = bytes.at(marker->after + 1);
+        if (marker->code == 0xD9 || !high || !low)
             return;
-        const std::uint32_t length = be16At(bytes, 2);
-        if (length < 2 || !visit(JpegSegment{code, at + 4, length - 2}))
+        const std::uint32_t length = std::uint32_t(*high) << 8 | *low;
+        if (length < 2 || !visit(JpegSegment{marker->code, marker->after + 2, length - 2}) || marker->code == 0xDA)
             return;
-        at += 2 + length;
+        at = marker->after + length;
     }
 }
 
-// Whether a JPEG file (`data` whole) ends before its picture does: no end-of-image marker
-// after its first scan. Markers are looked for as libjpeg looks for them, which steps over
-// stray bytes between segments (warning of "extraneous bytes") and fill bytes 0xFF. Inside
-// a scan's coded data 0xFF is always followed by 0 or a restart marker, so the first 0xFF
-// 0xD9 after the scan starts is the picture's end; whatever a camera appends after that
-// does not count.
+// Whether a JPEG file ends before its picture does: no end-of-image marker after its
+// first scan. Inside a scan's coded data 0xFF is always followed by 0 or a restart
+// marker, so the first 0xFF 0xD9 after the scan starts is the picture's end; whatever a
+// camera appends after that does not count.
+template <class ReadAt>
+bool jpegEndsEarly(ReadAt readAt, std::uint64_t size)
+{
+    std::optional<std::uint64_t> scan;   // where the first scan's coded data start
+    forEachJpegSegment(readAt, size, [&scan](const JpegSegment& segment) {
+        if (segment.code == 0xDA)
+            scan = segment.offset + segment.length;
+        return true;
+    });
+    JpegBytes<ReadAt> bytes(readAt, size);
+    for (std::uint64_t at = scan.value_or(size);;) {
+        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at);
+        if (!marker)
+            return true;
+        if (marker->code == 0xD9)
+            return false;
+        at = marker->after;
+    }
+}
+
+// The same, over a file's bytes whole in memory.
 inline bool jpegEndsEarly(std::string_view data)
 {
-    constexpr auto none = std::string_view::npos;
-    std::size_t at = 2;
-    for (;;) {   // each step moves on: the walk ends within the data
-        // The next marker's code: after a 0xFF and any fill bytes; 0xFF 0x00 is none.
-        std::size_t code = at;
-        do {
-            code = data.find('\xFF', code);
-            code = code == none ? none : data.find_first_not_of('\xFF', code);
-        } while (code != none && byteAt(data, code) == 0);
-        if (code == none)
-            return true;
-        const std::uint32_t marker = byteAt(data, code);
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {   // restart markers, TEM: no length
-            at = code + 1;
-            continue;
-        }
-        const std::uint32_t length = be16At(data, code + 1);
-        if (marker == 0xD9 || length < 2)
-            return true;
-        at = code + 1 + length;
-        if (marker == 0xDA)
-            return data.find(std::string_view("\xFF\xD9", 2), at) == none;
-    }
+    return jpegEndsEarly(memoryReader(data), data.size());
 }
 
 } // namespace platform::formats

@@ -1,13 +1,13 @@
 #include "platform/Pictures.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/FileBytes.h"
 #include "platform/FileModes.h"
 #include "platform/FileWrites.h"
 #include "platform/ImageFormats.h"
 #include "platform/ImageInfo.h"
 #include "platform/JobMemory.h"
 #include "platform/JpegWarnings.h"
-#include "platform/MappedFile.h"
 #include "platform/Paths.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
@@ -104,6 +104,7 @@ struct Kind {
     bool inks = false;         // Qt reads it in other colours: our sips decodes it
     std::string format;        // by its content or name; empty: unknown
     QByteArray head;           // the file's first 64 KiB
+    formats::GifFrames gif;    // a GIF's frames, from a walk over the whole file
     QString damage;            // why no decoder may see the file, found in its header
 };
 
@@ -114,13 +115,16 @@ std::optional<Kind> classify(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    const MappedFile file(path);
-    const std::string_view whole = file.bytes();
-    if (whole.empty())
+    FileBytes file(path);
+    if (file.size() == 0)
         return std::nullopt;
-    const std::string_view bytes = whole.substr(0, 64 * 1024);
     Kind kind;
-    kind.head = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    kind.head.resize(qsizetype(std::min<std::uint64_t>(file.size(), 64 * 1024)));
+    if (!file.readAt(0, kind.head.data(), std::uint64_t(kind.head.size()))) {
+        kind.damage = file.failure();
+        return kind;
+    }
+    const std::string_view bytes(kind.head.constData(), std::size_t(kind.head.size()));
     if (formats::isPdf(bytes)) {
         kind.pdf = true;
         return kind;
@@ -132,25 +136,26 @@ std::optional<Kind> classify(const QString& path)
     // for the rest, so TGA goes to our tool like the formats Qt has no reader for.
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
     kind.byTool = notForQt.count(kind.format) > 0;
-    kind.inks = !kind.byTool && needsColourManagedDecoding(path, kind.format);
+    kind.inks = !kind.byTool && needsColourManagedDecoding(file, kind.format);
     // Qt's PNG reader reads the chunks before the pixels for the picture's size already.
-    if (kind.format == "PNG" && formats::pngChunkPastEnd(whole, false))
+    if (kind.format == "PNG" && formats::pngChunkPastEnd(file.reader(), file.size(), false))
         kind.damage = EndsEarly;
+    if (kind.format == "GIF")
+        kind.gif = formats::gifFrames(file.reader(), file.size());
+    if (!file.failure().isEmpty())
+        kind.damage = file.failure();
     return kind;
 }
 
-// What `check` finds in the whole file's bytes (mapped, not read); it gets none when the
-// file cannot be mapped.
+// What `check` finds walking the whole file's bytes (`check(readAt, size)`), or why the
+// file could not be read.
 template <class Check>
-auto onWholeFile(const QString& path, Check check)
+auto onWholeFile(const QString& path, Check check, QString& failure)
 {
-    const MappedFile file(path);
-    return check(file.bytes());
-}
-
-formats::GifFrames gifFramesOf(const QString& path)
-{
-    return onWholeFile(path, formats::gifFrames);
+    FileBytes file(path);
+    const auto found = check(file.reader(), file.size());
+    failure = file.failure();
+    return found;
 }
 
 // Qt's BMP and GIF readers report success for a file that ends early and leave the rest
@@ -168,16 +173,18 @@ QString shortOfItsHeader(const QString& path, Kind& kind)
         kind.byTool = !whole.has_value();
         return whole.value_or(true) ? QString() : EndsEarly;
     }
-    if (kind.format == "GIF") {
-        const formats::GifFrames gif = gifFramesOf(path);
-        return gif.frame && gif.complete ? QString() : EndsEarly;
+    if (kind.format == "GIF")
+        return kind.gif.frame && kind.gif.complete ? QString() : EndsEarly;
+    QString failure;
+    bool early = false;
+    if (kind.format == "JPEG") {
+        early = onWholeFile(path, [](auto readAt, std::uint64_t size) { return formats::jpegEndsEarly(readAt, size); },
+                            failure);
+    } else if (kind.format == "PNG") {
+        early = onWholeFile(
+            path, [](auto readAt, std::uint64_t size) { return formats::pngChunkPastEnd(readAt, size, true); }, failure);
     }
-    if (kind.format == "JPEG")
-        return onWholeFile(path, formats::jpegEndsEarly) ? EndsEarly : QString();
-    if (kind.format == "PNG")
-        return onWholeFile(path, [](std::string_view data) { return formats::pngChunkPastEnd(data, true); })
-            ? EndsEarly : QString();
-    return {};
+    return !failure.isEmpty() ? failure : early ? EndsEarly : QString();
 }
 
 // Formats Qt reads that our sips reads too, when Qt's reader gives up on a file.
@@ -192,7 +199,8 @@ QString sipsTool()
     return QDir(Paths::toolFolder()).filePath(QStringLiteral("sips"));
 }
 
-QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source);
+QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source,
+                     QString* why = nullptr);
 
 // Decoding that can crash (ImageMagick's readers, poppler's drawing) runs in our sips,
 // never in the app: it writes the oriented picture as PNG into a private temporary
@@ -299,12 +307,21 @@ QImage plainSrgb(const QImage& picture)
 // profile is sRGB as it stands here: one whose gamma says otherwise went to our sips (see
 // needsColourManagedDecoding), and Qt's colour space of the rest is made of chunks that
 // mark sRGB. `decoded` is the file Qt read, of `format`; `source` the picture's own file.
-QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source)
+// Null, with `why`, when `decoded` could not be read again.
+QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source,
+                     QString* why)
 {
     const QColorSpace space = image.colorSpace();
+    QString failure;
+    const bool profile = (!space.isValid() || format == "PNG") && embedsColourProfile(decoded, &failure);
+    if (!failure.isEmpty()) {
+        if (why)
+            *why = failure;
+        return {};
+    }
     if (!space.isValid())
-        return embedsColourProfile(decoded) ? decodeByTool(source, true) : image;
-    if (format == "PNG" && !embedsColourProfile(decoded)) {
+        return profile ? decodeByTool(source, true) : image;
+    if (format == "PNG" && !profile) {
         QImage same = image;
         same.setColorSpace(QColorSpace());
         return same;
@@ -537,7 +554,8 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
     return image;
 }
 
-// `why`: the damage the decoding met, when it met some (a PDF page's, a JPEG's).
+// `why`: the damage the decoding met, when it met some (a PDF page's, a JPEG's), or why
+// the file could not be read again.
 QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
     if (kind.pdf)
@@ -563,7 +581,7 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
             const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
             if (const auto masks = kind.format == "BMP" ? formats::bmp16BitMasks(head) : std::nullopt)
                 image = withFullLevels(image, *masks);
-            return usableColours(upright(image, reader.transformation()), path, kind.format, path);
+            return usableColours(upright(image, reader.transformation()), path, kind.format, path, why);
         }
     }
     return toolReadsToo(kind.format) ? decodeByTool(path) : QImage();
@@ -578,7 +596,7 @@ QSize pictureSize(const QString& path, const Kind& kind)
         return firstPdfPageSize(path);
     if (kind.format == "GIF") {
         // By its largest frame: a decoder may allocate a frame of its own size.
-        const formats::GifFrames gif = gifFramesOf(path);
+        const formats::GifFrames& gif = kind.gif;
         return gif.width > 0 && gif.height > 0 ? QSize(int(gif.width), int(gif.height)) : QSize();
     }
     const std::string_view head(kind.head.constData(), size_t(kind.head.size()));

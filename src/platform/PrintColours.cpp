@@ -1,6 +1,6 @@
 #include "platform/PrintColours.h"
 
-#include "platform/MappedFile.h"
+#include "platform/FileBytes.h"
 #include "platform/PictureData.h"
 
 #include <cstring>
@@ -11,12 +11,11 @@ namespace {
 
 // A JPEG with four components (CMYK or YCCK) and an ICC profile, by its segments up to
 // its first scan: print profiles run to megabytes before the frame header.
-bool cmykJpegWithProfile(const QString& path)
+bool cmykJpegWithProfile(FileBytes& file)
 {
-    const MappedFile file(path);
-    const auto readAt = formats::memoryReader(file.bytes());
+    const auto readAt = file.reader();
     bool profile = false, inks = false;
-    formats::forEachJpegSegment(readAt, file.bytes().size(), [&](const formats::JpegSegment& segment) {
+    formats::forEachJpegSegment(readAt, file.size(), [&](const formats::JpegSegment& segment) {
         char data[12];
         if (segment.code == 0xE2 && segment.length >= 12 && readAt(segment.offset, data, 12)
             && std::memcmp(data, "ICC_PROFILE\0", 12) == 0)
@@ -29,10 +28,9 @@ bool cmykJpegWithProfile(const QString& path)
 }
 
 // A TIFF whose first page stores inks (photometric 5), by its first page directory.
-bool separatedTiff(const QString& path)
+bool separatedTiff(FileBytes& file)
 {
-    const MappedFile file(path);
-    const auto first = formats::firstTiffDirectory(formats::memoryReader(file.bytes()), file.bytes().size());
+    const auto first = formats::firstTiffDirectory(file.reader(), file.size());
     if (!first || first->big)   // BigTIFF: left to Qt
         return false;
     for (const formats::TiffEntry& entry : first->entries)
@@ -43,23 +41,28 @@ bool separatedTiff(const QString& path)
 
 // A PNG whose gamma and primaries make other colours than sRGB's: our sips applies them,
 // for its own outputs and for the app's alike.
-bool pngWithOwnGamma(const QString& path)
+bool pngWithOwnGamma(FileBytes& file)
 {
-    const MappedFile file(path);
-    return formats::pngColours(formats::memoryReader(file.bytes())).gammaApplies();
+    return formats::pngColours(file.reader()).gammaApplies();
 }
 
 } // namespace
 
-bool needsColourManagedDecoding(const QString& path, const std::string& format)
+bool needsColourManagedDecoding(FileBytes& file, const std::string& format)
 {
     if (format == "JPEG")
-        return cmykJpegWithProfile(path);
+        return cmykJpegWithProfile(file);
     if (format == "TIFF")
-        return separatedTiff(path);
+        return separatedTiff(file);
     if (format == "PNG")
-        return pngWithOwnGamma(path);
+        return pngWithOwnGamma(file);
     return false;
+}
+
+bool needsColourManagedDecoding(const QString& path, const std::string& format)
+{
+    FileBytes file(path);
+    return needsColourManagedDecoding(file, format);
 }
 
 } // namespace platform

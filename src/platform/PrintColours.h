@@ -10,7 +10,11 @@
 
 namespace platform {
 
-// `format`: the file's format by content ("JPEG", "TIFF", ...).
+class FileBytes;
+
+// `format`: the file's format by content ("JPEG", "TIFF", ...). A file whose read fails
+// says so in its failure().
+bool needsColourManagedDecoding(FileBytes& file, const std::string& format);
 bool needsColourManagedDecoding(const QString& path, const std::string& format);
 
 } // namespace platform

@@ -404,7 +404,9 @@ void Window3c::ExportButtonZ1_Action()
             return why;
         Stamp::draw(picture, stamp);
         // A JPEG keeps the photo's EXIF, its orientation now top-left.
-        const QByteArray exif = encoder == platform::ExportFormat::Jpeg ? platform::readExif(source) : QByteArray();
+        const QByteArray exif = encoder == platform::ExportFormat::Jpeg ? platform::readExif(source, &why) : QByteArray();
+        if (!why.isEmpty())
+            return why;
         if (!platform::exportPicture(picture, encoder, output, 1024, source, &why, exif))
             return why;
         *stamped = std::move(picture);

@@ -341,6 +341,20 @@ inline QByteArray withBadHuffmanCode(QByteArray jpeg)
     return jpeg.replace(at, 6, QByteArray("\xff\x00\xff\x00\xff\x00", 6));
 }
 
+// A JPEG file with one stray byte right before the segment of marker `code` (its frame
+// header, 0xC0..0xC2, when none is given), found by walking its segments: a search could
+// match the bytes of a profile.
+inline QByteArray withStrayByteBefore(QByteArray jpeg, int code = -1)
+{
+    qsizetype at = 2;
+    for (; at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xff; at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]))) {
+        const int marker = uchar(jpeg[at + 1]);
+        if (code < 0 ? marker >= 0xc0 && marker <= 0xc2 : marker == code)
+            break;
+    }
+    return jpeg.insert(at, '\x2a');
+}
+
 // A JPEG file as libjpeg meets it, and whether libjpeg reads its picture whole; `damage`,
 // libjpeg's warning where it reads the file but cannot draw it whole.
 struct JpegEndCase {

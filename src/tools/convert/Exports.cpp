@@ -59,12 +59,14 @@ QString drawJpeg(const QString& source, const QString& output, int quality)
     if (picture.isNull())
         return why;
     // What the sips rows keep: the colour profile, the resolution the file states, EXIF.
-    const auto facts = platform::readImageFacts(source);
+    const auto facts = platform::readImageFacts(source, &why);
     const int dpiX = facts ? facts->dpiX : 72, dpiY = facts ? facts->dpiY : 72;
     picture.setDotsPerMeterX(qRound(dpiX / 0.0254));
     picture.setDotsPerMeterY(qRound(dpiY / 0.0254));
-    if (!platform::exportPicture(picture, platform::ExportFormat::Jpeg, output, quality, source, &why,
-                                 platform::readExif(source)))
+    const QByteArray exif = why.isEmpty() ? platform::readExif(source, &why) : QByteArray();
+    if (!why.isEmpty())
+        return why;
+    if (!platform::exportPicture(picture, platform::ExportFormat::Jpeg, output, quality, source, &why, exif))
         return why;
     return QString();
 }

@@ -2,7 +2,7 @@
 // outputs gathered in a work folder, all of them one job whose steps stop at the first
 // that fails, so that an icon is never built from copies that are missing or stale.
 #include "mainwindow/Tools.h"
-#include "platform/MappedFile.h"
+#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/PictureData.h"
 #include "tools/convert/ConvertCommands.h"
@@ -62,12 +62,14 @@ std::optional<IconTarget> iconTarget(const Window1& w, const ToolRow& tool, cons
 
 // How many pages a TIFF file holds, by following the chain of its page directories:
 // no decoding and no library in the app's process. 0 for a file that is no TIFF; more
-// than MaxTiffPages for one that holds more.
-int tiffPageCount(const QString& path)
+// than MaxTiffPages for one that holds more. `failure` gets why the file could not be
+// read, when it could not.
+int tiffPageCount(const QString& path, QString& failure)
 {
-    const platform::MappedFile file(path);
-    const auto readAt = platform::formats::memoryReader(file.bytes());
-    return int(platform::formats::tiffPageOffsets(readAt, file.bytes().size()).size());
+    platform::FileBytes file(path);
+    const auto pages = platform::formats::tiffPageOffsets(file.reader(), file.size());
+    failure = file.failure();
+    return int(pages.size());
 }
 
 } // namespace
@@ -146,7 +148,12 @@ void Window1::ExportButtonJ1_Action()
     if (!place)
         return;
     // A file that shows no page still gets page 0 asked for, so that tiffutil tells why.
-    const int pages = std::max(1, tiffPageCount(place->source));
+    QString failure;
+    const int pages = std::max(1, tiffPageCount(place->source, failure));
+    if (!failure.isEmpty()) {
+        Batch::fail(place->source, failure);
+        return;
+    }
     if (pages > int(platform::formats::MaxTiffPages)) {
         Batch::fail(place->source, QStringLiteral("more than %1 pages, the most xTiff extracts from one file")
                                        .arg(platform::formats::MaxTiffPages));

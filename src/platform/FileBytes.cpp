@@ -1,0 +1,108 @@
+#include "platform/FileBytes.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint64_t BlockSize = 64 * 1024;
+
+std::function<void(const QString&)>& openedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+} // namespace
+
+FileBytes::FileBytes(const QString& path)
+{
+    // Not blocking: a fifo put in the file's place must not hold the GUI thread.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat status {};
+    if (m_fd < 0 || ::fstat(m_fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0)
+        return;
+    m_size = std::uint64_t(status.st_size);
+    if (openedHook())
+        openedHook()(path);
+}
+
+FileBytes::~FileBytes()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool FileBytes::readWhole(std::uint64_t offset, char* buffer, std::uint64_t size)
+{
+    while (size > 0 && m_failure.isEmpty()) {
+        const ssize_t got = ::pread(m_fd, buffer, std::size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            m_failure = QStringLiteral("the file could not be read: ") + QString::fromLocal8Bit(std::strerror(errno));
+        else if (got == 0)
+            m_failure = QStringLiteral("the file changed while it was read");
+        else {
+            buffer += got;
+            offset += std::uint64_t(got);
+            size -= std::uint64_t(got);
+        }
+    }
+    return m_failure.isEmpty();
+}
+
+const FileBytes::Block* FileBytes::blockAt(std::uint64_t offset)
+{
+    const std::uint64_t start = offset / BlockSize * BlockSize;
+    for (const Block& block : m_blocks)
+        if (!block.bytes.empty() && block.start == start)
+            return &block;
+    Block& block = m_blocks[m_nextBlock];
+    m_nextBlock = (m_nextBlock + 1) % m_blocks.size();
+    block.start = start;
+    block.bytes.resize(std::size_t(std::min(BlockSize, m_size - start)));
+    if (!readWhole(start, block.bytes.data(), block.bytes.size())) {
+        block.bytes.clear();
+        return nullptr;
+    }
+    return &block;
+}
+
+bool FileBytes::readAt(std::uint64_t offset, void* buffer, std::uint64_t size)
+{
+    if (offset > m_size || m_size - offset < size || !m_failure.isEmpty())
+        return false;
+    char* out = static_cast<char*>(buffer);
+    while (size > 0) {
+        // A long read goes straight to its buffer, past the blocks.
+        if (size >= BlockSize)
+            return readWhole(offset, out, size);
+        const Block* block = blockAt(offset);
+        if (!block)
+            return false;
+        const std::uint64_t from = offset - block->start;
+        const std::uint64_t part = std::min<std::uint64_t>(size, block->bytes.size() - from);
+        std::copy_n(block->bytes.data() + from, part, out);
+        out += part;
+        offset += part;
+        size -= part;
+    }
+    return true;
+}
+
+void setFileBytesOpenedHookForTesting(std::function<void(const QString&)> hook)
+{
+    openedHook() = std::move(hook);
+}
+
+} // namespace platform
