@@ -77,9 +77,17 @@ QList<Export> exports()
     return list;
 }
 
+// Flip/Rotate's other sips rows, for the pictures whose depths other readers refuse.
+QList<Export> moreFlipRotateExports()
+{
+    return {{"flip-rotate tiff", 'C', 10, "%1_r.tif", false, true, true, {Height, Width}},
+            {"flip-rotate psd", 'C', 7, "%1_r.psd", false, true, false, {Height, Width}},
+            {"flip-rotate jpeg", 'C', 3, "%1_r.jpg", true, false, true, {Height, Width}}};
+}
+
 Export exportNamed(const QString& name)
 {
-    for (const Export& e : exports())
+    for (const Export& e : exports() + moreFlipRotateExports())
         if (e.name == name)
             return e;
     qFatal("no such export");
@@ -234,8 +242,18 @@ class TestColourExports : public QObject {
                     add(QStringLiteral("tga %1%2").arg(runLength ? "run-length " : "", bottomUp ? "from the bottom" : "from the top"),
                         QStringLiteral("%1%2.tga").arg(bottomUp ? "bottomup" : "topdown", runLength ? "rle" : ""),
                         handMadeTga(picture, bottomUp, runLength), picture);
+            // 16-bit TGA files: 5-5-5, and 1-5-5-5 with transparent blocks.
+            QImage blocks = picture.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < Height; ++y)
+                for (int x = 0; x < Width; ++x)
+                    if ((x / 16 + y / 16) % 3 == 0)
+                        blocks.setPixel(x, y, qRgba(0, 0, 0, 0));
+            add("tga 16-bit", "sixteen.tga", handMadeTga(picture, true, false, 16), fiveBitLook(picture));
+            add("tga 16-bit with an alpha bit", "sixteena.tga", handMadeTga(blocks, false, true, 16),
+                fiveBitLook(blocks));
             const struct { const char* kind; QList<quint32> masks; } bmps[] = {
-                {"bmp 5-5-5", {}}, {"bmp 5-6-5", {0xF800, 0x07E0, 0x001F}}, {"bmp 4-4-4", {0x0F00, 0x00F0, 0x000F}}};
+                {"bmp 5-5-5", {}}, {"bmp 5-6-5", {0xF800, 0x07E0, 0x001F}}, {"bmp 4-4-4", {0x0F00, 0x00F0, 0x000F}},
+                {"bmp 1-5-5-5", {0x7C00, 0x03E0, 0x001F, 0x8000}}, {"bmp 4-4-4-4", {0x0F00, 0x00F0, 0x000F, 0xF000}}};
             for (const auto& b : bmps) {
                 const Bmp16 bmp = bmp16Bits(b.masks);
                 add(b.kind, QString(b.kind).remove(u' ') + ".bmp", bmp.file, bmp.look);
@@ -669,18 +687,21 @@ private slots:
     // through the app's own drawing (crop, stamp) and through sips alike: a PNG marked
     // sRGB, or with sRGB's gamma, keeps its pixels; a gamma of its own is applied; TGA
     // files stored from the bottom stand the right way up; a 16-bit BMP's levels reach
-    // white.
+    // white, its alpha's too (opaque is 255, not washed onto white). A 16-bit TGA comes
+    // out in TIFF and PSD with 8 bits a sample, which Qt and other readers open.
     void picturesComeOutAsOtherReadersShowThem_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("exportName");
-        for (const QString& kind : looks.keys())
-            for (const QString name : {"crop png", "stamp png", "format png", "format bmp"}) {
-                // ImageMagick's reader in sips widens channels of 5 and 6 bits only.
-                if (kind == "bmp 4-4-4" && name.startsWith("format"))
-                    continue;
+        for (const QString& kind : looks.keys()) {
+            QStringList names = {"crop png", "stamp png", "format png", "format bmp"};
+            if (kind.startsWith("tga 16-bit"))
+                names << "format tiff" << "format psd" << "flip-rotate tiff" << "flip-rotate psd";
+            if (kind == "bmp 1-5-5-5" || kind == "bmp 4-4-4-4")
+                names << "flip-rotate jpeg";
+            for (const QString& name : names)
                 QTest::newRow(qPrintable(kind + u' ' + name)) << kind << name;
-            }
+        }
     }
     void picturesComeOutAsOtherReadersShowThem()
     {
@@ -695,15 +716,31 @@ private slots:
         const QString output =
             QFileInfo(source).absolutePath() + u'/' + e.output.arg(QFileInfo(source).completeBaseName());
         // The output's pixels as stored: they carry no gamma or profile of their own to go by.
-        QImage back = QImage(output).convertToFormat(QImage::Format_ARGB32);
-        QImage want = looks[kind];
+        QImageReader reader(output);
+        QImage back = e.qtReads ? reader.read() : viewedByMagick(output);
+        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        back = back.convertToFormat(QImage::Format_ARGB32);
+        if (output.endsWith(QLatin1String(".psd")))   // 8 bits a sample
+            QCOMPARE(bytesOf(output).mid(22, 2), QByteArray("\0\x08", 2));
+        QImage want = expected(looks[kind], e);
         if (e.tool == 'Z') {
             want = belowStamp(want);
             back = belowStamp(back);
         }
-        // The gamma is applied with 16-bit samples: a level either way.
-        const int most = largestDifference(back, want);
-        QVERIFY2(most <= (kind.contains("1/1.8") ? 1 : 0), qPrintable(QString::number(most)));
+        if (e.lossy) {   // at a glance, where the encoder's blocks even out
+            const auto glance = [](const QImage& p) {
+                return p.scaled(p.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            };
+            const double difference = rmse(glance(back), glance(want), false);
+            QVERIFY2(difference < 0.01, qPrintable(QString::number(difference)));
+            return;
+        }
+        // The gamma is applied with 16-bit samples, ImageMagick widens a TGA's 5 bits by
+        // rounding where others repeat them, and translucent pixels are put on white in
+        // 16 bits: a level either way.
+        const bool aLevel = kind.contains("1/1.8") || kind.startsWith("tga 16-bit") || kind == "bmp 4-4-4-4";
+        const QString why = mismatch(back, want, aLevel ? 1 : 0, true, {.radius = 0});
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     // An output carries a colour profile only where its source embedded one (a PNG marked

@@ -957,6 +957,48 @@ private slots:
         QVERIFY(near(back.pixel(4, 4), Red, 2));
     }
 
+    // ImageMagick packs PICT rows of fewer than 8 bytes, which readers take unpacked:
+    // narrow pictures (a palette's or grey ones narrower than 8 pixels, colour ones
+    // narrower than 3) are written so that they read back in their own colours, or, one
+    // pixel wide, refused as not reading back; never written in other colours.
+    void narrowPicts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("size");
+        for (const QString kind : {"colour", "palette", "grey"})
+            for (const QSize size : {QSize(1, 1), QSize(2, 2), QSize(1, 5), QSize(2, 3), QSize(3, 3), QSize(5, 2),
+                                     QSize(7, 7), QSize(8, 3)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(kind).arg(size.width()).arg(size.height())))
+                    << kind << size;
+    }
+    void narrowPicts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, size);
+        QImage picture(size, QImage::Format_RGB32);
+        const QRgb colours[] = {qRgb(200, 40, 30), qRgb(40, 160, 60), qRgb(30, 60, 200), qRgb(230, 200, 40)};
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, colours[(x + 2 * y) % 4]);
+        if (kind == "palette")
+            picture = picture.convertToFormat(QImage::Format_Indexed8);
+        else if (kind == "grey")
+            picture = picture.convertToFormat(QImage::Format_Grayscale8);
+        const QString folder = freshFolder(), source = folder + "/narrow.png", out = folder + "/narrow.pict";
+        QVERIFY(picture.save(source));
+        const auto r = sips({"-s", "format", "pict", source, "--out", out});
+        if (size.width() == 1) {
+            QVERIFY(!r.ok());
+            QVERIFY2(r.errorLine.contains("does not read back"), qPrintable(r.errorLine));
+            QCOMPARE(entries(folder), QStringList{"narrow.png"});
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        const QImage back = magickRead(fileBytes(out), "PICT");
+        const int most = testsupport::largestDifference(back, picture.convertToFormat(QImage::Format_ARGB32));
+        QVERIFY2(most <= 1, qPrintable(QString::number(most)));
+    }
+
     // A PDF page that poppler finds damaged as it draws it fails the job with one line
     // saying so, never a page with its lower part grey; pages of the usual kinds, which
     // poppler may warn about, are converted.

@@ -136,21 +136,39 @@ inline QByteArray pngHeaderOnly(quint32 width, quint32 height)
         + pngChunk("IDAT", QByteArray("\x78\x9c\x63\0\0\0\x01\0\x01", 9)) + pngChunk("IEND", QByteArray());
 }
 
+// A channel's level of `bits` bits widened to 8 bits by repeating its bits, as most
+// readers widen it.
+inline int widenedLevel(int level, int bits)
+{
+    int full = level << (8 - bits);
+    for (int k = bits; k < 8; k += bits)
+        full |= full >> k;
+    return full;
+}
+
 // A TGA file written out by hand, as Pillow and most writers store one: `picture` in
 // 24-bit true colour without the TGA 2.0 footer, its rows stored from the bottom (the
-// format's default origin) or from the top, plain or run-length coded.
-inline QByteArray handMadeTga(const QImage& picture, bool bottomUp, bool runLength)
+// format's default origin) or from the top, plain or run-length coded. With 16 `bits`,
+// 5 bits a colour, and an attribute bit for alpha where `picture` has an alpha channel
+// (see fiveBitLook).
+inline QByteArray handMadeTga(const QImage& picture, bool bottomUp, bool runLength, int bits = 24)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const bool alphaBit = bits == 16 && picture.hasAlphaChannel();
+    const QImage rgb = picture.convertToFormat(alphaBit ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     QByteArray tga(18, '\0');
     tga[2] = char(runLength ? 10 : 2);
     tga[12] = char(rgb.width() & 0xff);
     tga[13] = char(rgb.width() >> 8);
     tga[14] = char(rgb.height() & 0xff);
     tga[15] = char(rgb.height() >> 8);
-    tga[16] = char(24);
-    tga[17] = char(bottomUp ? 0 : 0x20);
-    const auto bgr = [](QRgb p) {
+    tga[16] = char(bits);
+    tga[17] = char((bottomUp ? 0 : 0x20) | (alphaBit ? 1 : 0));
+    const auto bgr = [bits](QRgb p) {
+        if (bits == 16) {
+            const int v = (qAlpha(p) >= 128 ? 0x8000 : 0) | (qRed(p) >> 3) << 10 | (qGreen(p) >> 3) << 5 | qBlue(p) >> 3;
+            const char bytes[2] = {char(v & 0xff), char(v >> 8)};
+            return QByteArray(bytes, 2);
+        }
         const char bytes[3] = {char(qBlue(p)), char(qGreen(p)), char(qRed(p))};
         return QByteArray(bytes, 3);
     };
@@ -183,10 +201,25 @@ inline QByteArray handMadeTga(const QImage& picture, bool bottomUp, bool runLeng
     return tga;
 }
 
+// How readers show `picture` written in a TGA of 16 bits (handMadeTga): each colour cut
+// to 5 bits and widened again, alpha on or off.
+inline QImage fiveBitLook(const QImage& picture)
+{
+    QImage look = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto level = [](int v) { return widenedLevel(v >> 3, 5); };
+    for (int y = 0; y < look.height(); ++y)
+        for (int x = 0; x < look.width(); ++x) {
+            const QRgb p = look.pixel(x, y);
+            look.setPixel(x, y, qRgba(level(qRed(p)), level(qGreen(p)), level(qBlue(p)), qAlpha(p) >= 128 ? 255 : 0));
+        }
+    return look;
+}
+
 // A 16-bit BMP written out by hand, stored from the bottom row, and how other readers show
 // it: each channel widened to 8 bits by repeating its high bits. 5-5-5 without `masks`,
-// else with these red, green and blue masks (bitfields). Every channel takes every level
-// it holds.
+// else with these red, green and blue masks (bitfields), and an alpha mask as a fourth
+// (in a version 4 header): its top half opaque, its bottom half at every level alpha
+// holds. Every colour channel takes every level it holds.
 struct Bmp16 {
     QByteArray file;
     QImage look;
@@ -196,24 +229,22 @@ inline Bmp16 bmp16Bits(const QList<quint32>& masks = {})
     const int width = 64, height = 40;
     const QList<quint32> used = masks.isEmpty() ? QList<quint32>{0x7C00, 0x03E0, 0x001F} : masks;
     Bmp16 bmp;
-    bmp.look = QImage(width, height, QImage::Format_RGB32);
+    bmp.look = QImage(width, height, QImage::Format_ARGB32);
     QByteArray rows;
     for (int y = height - 1; y >= 0; --y) {
         for (int x = 0; x < width; ++x) {
             quint32 pixel = 0;
-            int levels[3];
-            for (int c = 0; c < 3; ++c) {
+            int levels[4] = {0, 0, 0, 255};
+            for (int c = 0; c < used.size(); ++c) {
                 const quint32 mask = used[c];
                 const int shift = std::countr_zero(mask), bits = std::popcount(mask);
                 const int top = (1 << bits) - 1;
-                const int level = (c == 0 ? x : c == 1 ? top - x : x * 3 + y * 5) & top;
+                const int level = c == 3 ? (y < height / 2 ? top : (x * 5 + y) & top)
+                                         : (c == 0 ? x : c == 1 ? top - x : x * 3 + y * 5) & top;
                 pixel |= quint32(level) << shift;
-                int full = level << (8 - bits);
-                for (int k = bits; k < 8; k += bits)
-                    full |= full >> k;
-                levels[c] = full;
+                levels[c] = widenedLevel(level, bits);
             }
-            bmp.look.setPixel(x, y, qRgb(levels[0], levels[1], levels[2]));
+            bmp.look.setPixel(x, y, qRgba(levels[0], levels[1], levels[2], levels[3]));
             rows += char(pixel & 0xff);
             rows += char(pixel >> 8);
         }
@@ -224,11 +255,15 @@ inline Bmp16 bmp16Bits(const QList<quint32>& masks = {})
     };
     const auto le16 = [&le32](quint32 v) { return le32(v).left(2); };
     QByteArray fields;
-    if (!masks.isEmpty())
-        fields = le32(masks[0]) + le32(masks[1]) + le32(masks[2]);
-    const quint32 start = 14 + 40 + quint32(fields.size());
+    for (const quint32 mask : masks)
+        fields += le32(mask);
+    const bool alpha = masks.size() == 4;
+    if (alpha)   // a version 4 header: colour space "sRGB", no end points or curves
+        fields += "BGRs" + QByteArray(48, '\0');
+    const quint32 header = alpha ? 108 : 40;
+    const quint32 start = 14 + header + (alpha ? 0 : quint32(fields.size()));
     bmp.file = "BM" + le32(start + quint32(rows.size())) + le32(0) + le32(start)
-        + le32(40) + le32(width) + le32(height) + le16(1) + le16(16) + le32(masks.isEmpty() ? 0 : 3)
+        + le32(header) + le32(width) + le32(height) + le16(1) + le16(16) + le32(masks.isEmpty() ? 0 : 3)
         + le32(quint32(rows.size())) + le32(2835) + le32(2835) + le32(0) + le32(0) + fields + rows;
     return bmp;
 }

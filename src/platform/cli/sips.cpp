@@ -23,13 +23,20 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
 #include <new>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -86,10 +93,11 @@ const char* const usageText =
     "tga and tiff; bmp, jpeg and pict are flattened onto white. jpeg is written at\n"
     "quality 90, jp2 lossless, tiff with LZW compression, psd run-length coded, bmp as\n"
     "24-bit Windows bitmap, tga as true colour stored from the top with the TGA 2.0\n"
-    "footer, ico as one image of at most 256 x 256 pixels. A picture resampled from 1\n"
-    "or 2 bits a sample is written with 8. Multi-image sources (GIF, TIFF, ICO, ...)\n"
-    "give their first image. A PDF's first page is rendered at 72 dpi (one pixel per\n"
-    "point) with antialiased shapes and text.\n"
+    "footer, ico as one image of at most 256 x 256 pixels. Samples of fewer than 8\n"
+    "bits (a 16-bit tga's, a fax's) are written with 8; a 16-bit bmp's channels, its\n"
+    "alpha too, are widened by repeating their bits. Multi-image sources (GIF, TIFF,\n"
+    "ICO, ...) give their first image. A PDF's first page is rendered at 72 dpi (one\n"
+    "pixel per point) with antialiased shapes and text.\n"
     "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
     "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
     "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
@@ -100,7 +108,8 @@ const char* const usageText =
     "sRGB's are applied to its pixels.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
     "(a colour profile PICT readers refuse, say) is left out, and a tiff that does not\n"
-    "read back compressed is written uncompressed.\n"
+    "read back compressed is written uncompressed. A picture narrower than 8 pixels is\n"
+    "compared pixel by pixel; ImageMagick cannot write a pict 1 pixel wide.\n"
     "\n"
     "Limits: at most 65535 pixels a side, and what the work holds at its largest\n"
     "(the picture read, the one made, turned or resampled, and the copies the output\n"
@@ -525,6 +534,51 @@ std::string gammaProfileOf(const formats::PngColours& colours)
 
 void toSrgb(Magick::Image& image);
 
+// ImageMagick widens a 16-bit BMP's channels by repeating their top byte, which reaches
+// full only for 5 and 6 bits: an alpha bit becomes 128, four bits at most 240. Each
+// channel of fewer than 8 bits is widened here as other readers (and the app) widen it,
+// by repeating its bits. `masks`: red, green, blue, alpha.
+void widenBmpLevels(Magick::Image& image, const std::array<std::uint32_t, 4>& masks)
+{
+    using MagickCore::Quantum;   // QuantumRange names it
+    std::array<std::vector<Quantum>, 4> levels;   // by the channel's level
+    for (std::size_t c = 0; c < masks.size(); ++c) {
+        const std::uint32_t mask = masks[c] >> std::countr_zero(masks[c] | 0x10000u);
+        const int bits = std::popcount(mask);
+        if (bits == 0 || bits >= 8 || mask != (1u << bits) - 1)   // none, full already, or torn
+            continue;
+        for (int level = 0; level < 1 << bits; ++level) {
+            int full = level << (8 - bits);
+            for (int shift = bits; shift < 8; shift += bits)
+                full |= full >> shift;
+            levels[c].push_back(Quantum(full * QuantumRange / 255.0 + 0.5));
+        }
+    }
+    if (!image.matte())
+        levels[3].clear();
+    if (std::all_of(levels.begin(), levels.end(), [](const auto& l) { return l.empty(); }))
+        return;
+    // ImageMagick puts a channel's bits at the top of its 16.
+    const auto widened = [&levels](std::size_t c, Quantum q) {
+        const auto& l = levels[c];
+        return l.empty() ? q : l[std::min(l.size() - 1, std::size_t(double(q) / (QuantumRange + 1.0) * double(l.size())))];
+    };
+    image.classType(Magick::DirectClass);
+    image.modifyImage();
+    Magick::Pixels view(image);
+    const size_t width = image.columns();
+    for (size_t y = 0; y < image.rows(); ++y) {
+        Magick::PixelPacket* p = view.get(0, ssize_t(y), width, 1);
+        for (size_t x = 0; x < width; ++x, ++p) {
+            p->red = widened(0, p->red);
+            p->green = widened(1, p->green);
+            p->blue = widened(2, p->blue);
+            p->opacity = Quantum(QuantumRange - widened(3, Quantum(QuantumRange - p->opacity)));
+        }
+        view.sync();
+    }
+}
+
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
 // "PDF", and `gammaStated` whether the source states its gamma. A picture beyond our
 // limits fails by its header's size before it is decoded.
@@ -545,6 +599,7 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     const formats::PngColours colours =
         decoder == "PNG" ? formats::pngColours(formats::memoryReader(data)) : formats::PngColours();
     gammaStated = statesGamma(colours);
+    const auto bmpMasks = decoder == "BMP" ? formats::bmp16BitMasks(data) : std::nullopt;
     // Before its size counts: a cut file whose header promises a huge picture is damaged,
     // not too large.
     if (decoder == "JPEG" && formats::jpegEndsEarly(data))
@@ -607,6 +662,8 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
                                                 : std::string()));
     }
     checkSize(image.columns(), image.rows(), path, request, decoder);
+    if (bmpMasks)
+        widenBmpLevels(image, *bmpMasks);
     // A gamma other than sRGB's is applied as a viewer applies it, so that every output
     // shows the picture in sRGB (as the app's own decoding does, through this tool).
     if (const std::string icc = gammaProfileOf(colours); !icc.empty()) {
@@ -691,10 +748,6 @@ void transform(Magick::Image& image, const Request& r)
         Magick::Geometry size(r.width, r.height);
         size.aspect(true);    // exactly this size, whatever the picture's proportions
         image.resize(size);
-        // The greys a resampled line leaves need more than one or two bits, or thin lines
-        // vanish.
-        if (image.depth() < 8)
-            image.depth(8);
     }
     if (r.degrees != 0) {
         if (r.degrees % 90 != 0) {
@@ -769,13 +822,34 @@ Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
     return blob;
 }
 
-// Whether `blob` decodes again, with the same coder, to a picture of this size; `why`
-// gets ImageMagick's reason when it does not. The encoders of the everyday formats have
-// never written a file their own readers refuse, so for those the headers are read back;
-// the rest are decoded whole.
-bool readsBack(const Magick::Blob& blob, const std::string& coder, size_t width, size_t height, std::string& why)
+// Whether two pictures of one size show the same pixels, within a level at 8 bits a
+// sample: alpha everywhere, colours where opaque (a PSD's merged picture is matted onto
+// white).
+bool samePixels(Magick::Image a, Magick::Image b)   // copies: matte() changes them
+{
+    const size_t width = a.columns(), height = a.rows();
+    std::vector<uint8_t> pa(width * height * 4), pb(pa.size());
+    for (auto [image, pixels] : {std::pair{&a, &pa}, std::pair{&b, &pb}}) {
+        image->matte(true);   // opaque, where it had no alpha
+        image->write(0, 0, width, height, "RGBA", Magick::CharPixel, pixels->data());
+    }
+    for (size_t i = 0; i < pa.size(); i += 4) {
+        const auto differs = [&](size_t k) { return std::abs(int(pa[i + k]) - int(pb[i + k])) > 1; };
+        if (differs(3) || (pa[i + 3] == 255 && (differs(0) || differs(1) || differs(2))))
+            return false;
+    }
+    return true;
+}
+
+// Whether `blob` decodes again, with the same coder, to `image`'s size; `why` gets
+// ImageMagick's reason when it does not. The encoders of the everyday formats have never
+// written a file their own readers refuse, so for those the headers are read back; the
+// rest are decoded whole, and a picture narrower than 8 pixels is compared pixel by pixel
+// too: ImageMagick packs PICT rows of fewer than 8 bytes, which readers take unpacked.
+bool readsBack(const Magick::Blob& blob, const std::string& coder, const Magick::Image& image, std::string& why)
 {
     static const std::set<std::string> headersSuffice = {"PNG", "JPEG", "BMP3", "GIF", "ICO"};
+    const size_t width = image.columns(), height = image.rows();
     try {
         Magick::Image back;
         back.quiet(true);
@@ -785,9 +859,12 @@ bool readsBack(const Magick::Blob& blob, const std::string& coder, size_t width,
             back.ping(blob);
         else
             back.read(blob);
-        if (back.columns() == width && back.rows() == height)
+        if (back.columns() != width || back.rows() != height)
+            why = "it reads back as " + pixelSize(back.columns(), back.rows());
+        else if (!headersSuffice.count(coder) && width < 8 && !samePixels(image, back))
+            why = "it reads back in other colours";
+        else
             return true;
-        why = "it reads back as " + pixelSize(back.columns(), back.rows());
     } catch (const std::exception& e) {
         why = magickReason(e);
     }
@@ -806,18 +883,25 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
                               + std::to_string(image.columns()) + " x " + std::to_string(image.rows())
                               + "; resample it with -z");
 
-    // ImageMagick's indexed PSD cannot even be read back.
-    if (word == "psd" && image.classType() != Magick::DirectClass)
+    // Samples of fewer than 8 bits (a 16-bit TGA's 5, a fax's 1) are written with 8:
+    // ImageMagick would write them as they are, in TIFF, PSD and JPEG 2000 files that most
+    // readers refuse or misread; and the greys a resampled line leaves need more than one
+    // or two bits, or thin lines vanish.
+    if (image.depth() < 8)
+        image.depth(8);
+    // ImageMagick's indexed PSD cannot even be read back. It writes a transparent picture
+    // it holds as a palette (a GIF's, unless resampled) as TIFF palette indexes with a
+    // sample of alpha, which libtiff's RGBA reading refuses and Qt and GTK show opaque:
+    // such a picture is written in direct colour, RGB or (as its writer keeps greys) grey.
+    // Its PICT rows of fewer than 8 bytes are packed, where readers take them as they
+    // stand: a picture narrower than that is written in direct colour too.
+    if (image.classType() != Magick::DirectClass
+        && (word == "psd" || (word == "tiff" && image.matte()) || (word == "pict" && image.columns() < 8)))
         image.classType(Magick::DirectClass);
-    // ImageMagick writes a transparent picture it holds as a palette (a GIF's, unless
-    // resampled) as palette indexes with a sample of alpha, which libtiff's RGBA reading
-    // refuses and Qt and GTK show opaque: such a picture is written in direct colour, RGB
-    // or (as its writer keeps greys) grey, with 8 bits a sample at least.
-    if (word == "tiff" && image.matte() && image.classType() != Magick::DirectClass) {
-        image.classType(Magick::DirectClass);
-        if (image.depth() < 8)
-            image.depth(8);
-    }
+    // Two pixels of RGB are 6 bytes; with an opaque alpha sample they are 8. One pixel's
+    // row is short either way, and does not read back.
+    if (word == "pict" && image.columns() == 2)
+        image.matte(true);
 
     // Settings of the source's coder (a JPEG's compression, say) must not leak into the
     // output's. PSD is run-length coded, as PSD writers do.
@@ -872,7 +956,7 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
         if (blob.length() == 0)
             cannotWrite("the " + coder + " encoder wrote nothing");
         std::string why;
-        if (readsBack(blob, coder, image.columns(), image.rows(), why))
+        if (readsBack(blob, coder, attempt, why))
             return blob;
         if (firstWhy.empty())
             firstWhy = why;
