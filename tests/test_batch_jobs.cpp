@@ -239,7 +239,8 @@ private slots:
         Jobs::push(std::move(job));
         Jobs::waitForAll();
         QVERIFY(!done);
-        QCOMPARE(Batch::failures(), QStringList{"slow.png: Timed out after 100 ms"});
+        QCOMPARE(Batch::failures(),
+                 QStringList{"slow.png: the conversion took longer than 100 milliseconds, the most it may take"});
         Batch::end();
         QTRY_VERIFY_WITH_TIMEOUT(filesIn(out).isEmpty(), 60000);
     }
