@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <limits>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -243,6 +244,32 @@ private slots:
                  QStringList{"slow.png: the conversion took longer than 100 milliseconds, the most it may take"});
         Batch::end();
         QTRY_VERIFY_WITH_TIMEOUT(filesIn(out).isEmpty(), 60000);
+    }
+
+    // A step is given time by its job's estimate, ample for the slowest ordinary job, but
+    // what a file declares never buys more than ten minutes.
+    void aStepsTimeLimitHasACap_data()
+    {
+        QTest::addColumn<qint64>("memory");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        const int minute = 60000;
+        QTest::newRow("small picture") << Jobs::jobMemory(QSize(640, 480), "png") << 2 * minute << 2 * minute + 5000;
+        // It takes about a minute.
+        QTest::newRow("48 MP photo turned 45 degrees to PICT")
+            << Jobs::jobMemory(QSize(8000, 6000), "pict", {}, 45) << 5 * minute << 10 * minute;
+        QTest::newRow("20000 x 20000 declared") << Jobs::jobMemory(QSize(20000, 20000), "png") << 10 * minute
+                                                << 10 * minute;
+        QTest::newRow("the most a number holds") << std::numeric_limits<qint64>::max() << 10 * minute << 10 * minute;
+    }
+    void aStepsTimeLimitHasACap()
+    {
+        QFETCH(qint64, memory);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        const int limit = Jobs::timeLimit(memory);
+        QVERIFY2(limit >= least && limit <= most, qPrintable(QString::number(limit)));
+        QCOMPARE(Jobs::MostTimeLimitMs, 10 * 60000);
     }
 
     void aTightMemoryBudgetRunsOneJobAtATime()

@@ -16,7 +16,6 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 namespace Jobs {
@@ -38,16 +37,9 @@ qint64 defaultBudget()
     return qint64(platform::memory::batchBudget());
 }
 
-// A step's time limit where it gives none: two minutes, and more for a larger job, about
-// two seconds for each million pixels of its estimate, so that a large photo turned in a
-// busy batch is not cut off while a tool that hangs still ends.
-constexpr int baseTimeLimitMs = 120000;
 int timeLimitFor(const Step& step, qint64 memoryBytes)
 {
-    if (step.timeLimitMs > 0)
-        return step.timeLimitMs;
-    const qint64 pixels = std::max<qint64>(memoryBytes, 0) / qint64(platform::memory::BytesPerPixel);
-    return int(std::min<qint64>(baseTimeLimitMs + pixels / 500, INT_MAX));
+    return std::min(step.timeLimitMs > 0 ? step.timeLimitMs : timeLimit(memoryBytes), MostTimeLimitMs);
 }
 
 class Engine : public QObject {
@@ -233,6 +225,12 @@ Engine& engine()
 }
 
 } // namespace
+
+int timeLimit(qint64 memoryBytes)
+{
+    const qint64 pixels = std::max<qint64>(memoryBytes, 0) / qint64(platform::memory::BytesPerPixel);
+    return int(std::min<qint64>(BaseTimeLimitMs + pixels / 500, MostTimeLimitMs));
+}
 
 qint64 jobMemory(QSize source, const QString& format, QSize resample, int degrees)
 {

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/CommandRunner.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -19,8 +21,17 @@ struct Step {
     QString tool;
     QStringList arguments;
     QString output;            // must be in place, not empty, when the step ends well
-    int timeLimitMs = 0;       // from the step's start; 0: as the job's size asks
+    int timeLimitMs = 0;       // from the step's start; 0: as the job's size asks (timeLimit)
 };
+
+// A step's time limit: two minutes, and more for a larger job, about two seconds for each
+// million pixels of its estimate, so that a large photo turned in a busy batch is not cut
+// off; but what a file declares never buys more than ten minutes, so that a tool that
+// hangs on a small hostile file still ends. No step, nor a decode of a job that draws,
+// runs longer than the most.
+constexpr int BaseTimeLimitMs = platform::DefaultTimeLimitMs;
+constexpr int MostTimeLimitMs = 10 * 60 * 1000;
+int timeLimit(qint64 memoryBytes);
 
 struct Job {
     QString source;                  // the file the job was pushed for
