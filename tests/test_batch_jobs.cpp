@@ -3,10 +3,12 @@
 // window closed mid-batch leaves no temporary file and no half-written output.
 #include "support/PictureFiles.h"
 #include "support/Drops.h"
+#include "support/HangingTool.h"
 #include "support/PanelsSetup.h"
 #include "support/ColourPictures.h"
 #include "support/JpegMarkers.h"
 
+#include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -17,10 +19,18 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <limits>
+#include <optional>
+#include <semaphore>
+#include <thread>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -70,6 +80,29 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A part of a window that paints a large picture scaled down smoothly: Qt's raster
+// painting splits that work over its global thread pool and waits for the parts.
+class LargePicture : public QWidget {
+public:
+    explicit LargePicture(QWidget* parent) : QWidget(parent), m_picture(4000, 3000, QImage::Format_RGB32)
+    {
+        m_picture.fill(QColor(30, 90, 160));
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_picture);
+        ++paints;
+    }
+
+private:
+    QImage m_picture;
+};
+
 } // namespace
 
 class TestBatchJobs : public QObject {
@@ -103,6 +136,7 @@ private slots:
     void cleanup()
     {
         Jobs::setStepWatcher(nullptr);
+        platform::Paths::setToolFolder(QString());
         Jobs::setWorkerLimit(0);
         Jobs::setMemoryBudget(0);
         platform::setPictureMemoryLimit(0);
@@ -270,6 +304,110 @@ private slots:
         const int limit = Jobs::timeLimit(memory);
         QVERIFY2(limit >= least && limit <= most, qPrintable(QString::number(limit)));
         QCOMPARE(Jobs::MostTimeLimitMs, 10 * 60000);
+    }
+
+    // A repaint never waits for the jobs that draw, with one running on every core: they
+    // run on a pool of the batch's own, not on Qt's global pool, which painting uses. The
+    // jobs hold their workers until the test lets them go once the repaint is back, or a
+    // watchdog does after a minute, which only a repaint waiting for them lets come first.
+    void aRepaintNeverWaitsForTheJobsThatDraw()
+    {
+        const int cores = std::max(1, QThread::idealThreadCount());
+        Jobs::setWorkerLimit(cores);
+        auto* large = new LargePicture(main);
+        large->setGeometry(0, 0, 320, 240);
+        large->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QSemaphore started, gate;
+        std::binary_semaphore repainted{0};
+        std::atomic<bool> watchdogLetGo{false};
+        std::thread watchdog([&] {
+            if (!repainted.try_acquire_for(std::chrono::seconds(60)))
+                watchdogLetGo = true;
+            gate.release(cores);
+        });
+        QVERIFY(Batch::begin());
+        const auto letGo = qScopeGuard([&] {
+            repainted.release();
+            watchdog.join();
+            Jobs::waitForAll();
+            Batch::end();
+            delete large;
+        });
+        for (int i = 0; i < cores; ++i) {
+            Batch::nextFile();
+            Jobs::Job job;
+            job.source = QStringLiteral("job%1").arg(i);
+            job.memoryBytes = 1;
+            job.draw = [&started, &gate] {
+                started.release();
+                gate.acquire();
+                return QString();
+            };
+            Jobs::push(std::move(job));
+        }
+        QVERIFY(started.tryAcquire(cores, patienceMs));
+        QCOMPARE(Jobs::running(), cores);
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        const int paints = large->paints;
+        main->repaint();
+        QVERIFY2(!watchdogLetGo, "the repaint waited for the jobs");
+        QVERIFY(large->paints > paints);
+    }
+
+    // The app's own decode through our sips (a PSD for a row the app draws) ends with its
+    // job: when the batch is stopped, or past the time limit it runs within. The job fails
+    // saying so, the tool is ended, and nothing is written.
+    void theAppsOwnDecodeEndsWithItsJob_data()
+    {
+        QTest::addColumn<int>("limitMs");   // 0: the job's own
+        QTest::addColumn<QString>("why");
+        QTest::newRow("batch stopped") << 0 << "The conversion was stopped";
+        QTest::newRow("past its time limit") << 300
+                                             << "the conversion took longer than 300 milliseconds, the most it may take";
+    }
+    void theAppsOwnDecodeEndsWithItsJob()
+    {
+        QFETCH(int, limitMs);
+        QFETCH(QString, why);
+        QDir().mkpath(picturesFolder());
+        const QString psd = QDir(picturesFolder()).filePath("hangs.psd");
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(platform::exportPicture(image, platform::ExportFormat::Psd, psd));
+        const QString tools = folder("tools");
+        const QString sips = hangingTool(tools, "sips");
+        QVERIFY(!sips.isEmpty());
+        platform::Paths::setToolFolder(tools);
+        const QString out = folder("decoded");
+        const QString output = QDir(out).filePath("hangs.png");
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        Jobs::Job job;
+        job.source = psd;
+        job.memoryBytes = Jobs::jobMemory(image.size(), "png");
+        job.draw = [psd, output, limitMs] {
+            std::optional<platform::ThreadRunLimits> within;
+            if (limitMs > 0)
+                within.emplace(platform::RunLimits{limitMs, platform::threadRunLimits().stop});
+            QString why;
+            const QImage picture = platform::readPicture(psd, &why);
+            if (picture.isNull())
+                return why;
+            return platform::exportPicture(picture, platform::ExportFormat::Png, output) ? QString() : QString("?");
+        };
+        Jobs::push(std::move(job));
+        if (limitMs == 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(hangingToolProcess(sips) > 0, patienceMs);
+            Batch::cancel();
+            Jobs::stopAll();
+        }
+        Jobs::waitForAll();
+        QCOMPARE(Batch::failures(), QStringList{"hangs.psd: " + why});
+        Batch::end();
+        QVERIFY(filesIn(out).isEmpty());
+        if (limitMs == 0)
+            QVERIFY(processGone(hangingToolProcess(sips)));
     }
 
     void aTightMemoryBudgetRunsOneJobAtATime()

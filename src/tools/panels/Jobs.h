@@ -38,6 +38,8 @@ struct Job {
     std::vector<Step> steps;         // run in order; the first that fails ends the job,
     bool stepsStandAlone = false;    // unless each step fails alone (listed, and the next runs)
     // Or: runs on a worker thread; returns why it failed, empty when it wrote its output.
+    // Its runs of our tools (decodes through sips) run within the job's time limit and
+    // end when the batch is stopped.
     std::function<QString()> draw;
     qint64 memoryBytes = 0;          // what the job may hold at once
     std::function<void()> done;      // on the event loop's thread, when every step worked
@@ -72,6 +74,9 @@ void waitForAll();
 void stopAll();
 // Lets the batch's servers go once its jobs have ended.
 void release();
+// Waits, serving no event, until no job draws on its thread (tests whose event loop has
+// ended); false when the time ran out.
+bool waitForDrawing(int timeoutMs);
 
 // How many jobs run at once: the machine's cores unless set (tests).
 void setWorkerLimit(int workers);
