@@ -3,10 +3,12 @@
 // window closed mid-batch leaves no temporary file and no half-written output.
 #include "support/PictureFiles.h"
 #include "support/Drops.h"
+#include "support/HangingTool.h"
 #include "support/PanelsSetup.h"
 #include "support/ColourPictures.h"
 #include "support/JpegMarkers.h"
 
+#include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -17,9 +19,18 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <limits>
+#include <optional>
+#include <semaphore>
+#include <thread>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -69,6 +80,29 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A part of a window that paints a large picture scaled down smoothly: Qt's raster
+// painting splits that work over its global thread pool and waits for the parts.
+class LargePicture : public QWidget {
+public:
+    explicit LargePicture(QWidget* parent) : QWidget(parent), m_picture(4000, 3000, QImage::Format_RGB32)
+    {
+        m_picture.fill(QColor(30, 90, 160));
+    }
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), m_picture);
+        ++paints;
+    }
+
+private:
+    QImage m_picture;
+};
+
 } // namespace
 
 class TestBatchJobs : public QObject {
@@ -102,6 +136,7 @@ private slots:
     void cleanup()
     {
         Jobs::setStepWatcher(nullptr);
+        platform::Paths::setToolFolder(QString());
         Jobs::setWorkerLimit(0);
         Jobs::setMemoryBudget(0);
         platform::setPictureMemoryLimit(0);
@@ -239,9 +274,140 @@ private slots:
         Jobs::push(std::move(job));
         Jobs::waitForAll();
         QVERIFY(!done);
-        QCOMPARE(Batch::failures(), QStringList{"slow.png: Timed out after 100 ms"});
+        QCOMPARE(Batch::failures(),
+                 QStringList{"slow.png: the conversion took longer than 100 milliseconds, the most it may take"});
         Batch::end();
         QTRY_VERIFY_WITH_TIMEOUT(filesIn(out).isEmpty(), 60000);
+    }
+
+    // A step is given time by its job's estimate, ample for the slowest ordinary job, but
+    // what a file declares never buys more than ten minutes.
+    void aStepsTimeLimitHasACap_data()
+    {
+        QTest::addColumn<qint64>("memory");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<int>("most");
+        const int minute = 60000;
+        QTest::newRow("small picture") << Jobs::jobMemory(QSize(640, 480), "png") << 2 * minute << 2 * minute + 5000;
+        // It takes about a minute.
+        QTest::newRow("48 MP photo turned 45 degrees to PICT")
+            << Jobs::jobMemory(QSize(8000, 6000), "pict", {}, 45) << 5 * minute << 10 * minute;
+        QTest::newRow("20000 x 20000 declared") << Jobs::jobMemory(QSize(20000, 20000), "png") << 10 * minute
+                                                << 10 * minute;
+        QTest::newRow("the most a number holds") << std::numeric_limits<qint64>::max() << 10 * minute << 10 * minute;
+    }
+    void aStepsTimeLimitHasACap()
+    {
+        QFETCH(qint64, memory);
+        QFETCH(int, least);
+        QFETCH(int, most);
+        const int limit = Jobs::timeLimit(memory);
+        QVERIFY2(limit >= least && limit <= most, qPrintable(QString::number(limit)));
+        QCOMPARE(Jobs::MostTimeLimitMs, 10 * 60000);
+    }
+
+    // A repaint never waits for the jobs that draw, with one running on every core: they
+    // run on a pool of the batch's own, not on Qt's global pool, which painting uses. The
+    // jobs hold their workers until the test lets them go once the repaint is back, or a
+    // watchdog does after a minute, which only a repaint waiting for them lets come first.
+    void aRepaintNeverWaitsForTheJobsThatDraw()
+    {
+        const int cores = std::max(1, QThread::idealThreadCount());
+        Jobs::setWorkerLimit(cores);
+        auto* large = new LargePicture(main);
+        large->setGeometry(0, 0, 320, 240);
+        large->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        QSemaphore started, gate;
+        std::binary_semaphore repainted{0};
+        std::atomic<bool> watchdogLetGo{false};
+        std::thread watchdog([&] {
+            if (!repainted.try_acquire_for(std::chrono::seconds(60)))
+                watchdogLetGo = true;
+            gate.release(cores);
+        });
+        QVERIFY(Batch::begin());
+        const auto letGo = qScopeGuard([&] {
+            repainted.release();
+            watchdog.join();
+            Jobs::waitForAll();
+            Batch::end();
+            delete large;
+        });
+        for (int i = 0; i < cores; ++i) {
+            Batch::nextFile();
+            Jobs::Job job;
+            job.source = QStringLiteral("job%1").arg(i);
+            job.memoryBytes = 1;
+            job.draw = [&started, &gate] {
+                started.release();
+                gate.acquire();
+                return QString();
+            };
+            Jobs::push(std::move(job));
+        }
+        QVERIFY(started.tryAcquire(cores, patienceMs));
+        QCOMPARE(Jobs::running(), cores);
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        const int paints = large->paints;
+        main->repaint();
+        QVERIFY2(!watchdogLetGo, "the repaint waited for the jobs");
+        QVERIFY(large->paints > paints);
+    }
+
+    // The app's own decode through our sips (a PSD for a row the app draws) ends with its
+    // job: when the batch is stopped, or past the time limit it runs within. The job fails
+    // saying so, the tool is ended, and nothing is written.
+    void theAppsOwnDecodeEndsWithItsJob_data()
+    {
+        QTest::addColumn<int>("limitMs");   // 0: the job's own
+        QTest::addColumn<QString>("why");
+        QTest::newRow("batch stopped") << 0 << "The conversion was stopped";
+        QTest::newRow("past its time limit") << 300
+                                             << "the conversion took longer than 300 milliseconds, the most it may take";
+    }
+    void theAppsOwnDecodeEndsWithItsJob()
+    {
+        QFETCH(int, limitMs);
+        QFETCH(QString, why);
+        QDir().mkpath(picturesFolder());
+        const QString psd = QDir(picturesFolder()).filePath("hangs.psd");
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QVERIFY(platform::exportPicture(image, platform::ExportFormat::Psd, psd));
+        const QString tools = folder("tools");
+        const QString sips = hangingTool(tools, "sips");
+        QVERIFY(!sips.isEmpty());
+        platform::Paths::setToolFolder(tools);
+        const QString out = folder("decoded");
+        const QString output = QDir(out).filePath("hangs.png");
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        Jobs::Job job;
+        job.source = psd;
+        job.memoryBytes = Jobs::jobMemory(image.size(), "png");
+        job.draw = [psd, output, limitMs] {
+            std::optional<platform::ThreadRunLimits> within;
+            if (limitMs > 0)
+                within.emplace(platform::RunLimits{limitMs, platform::threadRunLimits().stop});
+            QString why;
+            const QImage picture = platform::readPicture(psd, &why);
+            if (picture.isNull())
+                return why;
+            return platform::exportPicture(picture, platform::ExportFormat::Png, output) ? QString() : QString("?");
+        };
+        Jobs::push(std::move(job));
+        if (limitMs == 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(hangingToolProcess(sips) > 0, patienceMs);
+            Batch::cancel();
+            Jobs::stopAll();
+        }
+        Jobs::waitForAll();
+        QCOMPARE(Batch::failures(), QStringList{"hangs.psd: " + why});
+        Batch::end();
+        QVERIFY(filesIn(out).isEmpty());
+        if (limitMs == 0)
+            QVERIFY(processGone(hangingToolProcess(sips)));
     }
 
     void aTightMemoryBudgetRunsOneJobAtATime()

@@ -20,7 +20,6 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QSet>
-#include <QThreadPool>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -649,7 +648,7 @@ private slots:
         QVERIFY(!main->isVisible());
         QVERIFY(!Batch::running());
         // The app is quitting, so nothing waits for the first file's job: it ends on its own.
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(patienceMs));
+        QVERIFY(Jobs::waitForDrawing(patienceMs));
         QVERIFY(hasFormat(out(QStringLiteral("one_m.jpg")), QStringLiteral("jpeg")));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("two_m.jpg"))));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("three_m.jpg"))));

@@ -1,3 +1,4 @@
+#include "support/HangingTool.h"
 #include "support/TestMain.h"
 #include "platform/CommandRunner.h"
 #include "platform/Paths.h"
@@ -7,13 +8,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cerrno>
 #include <limits>
 #include <csignal>
 #include <sys/types.h>
+#include <thread>
 
 using platform::CommandResult;
 
@@ -179,6 +183,79 @@ private slots:
         // Killed and reaped: not even a zombie is left.
         QCOMPARE(::kill(pid, 0), -1);
         QCOMPARE(errno, ESRCH);
+    }
+
+    // A run that takes longer than its limit says so, naming the limit, whether it runs
+    // alone or as a step handed to a tool server.
+    void aRunPastItsLimitSaysItTookTooLong_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("single run") << false;
+        QTest::newRow("step of a tool server") << true;
+    }
+    void aRunPastItsLimitSaysItTookTooLong()
+    {
+        QFETCH(bool, server);
+        QTemporaryDir dir(testsupport::home() + "/hangXXXXXX");
+        QVERIFY(dir.isValid());
+        const QString tool = testsupport::hangingTool(dir.path(), "sips");
+        QVERIFY(!tool.isEmpty());
+        CommandResult result;
+        if (server) {
+            platform::ToolServer steps(tool);
+            QSignalSpy finished(&steps, &platform::ToolServer::finished);
+            steps.run({"-s", "format", "png", "a.png", "--out", "b.png"}, 300);
+            QVERIFY(finished.wait(testsupport::patienceMs));
+            result = finished.first().first().value<CommandResult>();
+        } else {
+            result = platform::runCommand(tool, {}, 300);
+        }
+        QVERIFY(result.timedOut);
+        QVERIFY(!result.ok());
+        QCOMPARE(result.errorLine, QString("the conversion took longer than 300 milliseconds, the most it may take"));
+    }
+
+    // The limit as the failure names it: whole units, what is left over dropped.
+    void timeLimitsAreNamed_data()
+    {
+        QTest::addColumn<int>("limitMs");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("under a second") << 100 << "100 milliseconds";
+        QTest::newRow("one second") << 1000 << "1 second";
+        QTest::newRow("seconds") << 2500 << "2 seconds";
+        QTest::newRow("one minute") << 60000 << "1 minute";
+        QTest::newRow("minutes and seconds") << 130500 << "2 minutes 10 seconds";
+        QTest::newRow("the most a step may take") << 600000 << "10 minutes";
+    }
+    void timeLimitsAreNamed()
+    {
+        QFETCH(int, limitMs);
+        QFETCH(QString, named);
+        QCOMPARE(platform::tookTooLong(limitMs), "the conversion took longer than " + named + ", the most it may take");
+    }
+
+    // A run stopped from another thread ends well before its limit: its tool is ended and
+    // reaped, and the failure says it was stopped.
+    void aStoppedRunEndsItsTool()
+    {
+        QTemporaryDir dir(testsupport::home() + "/stopXXXXXX");
+        QVERIFY(dir.isValid());
+        const QString tool = testsupport::hangingTool(dir.path(), "sips");
+        QVERIFY(!tool.isEmpty());
+        std::atomic<bool> stop{false};
+        CommandResult result;
+        std::thread run([&] { result = platform::runCommand(tool, {}, platform::DefaultTimeLimitMs, &stop); });
+        {
+            const auto stopped = qScopeGuard([&] {
+                stop = true;
+                run.join();
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(testsupport::hangingToolProcess(tool) > 0, testsupport::patienceMs);
+        }
+        QVERIFY(!result.ok());
+        QVERIFY(!result.timedOut);
+        QCOMPARE(result.errorLine, platform::stoppedLine());
+        QVERIFY(testsupport::processGone(testsupport::hangingToolProcess(tool)));
     }
 
     // Shell syntax in an argument reaches the program as plain characters.

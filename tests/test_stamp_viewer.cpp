@@ -1,6 +1,7 @@
 // The stamp tool's Graphic Viewer: the toolbar's "Stamp" opening it with the palette in
 // the main window's place, sample pictures and their size rules, the live preview in
 // each corner, resizing, menus and every way of closing it.
+#include "support/HangingTool.h"
 #include "support/PictureFiles.h"
 #include "support/RawNames.h"
 #include "support/StampSetup.h"
@@ -13,6 +14,7 @@
 #include "app/Resources.h"
 #include "app/Window2.h"
 #include "mainwindow/Placement.h"
+#include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 
@@ -23,6 +25,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -496,17 +499,44 @@ private slots:
         QCOMPARE(sizeFields(), QStringList({"640", "480", "640", "480"}));
     }
 
+    // A sample is read on a thread of the viewer's own, never on Qt's global pool, which
+    // painting uses; through our sips too (a PSD), whose run the closing viewer ends.
+    void aSampleReadWhileTheViewerClosesIsDropped_data()
+    {
+        QTest::addColumn<bool>("throughSips");
+        QTest::newRow("read by Qt") << false;
+        QTest::newRow("read through our sips, which hangs") << true;
+    }
     void aSampleReadWhileTheViewerClosesIsDropped()
     {
-        const QString path = writePicture("late.png", {900, 700});
+        QFETCH(bool, throughSips);
+        QString path = writePicture("late.png", {900, 700});
+        QString sips;
+        QTemporaryDir tools(home() + "/toolsXXXXXX");
+        const auto ownTools = qScopeGuard([] { platform::Paths::setToolFolder(QString()); });
+        if (throughSips) {
+            const QString psd = home() + "/samples/late.psd";
+            QVERIFY(platform::exportPicture(QImage(path), platform::ExportFormat::Psd, psd));
+            path = psd;
+            sips = hangingTool(tools.path(), "sips");
+            QVERIFY(!sips.isEmpty());
+            platform::Paths::setToolFolder(tools.path());
+        }
         Window3a& v = viewer();
         dropFiles(v.Canvas1, {path});
+        if (throughSips) {
+            QTRY_VERIFY_WITH_TIMEOUT(hangingToolProcess(sips) > 0, patienceMs);
+            QVERIFY(v.isReading());
+            QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        }
         closeStampTool();
         // The reading ends with no viewer to take it; a new viewer is not made by it.
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(patienceMs));
+        QVERIFY(Window3a::waitForReadsForTesting(patienceMs));
         QCoreApplication::sendPostedEvents();
         QVERIFY(!Window3a::exists() && !Window3b::exists());
         QVERIFY(Window1::instance().isVisible());
+        if (throughSips)
+            QVERIFY(processGone(hangingToolProcess(sips)));
     }
 };
 

@@ -13,6 +13,25 @@ namespace {
 
 // How long a tool asked to end may take, and one that hangs after being killed.
 constexpr int reapTimeoutMs = 5000;
+// How often a run that may be stopped looks at its stop.
+constexpr int stopCheckMs = 100;
+
+thread_local RunLimits runLimits;
+
+// "2 minutes 10 seconds": whole units, what is left over dropped.
+QString duration(int ms)
+{
+    const auto count = [](int n, const char* unit) {
+        return QString::number(n) + u' ' + QLatin1String(unit) + (n == 1 ? QString() : QStringLiteral("s"));
+    };
+    if (ms < 1000)
+        return count(ms, "millisecond");
+    const int seconds = ms / 1000;
+    if (seconds < 60)
+        return count(seconds, "second");
+    const QString minutes = count(seconds / 60, "minute");
+    return seconds % 60 == 0 ? minutes : minutes + u' ' + count(seconds % 60, "second");
+}
 
 QString firstNonEmptyLine(const QByteArray& bytes)
 {
@@ -66,7 +85,33 @@ QString missingTool(const QString& program)
     return QStringLiteral("the tool %1 is missing from %2").arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
-CommandResult runCommand(const QString& program, const QStringList& arguments, int timeoutMs)
+RunLimits threadRunLimits()
+{
+    return runLimits;
+}
+
+ThreadRunLimits::ThreadRunLimits(RunLimits limits) : m_previous(runLimits)
+{
+    runLimits = limits;
+}
+
+ThreadRunLimits::~ThreadRunLimits()
+{
+    runLimits = m_previous;
+}
+
+QString tookTooLong(int limitMs)
+{
+    return QStringLiteral("the conversion took longer than %1, the most it may take").arg(duration(limitMs));
+}
+
+QString stoppedLine()
+{
+    return QStringLiteral("The conversion was stopped");
+}
+
+CommandResult runCommand(const QString& program, const QStringList& arguments, int timeoutMs,
+                         const std::atomic<bool>* stop)
 {
     CommandResult result;
     // A bare name would be looked up in PATH and a relative one depends on the current
@@ -97,7 +142,7 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, i
             process.waitForFinished(reapTimeoutMs);
             result.started = true;
             result.timedOut = true;
-            result.errorLine = QStringLiteral("Timed out after %1 ms").arg(limit);
+            result.errorLine = tookTooLong(limit);
         } else {
             result.errorLine = missingTool(program);
             if (result.errorLine.isEmpty())
@@ -107,17 +152,25 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, i
     }
     result.started = true;
 
-    const int remaining = int(std::max<qint64>(limit - clock.elapsed(), 0));
-    if (!process.waitForFinished(remaining) && process.state() != QProcess::NotRunning) {
-        // Asked first, our tools remove their temporary file as they end.
-        process.terminate();
-        if (!process.waitForFinished(reapTimeoutMs)) {
-            process.kill();
-            process.waitForFinished(reapTimeoutMs);
+    // A run that may be stopped waits in short turns, looking at its stop in between.
+    for (;;) {
+        const qint64 remaining = std::max<qint64>(limit - clock.elapsed(), 0);
+        const int turn = int(stop ? std::min<qint64>(remaining, stopCheckMs) : remaining);
+        if (process.waitForFinished(turn) || process.state() == QProcess::NotRunning)
+            break;
+        const bool stopped = stop && stop->load();
+        if (stopped || clock.elapsed() >= limit) {
+            // Asked first, our tools remove their temporary file as they end.
+            process.terminate();
+            if (!process.waitForFinished(reapTimeoutMs)) {
+                process.kill();
+                process.waitForFinished(reapTimeoutMs);
+            }
+            result.timedOut = !stopped;
+            result.crashed = stopped;
+            result.errorLine = stopped ? stoppedLine() : tookTooLong(limit);
+            return result;
         }
-        result.timedOut = true;
-        result.errorLine = QStringLiteral("Timed out after %1 ms").arg(limit);
-        return result;
     }
 
     const QString stderrLine = firstNonEmptyLine(process.readAllStandardError());

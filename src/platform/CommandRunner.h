@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 namespace platform {
 
 // How a run of one of our command-line tools went.
@@ -15,12 +17,41 @@ struct CommandResult {
     bool ok() const { return started && !timedOut && !crashed && exitCode == 0; }
 };
 
+// A run of one of our tools that takes no longer than this is never cut off, unless it
+// is given a limit of its own.
+constexpr int DefaultTimeLimitMs = 120000;
+
 // Runs `program` (an absolute path; anything else is refused without running) with
 // `arguments` as an argument vector: no shell, no PATH lookup. Waits synchronously up to
-// `timeoutMs`; then asks the process to end, and kills it when it does not. Stdin reads
-// as empty, stdout is discarded, stderr is kept only for its first line.
+// `timeoutMs`, or until `stop` (set from another thread) is set; then asks the process
+// to end, and kills it when it does not. Stdin reads as empty, stdout is discarded,
+// stderr is kept only for its first line.
 CommandResult runCommand(const QString& program, const QStringList& arguments,
-                         int timeoutMs = 120000);
+                         int timeoutMs = DefaultTimeLimitMs, const std::atomic<bool>* stop = nullptr);
+
+// What ends the runs of our tools a thread makes on the way (the app's own decodes): a
+// job that draws in the app gives them its own time limit and its stop.
+struct RunLimits {
+    int timeLimitMs = DefaultTimeLimitMs;
+    const std::atomic<bool>* stop = nullptr;
+};
+RunLimits threadRunLimits();
+// Sets this thread's limits while it lives.
+class ThreadRunLimits {
+public:
+    explicit ThreadRunLimits(RunLimits limits);
+    ~ThreadRunLimits();
+    ThreadRunLimits(const ThreadRunLimits&) = delete;
+    ThreadRunLimits& operator=(const ThreadRunLimits&) = delete;
+
+private:
+    RunLimits m_previous;
+};
+
+// The failure of a run that took longer than its limit, naming it ("the conversion took
+// longer than 10 minutes, the most it may take"), and of one that was stopped.
+QString tookTooLong(int limitMs);
+QString stoppedLine();
 
 // Why one of our tools cannot run because it is not there: "the tool sips is missing
 // from FOLDER" ("" when `program` is an executable file).

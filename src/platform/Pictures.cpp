@@ -206,7 +206,9 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
 // never in the app: it writes the oriented picture as PNG into a private temporary
 // folder; with `srgb`, as TGA with its pixels converted to sRGB through the picture's
 // profile. `damage`, when given, gets what the tool found damaged in a PDF page as it
-// drew it (libjpeg within poppler says so only on stderr, which the tool can watch).
+// drew it (libjpeg within poppler says so only on stderr, which the tool can watch), or
+// that the run took too long or was stopped: it runs within this thread's limits (those
+// of the job it serves).
 QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nullptr)
 {
     QTemporaryDir folder;
@@ -215,13 +217,17 @@ QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nu
     const QString format = srgb ? QStringLiteral("tga") : QStringLiteral("png");
     const QString out = folder.filePath(QStringLiteral("picture.") + format);
     const QString sips = sipsTool();
+    const RunLimits limits = threadRunLimits();
     const CommandResult result = runCommand(
         sips, {QStringLiteral("-s"), QStringLiteral("format"), format, QStringLiteral("--"),
-               QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), out});
+               QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), out},
+        limits.timeLimitMs, limits.stop);
     if (!result.ok()) {
         const qsizetype at = result.errorLine.indexOf(QLatin1String("the PDF document's first page is damaged"));
         if (damage && at >= 0)
             *damage = result.errorLine.mid(at);
+        else if (damage && (result.timedOut || (limits.stop && limits.stop->load())))
+            *damage = result.errorLine;
         return {};
     }
     const QuietQtDecoders quiet;
@@ -554,14 +560,12 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
     return image;
 }
 
-// `why`: the damage the decoding met, when it met some (a PDF page's, a JPEG's), or why
-// the file could not be read again.
+// `why`: the damage the decoding met, when it met some (a PDF page's, a JPEG's), why the
+// file could not be read again, or that our sips took too long or was stopped.
 QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
-    if (kind.pdf)
+    if (kind.pdf || kind.byTool || kind.inks)
         return decodeByTool(path, false, why);
-    if (kind.byTool || kind.inks)
-        return decodeByTool(path);
     if (kind.format.empty())
         return {};
     {
@@ -584,7 +588,7 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
             return usableColours(upright(image, reader.transformation()), path, kind.format, path, why);
         }
     }
-    return toolReadsToo(kind.format) ? decodeByTool(path) : QImage();
+    return toolReadsToo(kind.format) ? decodeByTool(path, false, why) : QImage();
 }
 
 // The size of the picture decodePicture gives, from the header where the format allows.

@@ -159,7 +159,7 @@ void ToolServer::timeUp()
     CommandResult result;
     result.started = true;
     result.timedOut = true;
-    result.errorLine = QStringLiteral("Timed out after %1 ms").arg(m_limitMs);
+    result.errorLine = tookTooLong(m_limitMs);
     endProcess();
     endStep(result);
 }
@@ -171,7 +171,7 @@ void ToolServer::stop()
         CommandResult result;
         result.started = true;
         result.crashed = true;
-        result.errorLine = QStringLiteral("The conversion was stopped");
+        result.errorLine = stoppedLine();
         endStep(result);
     }
 }

@@ -6,10 +6,12 @@
 #include "mainwindow/Layout.h"
 #include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
+#include "platform/CommandRunner.h"
 #include "platform/Dialogs.h"
 #include "platform/DroppedFiles.h"
 #include "platform/Pictures.h"
 #include "stamp/Window3b.h"
+#include "tools/panels/Jobs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,10 +22,37 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 Window3a* theViewer = nullptr;
 quint64 lastDrop = 0;
+// Set when the viewer closes, or the application ends: ends its reads' decodes through
+// our sips.
+std::shared_ptr<std::atomic<bool>> readingStop;
+
+void stopReading()
+{
+    if (readingStop)
+        *readingStop = true;
+    readingStop.reset();
+}
+
+// Samples are read on a pool of their own, never on Qt's global pool: painting splits its
+// work over that one and waits for it. The application waits for the reads as it ends.
+QThreadPool& samplePool()
+{
+    static QThreadPool* pool = [] {
+        qAddPostRoutine([] {
+            stopReading();
+            samplePool().waitForDone();
+        });
+        return new QThreadPool;
+    }();
+    return *pool;
+}
 
 constexpr int kSmallest = 128;       // a sample's and the viewer's least width and height
 constexpr int kLargest = 32000;      // the viewer's largest width and height
@@ -94,6 +123,11 @@ void Window3a::destroyForTesting()
 {
     delete theViewer;
     theViewer = nullptr;
+}
+
+bool Window3a::waitForReadsForTesting(int timeoutMs)
+{
+    return samplePool().waitForDone(timeoutMs);
 }
 
 Window3a::Window3a()
@@ -292,7 +326,11 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
     }
     const quint64 drop = ++lastDrop;
     m_reading = drop;
-    QThreadPool::globalInstance()->start([drop, path] {
+    if (!readingStop)
+        readingStop = std::make_shared<std::atomic<bool>>(false);
+    // Within the time a batch's step for a picture of its size has.
+    samplePool().start([drop, path, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {
+        const platform::ThreadRunLimits within({limit, stop.get()});
         const QImage picture = platform::readPicture(path);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture] {
             if (theViewer)
@@ -429,6 +467,7 @@ void Window3a::closeEvent(QCloseEvent* event)
     Event_Close();
     m_closed = true;
     m_reading = 0;
+    stopReading();
     if (theViewer == this)
         theViewer = nullptr;
     deleteLater();

@@ -25,6 +25,8 @@ public:
     static void closeWindow();
     // Tests: drops the viewer at once, running no event.
     static void destroyForTesting();
+    // Tests: waits until no sample is being read on its thread (false when the time ran out).
+    static bool waitForReadsForTesting(int timeoutMs);
 
     // Between the palette's bottom edge and the viewer's Top: the viewer's title bar.
     static constexpr int PaletteGap = 26;

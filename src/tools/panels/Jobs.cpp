@@ -16,7 +16,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
 #include <memory>
 
 namespace Jobs {
@@ -31,6 +31,8 @@ struct Worker {
     bool stepFailed = false;      // a step of a job whose steps stand alone failed
     int file = 0;                 // the job's place in the batch
     QHash<QString, platform::ToolServer*> servers;
+    // Set to end the tool runs of a job that draws (its decodes through our sips).
+    std::shared_ptr<std::atomic<bool>> stopDrawing;
 };
 
 qint64 defaultBudget()
@@ -38,27 +40,43 @@ qint64 defaultBudget()
     return qint64(platform::memory::batchBudget());
 }
 
-// A step's time limit where it gives none: two minutes, and more for a larger job, about
-// two seconds for each million pixels of its estimate, so that a large photo turned in a
-// busy batch is not cut off while a tool that hangs still ends.
-constexpr int baseTimeLimitMs = 120000;
 int timeLimitFor(const Step& step, qint64 memoryBytes)
 {
-    if (step.timeLimitMs > 0)
-        return step.timeLimitMs;
-    const qint64 pixels = std::max<qint64>(memoryBytes, 0) / qint64(platform::memory::BytesPerPixel);
-    return int(std::min<qint64>(baseTimeLimitMs + pixels / 500, INT_MAX));
+    return std::min(step.timeLimitMs > 0 ? step.timeLimitMs : timeLimit(memoryBytes), MostTimeLimitMs);
 }
+
+class Engine;
+Engine& engine();
 
 class Engine : public QObject {
 public:
     int limit = std::max(1, QThread::idealThreadCount());
+    // Jobs that draw run here, never on Qt's global pool: painting splits its work over
+    // that one and waits for it, so a repaint would wait for a job.
+    QThreadPool pool;
     qint64 budget = defaultBudget();
     std::vector<std::unique_ptr<Worker>> workers;
     qint64 inUse = 0;
     int busyCount = 0;
     QList<QEventLoop*> waits;   // woken whenever a job ends or all are stopped
     std::function<void(qint64)> watcher;
+
+    Engine()
+    {
+        pool.setMaxThreadCount(limit);
+        // Drawing threads end before the application does: their tool runs are stopped.
+        qAddPostRoutine([] {
+            Engine& e = engine();
+            e.stopDraws();
+            e.pool.waitForDone();
+        });
+    }
+
+    void setLimit(int workers)
+    {
+        limit = workers;
+        pool.setMaxThreadCount(workers);
+    }
 
     bool hasRoom(qint64 memory) const
     {
@@ -102,6 +120,7 @@ public:
         w.job = std::move(job);
         w.step = 0;
         w.stepFailed = false;
+        w.stopDrawing = w.job.draw ? std::make_shared<std::atomic<bool>>(false) : nullptr;
         w.file = Batch::currentFile();
         ++busyCount;
         inUse += w.job.memoryBytes;
@@ -116,7 +135,9 @@ public:
         Worker* worker = &w;
         const std::function<QString()> draw = w.job.draw;
         const QPointer<Engine> self(this);
-        QThreadPool::globalInstance()->start([self, worker, draw] {
+        pool.start([self, worker, draw, timeLimitMs = timeLimit(w.job.memoryBytes), stop = w.stopDrawing] {
+            // Its decodes through our sips end with the job.
+            const platform::ThreadRunLimits within({timeLimitMs, stop.get()});
             const QString why = draw();
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, worker, why] {
                 if (self)
@@ -205,11 +226,19 @@ public:
         wake();
     }
 
+    void stopDraws()
+    {
+        for (auto& w : workers)
+            if (w->stopDrawing)
+                *w->stopDrawing = true;
+    }
+
     void stopAll()
     {
         for (auto& w : workers)
             for (platform::ToolServer* s : std::as_const(w->servers))
                 s->stop();
+        stopDraws();
         wake();
     }
 
@@ -233,6 +262,12 @@ Engine& engine()
 }
 
 } // namespace
+
+int timeLimit(qint64 memoryBytes)
+{
+    const qint64 pixels = std::max<qint64>(memoryBytes, 0) / qint64(platform::memory::BytesPerPixel);
+    return int(std::min<qint64>(BaseTimeLimitMs + pixels / 500, MostTimeLimitMs));
+}
 
 qint64 jobMemory(QSize source, const QString& format, QSize resample, int degrees)
 {
@@ -301,9 +336,14 @@ void release()
     engine().release();
 }
 
+bool waitForDrawing(int timeoutMs)
+{
+    return engine().pool.waitForDone(timeoutMs);
+}
+
 void setWorkerLimit(int workers)
 {
-    engine().limit = workers > 0 ? workers : std::max(1, QThread::idealThreadCount());
+    engine().setLimit(workers > 0 ? workers : std::max(1, QThread::idealThreadCount()));
 }
 
 int workerLimit()

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/CommandRunner.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -19,14 +21,25 @@ struct Step {
     QString tool;
     QStringList arguments;
     QString output;            // must be in place, not empty, when the step ends well
-    int timeLimitMs = 0;       // from the step's start; 0: as the job's size asks
+    int timeLimitMs = 0;       // from the step's start; 0: as the job's size asks (timeLimit)
 };
+
+// A step's time limit: two minutes, and more for a larger job, about two seconds for each
+// million pixels of its estimate, so that a large photo turned in a busy batch is not cut
+// off; but what a file declares never buys more than ten minutes, so that a tool that
+// hangs on a small hostile file still ends. No step, nor a decode of a job that draws,
+// runs longer than the most.
+constexpr int BaseTimeLimitMs = platform::DefaultTimeLimitMs;
+constexpr int MostTimeLimitMs = 10 * 60 * 1000;
+int timeLimit(qint64 memoryBytes);
 
 struct Job {
     QString source;                  // the file the job was pushed for
     std::vector<Step> steps;         // run in order; the first that fails ends the job,
     bool stepsStandAlone = false;    // unless each step fails alone (listed, and the next runs)
     // Or: runs on a worker thread; returns why it failed, empty when it wrote its output.
+    // Its runs of our tools (decodes through sips) run within the job's time limit and
+    // end when the batch is stopped.
     std::function<QString()> draw;
     qint64 memoryBytes = 0;          // what the job may hold at once
     std::function<void()> done;      // on the event loop's thread, when every step worked
@@ -61,6 +74,9 @@ void waitForAll();
 void stopAll();
 // Lets the batch's servers go once its jobs have ended.
 void release();
+// Waits, serving no event, until no job draws on its thread (tests whose event loop has
+// ended); false when the time ran out.
+bool waitForDrawing(int timeoutMs);
 
 // How many jobs run at once: the machine's cores unless set (tests).
 void setWorkerLimit(int workers);
