@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The sweep's pictures, cases, runs and comparison (bench/sweep.sh runs it).
 
-  sweep.py generate FOLDER DRIVER PROFILES WARNINGS   the pictures (SMALL=1: small sizes);
-                                             WARNINGS lists libjpeg's warnings on a JPEG
+  sweep.py generate FOLDER DRIVER PROFILES WARNINGS
+                                             the pictures (SMALL=1: small sizes); WARNINGS
+                                             is sweep_jpeg_warnings, for the damaged JPEG
   sweep.py cases FOLDER OUT                  OUT/cases.tsv: every tool row on its pictures
   sweep.py run SIDE DRIVER OUT JOBS          SIDE's results in OUT/SIDE.tsv, outputs in OUT/SIDE/
   sweep.py compare OUT BASE OTHER JOBS       OUT/sweep.tsv and the summary
