@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The sweep's pictures, cases, runs and comparison (bench/sweep.sh runs it).
 
-  sweep.py generate FOLDER DRIVER PROFILES   the ordinary pictures (SMALL=1: small sizes)
+  sweep.py generate FOLDER DRIVER PROFILES WARNINGS
+                                             the pictures (SMALL=1: small sizes); WARNINGS
+                                             is sweep_jpeg_warnings, for the damaged JPEG
   sweep.py cases FOLDER OUT                  OUT/cases.tsv: every tool row on its pictures
   sweep.py run SIDE DRIVER OUT JOBS          SIDE's results in OUT/SIDE.tsv, outputs in OUT/SIDE/
   sweep.py compare OUT BASE OTHER JOBS       OUT/sweep.tsv and the summary
@@ -75,14 +77,19 @@ def png_with_chunks(im, path, chunks):
 
 
 def bmp(im, path, kind):
-    """BMP variants Pillow does not write: 16 bits 5-5-5 (no masks) and 5-6-5 (bit fields),
-    32 bits plain and with bit fields. Bottom-up, as most are."""
+    """BMP variants Pillow does not write: 16 bits 5-5-5 (no masks), 5-6-5 (bit fields) and
+    1-5-5-5 (bit fields with an alpha bit, all opaque, in a version 4 header), 32 bits plain
+    and with bit fields. Bottom-up, as most are."""
     a = np.asarray(im.convert("RGB"), dtype=np.uint32)
     h, w = a.shape[:2]
     r, g, b = a[..., 0], a[..., 1], a[..., 2]
     masks = b""
     if kind == "555":
         px, bits, comp = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), 16, 0
+    elif kind == "1555":
+        px, bits, comp = (1 << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3), 16, 3
+        # An alpha mask has its place only in a version 4 header: then sRGB, no end points.
+        masks = struct.pack("<IIII", 0x7C00, 0x03E0, 0x001F, 0x8000) + b"BGRs" + bytes(48)
     elif kind == "565":
         px, bits, comp = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3), 16, 3
         masks = struct.pack("<III", 0xF800, 0x07E0, 0x001F)
@@ -95,23 +102,36 @@ def bmp(im, path, kind):
     stride = (w * bits // 8 + 3) & ~3
     rows = np.zeros((h, stride), np.uint8)
     rows[:, : w * bits // 8] = raw.view(np.uint8).reshape(h, -1)
+    size = 108 if kind == "1555" else 40
     offset = 14 + 40 + len(masks)
     header = struct.pack("<2sIHHI", b"BM", offset + rows.size, 0, 0, offset)
-    info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, bits, comp, rows.size, 2835, 2835, 0, 0)
+    info = struct.pack("<IiiHHIIiiII", size, w, h, 1, bits, comp, rows.size, 2835, 2835, 0, 0)
     with open(path, "wb") as f:
         f.write(header + info + masks + rows.tobytes())
 
 
-def hand_pdf(path):
+def tga16(im, path):
+    """A 16-bit TGA as Pillow does not write it: 1-5-5-5 pixels, the alpha bit set
+    (opaque) and declared, top-down."""
+    a = np.asarray(im.convert("RGB"), dtype=np.uint16)
+    h, w = a.shape[:2]
+    px = (1 << 15) | ((a[..., 0] >> 3) << 10) | ((a[..., 1] >> 3) << 5) | (a[..., 2] >> 3)
+    header = struct.pack("<BBB5sHHHHBB", 0, 0, 2, bytes(5), 0, 0, w, h, 16, 0x20 | 1)
+    with open(path, "wb") as f:
+        f.write(header + px.astype("<u2").tobytes())
+
+
+def hand_pdf(path, content=None, resources=b"<< >>", extra=()):
     """A PDF written by hand: one page, a few filled shapes, and an operator no reader
-    knows between them (readers skip it and draw the rest)."""
-    content = (b"0.2 0.4 0.8 rg 20 20 260 160 re f\n"
-               b"1 2 zq\n"
-               b"0.9 0.6 0.1 rg 60 60 80 60 re f\n0 0 0 RG 4 w 150 40 m 270 170 l S\n")
+    knows between them (readers skip it and draw the rest). Another content, resources
+    and objects after the content's (from 5 0 R on) make the damaged ones."""
+    content = content or (b"0.2 0.4 0.8 rg 20 20 260 160 re f\n"
+                          b"1 2 zq\n"
+                          b"0.9 0.6 0.1 rg 60 60 80 60 re f\n0 0 0 RG 4 w 150 40 m 270 170 l S\n")
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
                b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << >> >>",
-               b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream"]
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources %s >>" % resources,
+               b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream", *extra]
     out = b"%PDF-1.4\n"
     offsets = []
     for i, body in enumerate(objects, 1):
@@ -123,6 +143,51 @@ def hand_pdf(path):
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     with open(path, "wb") as f:
         f.write(out)
+
+
+def damaged_pdfs(p):
+    """PDFs with real damage, which poppler reports and cannot draw whole: a picture
+    under a filter no reader knows, a picture the page's resources do not hold, and a
+    string that never ends."""
+    shapes = b"0.2 0.4 0.8 rg 20 20 260 160 re f\n0.9 0.6 0.1 rg 60 60 80 60 re f\n"
+    pixels = bytes(range(0, 240, 20))
+    image = (b"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8"
+             b" /Filter /SweepDecode /Length %d >>\nstream\n" % len(pixels) + pixels + b"\nendstream")
+    hand_pdf(p("bad-pdf-filter.pdf"), shapes + b"q 100 0 0 80 150 60 cm /Im1 Do Q\n",
+             b"<< /XObject << /Im1 5 0 R >> >>", [image])
+    hand_pdf(p("bad-pdf-xobject.pdf"), shapes + b"q 100 0 0 80 150 60 cm /Im7 Do Q\n")
+    hand_pdf(p("bad-pdf-string.pdf"), shapes + b"BT 20 100 Td (Sweep 2026 Tj ET\n")
+    return ["bad-pdf-filter.pdf", "bad-pdf-xobject.pdf", "bad-pdf-string.pdf"]
+
+
+def bad_huffman(im, path, warnings):
+    """A whole JPEG whose one damage is a bad Huffman code: a run of 16 ones (no code has
+    them all) written over its entropy-coded data, moved from the end back until libjpeg
+    (the `warnings` tool) says exactly that and nothing else."""
+    buf = io.BytesIO()
+    im.save(buf, "JPEG", quality=90)
+    data = buf.getvalue()
+    sos = data.index(b"\xff\xda")
+    start, end = sos + 2 + struct.unpack_from(">H", data, sos + 2)[0], len(data) - 2
+    run = b"\xff\x00\xff\x00"
+    for at in range(end - len(run), start, -1):
+        if data[at - 1] == 0xFF:
+            continue
+        with open(path, "wb") as f:
+            f.write(data[:at] + run + data[at + len(run):])
+        said = subprocess.run([warnings, path], capture_output=True, text=True).stdout
+        if said == "Corrupt JPEG data: bad Huffman code\n":
+            return
+    raise RuntimeError("no place for a bad Huffman code alone")
+
+
+def stray_byte(source, path):
+    """The JPEG with one stray byte between its first two segments, which libjpeg reads
+    through ("1 extraneous bytes before marker")."""
+    data = open(source, "rb").read()
+    second = 4 + struct.unpack_from(">H", data, 4)[0]
+    with open(path, "wb") as f:
+        f.write(data[:second] + b"\x00" + data[second:])
 
 
 def icon_like(side, seed):
@@ -137,7 +202,7 @@ def icon_like(side, seed):
     return Image.fromarray(a, "RGBA")
 
 
-def generate(folder, driver, profiles):
+def generate(folder, driver, profiles, warnings):
     os.makedirs(folder, exist_ok=True)
     icc = {n: open(os.path.join(profiles, n + ".icc"), "rb").read() for n in ("wide", "adobe", "srgb", "cmyk")}
     p = lambda name: os.path.join(folder, name)
@@ -189,7 +254,9 @@ def generate(folder, driver, profiles):
     # 16-bit and CMYK pictures of 6 MP.
     w6, h6 = (600, 400) if SMALL else (3000, 2000)
     big = photo(w6, h6, 6)
-    wide16 = (np.asarray(big, np.uint16) * 257 + np.random.default_rng(7).integers(0, 200, (h6, w6, 3))).astype(">u2")
+    # Noise in the low byte, clipped: a light sample must not wrap round to black.
+    wide16 = np.clip(np.asarray(big, np.int32) * 257 + np.random.default_rng(7).integers(0, 200, (h6, w6, 3)),
+                     0, 65535).astype(">u2")
     with open(p("src16.ppm"), "wb") as f:
         f.write(b"P6\n%d %d\n65535\n" % (w6, h6) + wide16.tobytes())
     subprocess.run(["convert", p("src16.ppm"), "-depth", "16", p("png-16.png")], check=True)
@@ -200,8 +267,10 @@ def generate(folder, driver, profiles):
     cmyk = ImageCms.applyTransform(big, to_cmyk)
     cmyk.save(p("cmyk.jpg"), "JPEG", quality=90, icc_profile=icc["cmyk"])
     cmyk.save(p("cmyk.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["cmyk"])
+    stray_byte(p("cmyk.jpg"), p("cmyk-stray.jpg"))
     note("cmyk.jpg")
     note("cmyk.tif")
+    note("cmyk-stray.jpg")
 
     # Transparent GIFs.
     im.quantize(128).save(p("gif-pil.gif"), transparency=5)
@@ -226,15 +295,23 @@ def generate(folder, driver, profiles):
     # BMP and TGA variants.
     small = photo(1000, 750, 21)
     small.save(p("bmp-24.bmp"))
-    for kind in ("555", "565", "32", "fields32"):
+    for kind in ("555", "1555", "565", "32", "fields32"):
         bmp(small, p(f"bmp-{kind}.bmp"), kind)
-    for n in ("bmp-24.bmp", "bmp-555.bmp", "bmp-565.bmp", "bmp-32.bmp", "bmp-fields32.bmp"):
+    for n in ("bmp-24.bmp", "bmp-555.bmp", "bmp-1555.bmp", "bmp-565.bmp", "bmp-32.bmp", "bmp-fields32.bmp"):
         note(n)
     for rle in (False, True):
         for origin, orientation in (("bottom", -1), ("top", 1)):
             name = f"tga-{origin}{'-rle' if rle else ''}.tga"
             small.save(p(name), "TGA", rle=rle, orientation=orientation)
             note(name)
+    tga16(small, p("tga-16.tga"))
+    note("tga-16.tga")
+
+    # Damaged pictures ("bad-"), which every tool should refuse.
+    for n in damaged_pdfs(p):
+        note(n)
+    bad_huffman(photo(1000, 750, 41), p("bad-jpeg-huffman.jpg"), warnings)
+    note("bad-jpeg-huffman.jpg")
 
     # Black-and-white photos with an RGB wide-gamut profile.
     bw = photo(*scaled(4000, 3000), 31, grey=True)
@@ -561,12 +638,17 @@ def same_bytes(a, b):
         return fa.read() == fb.read()
 
 
+def damaged(source):
+    """A damaged picture ("bad-"), which every tool should refuse."""
+    return os.path.basename(source).startswith("bad-")
+
+
 def compare_case(args):
     case, base, other, out, base_side, other_side = args
     case_id, letter, options, source, transform = case
     transform = json.loads(transform)
     row = {"base": base, "other": other}
-    notes = []
+    notes = ["damaged: should be refused"] if damaged(source) else []
     outs = {s: [o for o in r[2].split(";") if o] if r else [] for s, r in (("base", base), ("other", other))}
     # The pixel difference between the two sides, over the outputs both wrote.
     worst = None
@@ -652,8 +734,11 @@ def compare(out, base_side, other_side, jobs):
     print(f"{len(all_cases)} cases; table: {table}")
     for side, name in (("base", base_side), ("other", other_side)):
         print(f"  {name:>10}: " + ", ".join(f"{count(side, k)} {k}" for k in kinds if count(side, k)))
-    regressions = [c for c in all_cases if verdict(rows[c[0]]["base"]) == "written" and verdict(rows[c[0]]["other"]) != "written"]
-    mended = [c for c in all_cases if verdict(rows[c[0]]["base"]) != "written" and verdict(rows[c[0]]["other"]) == "written"]
+    # A damaged picture refused is right on either side; one written is listed apart.
+    regressions = [c for c in all_cases if verdict(rows[c[0]]["base"]) == "written" and verdict(rows[c[0]]["other"]) != "written"
+                   and not (damaged(c[3]) and verdict(rows[c[0]]["other"]) == "refused")]
+    mended = [c for c in all_cases if verdict(rows[c[0]]["base"]) != "written" and verdict(rows[c[0]]["other"]) == "written"
+              and not damaged(c[3])]
     print(f"\nREGRESSIONS: written on {base_side}, not on {other_side} ({len(regressions)}):")
     for c in regressions:
         o = rows[c[0]]["other"]
@@ -662,6 +747,19 @@ def compare(out, base_side, other_side, jobs):
     for c in mended:
         b = rows[c[0]]["base"]
         print(f"  {c[0]:<44} {verdict(b):<8} {(b[3] if b else '')[:150]}")
+    bad = {}
+    for c in all_cases:
+        if damaged(c[3]):
+            bad.setdefault(os.path.basename(c[3]), []).append(c)
+    written = lambda side, cs: [c for c in cs if verdict(rows[c[0]][side]) == "written"]
+    print(f"\nDAMAGED pictures (bad-*), which every tool should refuse: written on {base_side} "
+          f"{sum(len(written('base', cs)) for cs in bad.values())}, on {other_side} "
+          f"{sum(len(written('other', cs)) for cs in bad.values())}, of {sum(map(len, bad.values()))} cases:")
+    for name, cs in bad.items():
+        on_base, on_other = written("base", cs), written("other", cs)
+        if on_base or on_other:
+            print(f"  {name:<28} written on {base_side} {len(on_base)} of {len(cs)}, on {other_side} {len(on_other)}"
+                  + (": " + " ".join(c[0].split("~", 1)[1] for c in on_other) if on_other else ""))
     differ = [c for c in all_cases if rows[c[0]]["diff"] and rows[c[0]]["diff"][1] > threshold]
     print(f"\noutputs that differ between the sides by RMSE > {threshold} levels ({len(differ)}):")
     for c in sorted(differ, key=lambda c: -rows[c[0]]["diff"][1]):
@@ -685,8 +783,8 @@ def compare(out, base_side, other_side, jobs):
 
 if __name__ == "__main__":
     a = sys.argv[1:]
-    if a[:1] == ["generate"] and len(a) == 4:
-        generate(a[1], a[2], a[3])
+    if a[:1] == ["generate"] and len(a) == 5:
+        generate(a[1], a[2], a[3], a[4])
     elif a[:1] == ["cases"] and len(a) == 3:
         cases(a[1], a[2])
     elif a[:1] == ["run"] and len(a) in (5, 6):

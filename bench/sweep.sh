@@ -3,17 +3,21 @@
 # path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
 # of 12 and 48 MP in all eight EXIF orientations, with and without profiles; PNGs as
 # ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
-# GIFs; multi-page TIFFs; PDFs of three writers; BMP and TGA variants; black-and-white
-# photos with RGB profiles; squares for the icon tools), on two commits side by side.
+# GIFs; multi-page TIFFs; PDFs of three writers; BMP and TGA variants, 16-bit ones too;
+# black-and-white photos with RGB profiles; squares for the icon tools) and damaged ones
+# that every tool should refuse (bad-*: PDFs poppler cannot draw whole, a JPEG with a bad
+# Huffman code), on two commits side by side.
 # Per case it lists written or refused on each side and why, the pixel difference
 # between the two sides' outputs, each output's difference from its source as Pillow
 # shows it with the tool's own change applied, and the time; then a summary: the cases
-# written before and not now (REGRESSIONS), outputs that differ, the slowest cases.
+# written before and not now (REGRESSIONS; a damaged picture refused now is not one), the
+# damaged pictures written on either side, outputs that differ, the slowest cases.
 #
 #   bench/sweep.sh                       BASE 30294c7 against this tree's build
 #   bench/sweep.sh 30294c7 main          two commits, each built from `git archive`
 #   SMALL=1 bench/sweep.sh               pictures a tenth a side: a quick run
 #   ROWS="A-* C-45-*" SOURCES="cam12-*" bench/sweep.sh   some rows or pictures only
+#   GENERATE_ONLY=1 bench/sweep.sh       the pictures only, for a later run
 #   BEFORE_BUILD_DIR=dir AFTER_BUILD_DIR=dir bench/sweep.sh   trees built already, with
 #                                        bench_sweep in them
 #   OUT=dir (default build/sweep/): the table (sweep.tsv), each side's outputs, the
@@ -37,6 +41,7 @@ $python -c 'import numpy' 2>/dev/null || need+=(python3-numpy)
 command -v convert >/dev/null || need+=(imagemagick)
 command -v pdftoppm >/dev/null || need+=(poppler-utils)
 [ -e /usr/include/lcms2.h ] || need+=(liblcms2-dev)
+[ -e /usr/include/jpeglib.h ] || need+=(libjpeg-dev)
 if [ ${#need[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -45,6 +50,7 @@ if [ ${#need[@]} -gt 0 ]; then
     if ! { $sudo apt-get update -q >/dev/null && $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null; }; then
         command -v pdftoppm >/dev/null || echo "sweep.sh: no pdftoppm: PDF outputs are not compared with their source" >&2
         $python -c 'import PIL, numpy' && command -v convert >/dev/null && [ -e /usr/include/lcms2.h ] \
+            && [ -e /usr/include/jpeglib.h ] \
             || { echo "sweep.sh: please install: ${need[*]}" >&2; exit 1; }
     fi
 fi
@@ -92,10 +98,13 @@ if [ ! -e "$pictures/.done" ]; then
     echo "Generating the pictures in $pictures..."
     rm -rf "$pictures" && mkdir -p "$pictures/.profiles"
     cc -O2 -o "$out/sweep_profiles" "$root/bench/sweep_profiles.c" -llcms2 -lm
+    cc -O2 -o "$out/sweep_jpeg_warnings" "$root/bench/sweep_jpeg_warnings.c" -ljpeg
     "$out/sweep_profiles" "$pictures/.profiles"
-    $python "$root/bench/sweep.py" generate "$pictures" "$after/bin/bench_sweep" "$pictures/.profiles" >/dev/null
+    $python "$root/bench/sweep.py" generate "$pictures" "$after/bin/bench_sweep" "$pictures/.profiles" \
+        "$out/sweep_jpeg_warnings" >/dev/null
     touch "$pictures/.done"
 fi
+[ -n "${GENERATE_ONLY:-}" ] && [ "$GENERATE_ONLY" != 0 ] && { echo "Pictures in $pictures"; exit 0; }
 
 rm -rf "$out/before" "$out/after" "$out/before.tsv" "$out/after.tsv"
 $python "$root/bench/sweep.py" cases "$pictures" "$out"
