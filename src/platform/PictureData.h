@@ -120,6 +120,16 @@ inline std::optional<std::array<std::uint32_t, 4>> bmp16BitMasks(std::string_vie
                                         alpha ? le32At(head, 66) : 0};
 }
 
+// A channel level of `bits` bits (1..7) at the top of a byte, widened to 8 bits as
+// readers widen it: its bits repeated below it, so that the highest level is 255.
+constexpr std::uint32_t widenedLevel(std::uint32_t top, int bits)
+{
+    std::uint32_t full = top;
+    for (int shift = bits; bits > 0 && shift < 8; shift += bits)
+        full |= top >> shift;
+    return full;
+}
+
 // A GIF's frames as its decoders will take them.
 struct GifFrames {
     bool frame = false;      // at least one frame whose data is all in the file

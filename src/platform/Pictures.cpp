@@ -541,12 +541,8 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
     std::array<std::array<uchar, 256>, 4> levels{};
     for (std::size_t c = 0; c < masks.size(); ++c) {
         const int bits = std::popcount(masks[c]);
-        for (int v = 0; v < 256; ++v) {
-            int full = v;
-            for (int shift = bits; bits > 0 && bits < 8 && shift < 8; shift += bits)
-                full |= v >> shift;
-            levels[c][std::size_t(v)] = uchar(full);
-        }
+        for (std::uint32_t v = 0; v < 256; ++v)
+            levels[c][v] = uchar(bits < 8 ? formats::widenedLevel(v, bits) : v);
     }
     QImage image = read.convertToFormat(read.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y) {

@@ -547,12 +547,8 @@ void widenBmpLevels(Magick::Image& image, const std::array<std::uint32_t, 4>& ma
         const int bits = std::popcount(mask);
         if (bits == 0 || bits >= 8 || mask != (1u << bits) - 1)   // none, full already, or torn
             continue;
-        for (int level = 0; level < 1 << bits; ++level) {
-            int full = level << (8 - bits);
-            for (int shift = bits; shift < 8; shift += bits)
-                full |= full >> shift;
-            levels[c].push_back(Quantum(full * QuantumRange / 255.0 + 0.5));
-        }
+        for (std::uint32_t level = 0; level < 1u << bits; ++level)
+            levels[c].push_back(Quantum(formats::widenedLevel(level << (8 - bits), bits) * QuantumRange / 255.0 + 0.5));
     }
     if (!image.matte())
         levels[3].clear();
