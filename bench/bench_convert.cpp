@@ -3,7 +3,8 @@
 // picture of a folder on its drop area as the window system would, and report how long
 // the batch took, the processor time it used (the app's and its tool servers'), the peak
 // memory of the app and all its worker processes together, and how late the event loop
-// ran while the batch went on.
+// ran while the batch went on, repainting the main window at each tick. It drops the
+// folder's JPEG, PNG, GIF, PSD and PDF files.
 //
 //   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]
 //       photo: photo-like JPEG files (the default); icon: icon-like PNG files with
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPen>
+#include <QPointer>
 #include <QPolygonF>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -293,18 +295,21 @@ private:
     std::thread m_thread;
 };
 
-// A 10 ms timer on the event loop's thread: how much later than asked each tick came,
+// A 10 ms timer on the event loop's thread that repaints `painted` (a window is live only
+// if it repaints): how much later than asked each tick came,
 // and for the latest tick how much of the wait the thread itself ran (near all of it:
 // the app's own work held the loop; little: the thread waited, for the processor on a
 // loaded machine or on a system call).
 class LoopLateness : public QObject {
 public:
     static constexpr int kIntervalMs = 10;
-    LoopLateness()
+    explicit LoopLateness(QWidget* painted) : m_painted(painted)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kIntervalMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_painted)
+                m_painted->repaint();
             tick();
             ++ticks;
         });
@@ -343,6 +348,7 @@ private:
         m_last = now;
         m_lastCpu = cpu;
     }
+    QPointer<QWidget> m_painted;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
@@ -432,14 +438,15 @@ int drop(Workload workload, const QString& sources, const QString& outputs, benc
     const QDir in(sources);
     const QStringList kinds = workload == Workload::XTiff
         ? QStringList{QStringLiteral("*.tif")}
-        : QStringList{QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.gif")};
+        : QStringList{QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.gif"),
+                      QStringLiteral("*.psd"), QStringLiteral("*.pdf")};
     for (const QString& name : in.entryList(kinds, QDir::Files, QDir::Name))
         files << in.absoluteFilePath(name);
     const auto data = testsupport::fileDrag(files);
     DropCanvas* area = main.*tool.canvas;
 
     MemorySampler memory;
-    LoopLateness lateness;
+    LoopLateness lateness(&main);
     const long appCpuBefore = cpuMs(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
