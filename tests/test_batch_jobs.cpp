@@ -9,6 +9,7 @@
 #include "support/JpegMarkers.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -306,10 +307,13 @@ private slots:
         QCOMPARE(Jobs::MostTimeLimitMs, 10 * 60000);
     }
 
-    // A repaint never waits for the jobs that draw, with one running on every core: they
-    // run on a pool of the batch's own, not on Qt's global pool, which painting uses. The
-    // jobs hold their workers until the test lets them go once the repaint is back, or a
-    // watchdog does after a minute, which only a repaint waiting for them lets come first.
+    // A repaint never waits for the jobs that draw, nor their pictures' conversions for
+    // the threads painting uses, with a job on every core. First the jobs hold their
+    // threads: a repaint that splits its scaling over Qt's global pool still comes back.
+    // Then every other thread of that pool is taken, as a long paint would take them, and
+    // each job converts a grey picture to RGB, which Qt splits over that pool unless it
+    // runs whole in the job's own thread. A watchdog lets everything go after a minute,
+    // which only a repaint or a conversion that waits lets come first.
     void aRepaintNeverWaitsForTheJobsThatDraw()
     {
         const int cores = std::max(1, QThread::idealThreadCount());
@@ -318,41 +322,62 @@ private slots:
         large->setGeometry(0, 0, 320, 240);
         large->show();
         QVERIFY(QTest::qWaitForWindowExposed(main));
-        QSemaphore started, gate;
-        std::binary_semaphore repainted{0};
+        QThreadPool* pool = QThreadPool::globalInstance();
+        QSemaphore started, gate, taken, letPaintingGo;
+        std::binary_semaphore finished{0};
         std::atomic<bool> watchdogLetGo{false};
         std::thread watchdog([&] {
-            if (!repainted.try_acquire_for(std::chrono::seconds(60)))
+            if (!finished.try_acquire_for(std::chrono::seconds(60)))
                 watchdogLetGo = true;
             gate.release(cores);
+            letPaintingGo.release(1000);
         });
         QVERIFY(Batch::begin());
         const auto letGo = qScopeGuard([&] {
-            repainted.release();
+            finished.release();
             watchdog.join();
             Jobs::waitForAll();
+            pool->waitForDone();
             Batch::end();
             delete large;
         });
+        std::atomic<int> converted{0};
         for (int i = 0; i < cores; ++i) {
             Batch::nextFile();
             Jobs::Job job;
             job.source = QStringLiteral("job%1").arg(i);
             job.memoryBytes = 1;
-            job.draw = [&started, &gate] {
+            job.draw = [&started, &gate, &converted] {
                 started.release();
                 gate.acquire();
+                QImage grey(2000, 2000, QImage::Format_Grayscale8);
+                grey.fill(128);
+                if (grey.convertToFormat(QImage::Format_RGB32).pixel(1999, 1999) == qRgb(128, 128, 128))
+                    ++converted;
                 return QString();
             };
             Jobs::push(std::move(job));
         }
         QVERIFY(started.tryAcquire(cores, patienceMs));
         QCOMPARE(Jobs::running(), cores);
-        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
         const int paints = large->paints;
         main->repaint();
         QVERIFY2(!watchdogLetGo, "the repaint waited for the jobs");
         QVERIFY(large->paints > paints);
+
+        const int free = pool->maxThreadCount() - pool->activeThreadCount();
+        QVERIFY(free > 0);
+        for (int i = 0; i < free; ++i)
+            pool->start([&taken, &letPaintingGo] {
+                taken.release();
+                letPaintingGo.acquire();
+            });
+        QVERIFY(taken.tryAcquire(free, patienceMs));
+        gate.release(cores);
+        Jobs::waitForAll();
+        QVERIFY2(!watchdogLetGo, "a job's conversion waited for the threads painting uses");
+        QCOMPARE(converted.load(), cores);
+        letPaintingGo.release(free);
     }
 
     // The app's own decode through our sips (a PSD for a row the app draws) ends with its
@@ -408,6 +433,63 @@ private slots:
         QVERIFY(filesIn(out).isEmpty());
         if (limitMs == 0)
             QVERIFY(processGone(hangingToolProcess(sips)));
+    }
+
+    // A job that draws and is stopped writes nothing: stopped as the app's own decoder
+    // starts on the picture, its reads fail and the decode ends; stopped once it has
+    // decoded, its output is not written.
+    void aStoppedDrawJobWritesNothing_data()
+    {
+        QTest::addColumn<bool>("whileDecoding");
+        QTest::newRow("while it decodes") << true;
+        QTest::newRow("before it writes") << false;
+    }
+    void aStoppedDrawJobWritesNothing()
+    {
+        QFETCH(bool, whileDecoding);
+        QDir().mkpath(picturesFolder());
+        const QString jpeg = QDir(picturesFolder()).filePath("stopped.jpg");
+        QImage image(300, 200, QImage::Format_RGB32);
+        image.fill(Qt::darkYellow);
+        QVERIFY(image.save(jpeg, "JPEG"));
+        const QString out = folder("stopped");
+        const QString output = QDir(out).filePath("stopped.png");
+        QSemaphore reached, stopped;
+        std::atomic<bool> once{false};
+        const auto holdUntilStopped = [&reached, &stopped] {
+            reached.release();
+            stopped.acquire();
+        };
+        if (whileDecoding)
+            platform::setFileBytesOpenedHookForTesting([&](const QString& path) {
+                if (path == jpeg && !once.exchange(true))
+                    holdUntilStopped();
+            });
+        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        Jobs::Job job;
+        job.source = jpeg;
+        job.memoryBytes = Jobs::jobMemory(image.size(), "png");
+        job.draw = [&, whileDecoding]() -> QString {
+            QString why;
+            const QImage picture = platform::readPicture(jpeg, &why);
+            if (picture.isNull())
+                return why;
+            if (whileDecoding)
+                return QStringLiteral("the decode went on after the stop");
+            holdUntilStopped();
+            return platform::exportPicture(picture, platform::ExportFormat::Png, output, 1024, jpeg, &why) ? QString() : why;
+        };
+        Jobs::push(std::move(job));
+        QVERIFY(reached.tryAcquire(1, patienceMs));
+        Batch::cancel();
+        Jobs::stopAll();
+        stopped.release();
+        Jobs::waitForAll();
+        QCOMPARE(Batch::failures(), QStringList{"stopped.jpg: The conversion was stopped"});
+        Batch::end();
+        QVERIFY(filesIn(out).isEmpty());
     }
 
     void aTightMemoryBudgetRunsOneJobAtATime()

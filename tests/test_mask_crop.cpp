@@ -10,6 +10,7 @@
 #include "support/PictureFiles.h"
 
 #include "app/Resources.h"
+#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -19,7 +20,10 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
+#include <QThread>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -638,7 +642,14 @@ private slots:
         const QStringList files{picture(QStringLiteral("one.png"), logo()), picture(QStringLiteral("two.png"), logo()),
                                 picture(QStringLiteral("three.png"), logo())};
         setMask(QStringLiteral("_m"));
-        // The window closes while the batch yields after its first file.
+        // The window closes while the batch yields after its first file, whose job is held
+        // as it opens its picture until then: stopped with its batch, it writes nothing.
+        QSemaphore held;
+        platform::setFileBytesOpenedHookForTesting([&held](const QString&) {
+            if (QThread::currentThread() != qApp->thread())
+                held.acquire();
+        });
+        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
         bool closed = false;
         connect(main->ExportButtonD1, &QAbstractButton::clicked, this, [this, &closed] {
             if (!std::exchange(closed, true))
@@ -648,8 +659,9 @@ private slots:
         QVERIFY(!main->isVisible());
         QVERIFY(!Batch::running());
         // The app is quitting, so nothing waits for the first file's job: it ends on its own.
+        held.release(1000);
         QVERIFY(Jobs::waitForDrawing(patienceMs));
-        QVERIFY(hasFormat(out(QStringLiteral("one_m.jpg")), QStringLiteral("jpeg")));
+        QVERIFY(!QFileInfo::exists(out(QStringLiteral("one_m.jpg"))));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("two_m.jpg"))));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("three_m.jpg"))));
         QVERIFY(dialogs().sounds.isEmpty());

@@ -16,6 +16,7 @@
 #include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
@@ -26,10 +27,15 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <semaphore>
+#include <thread>
 #include <functional>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::ExportFormat;
@@ -570,6 +576,45 @@ private slots:
         QString reason;
         QVERIFY(platform::readPicture(path, &reason).isNull());
         QCOMPARE(reason, why);
+    }
+
+    // A fifo put in a dropped file's place once its header was opened never holds the
+    // window: the picture's size is read through what was opened, not the path again.
+    // Should it be opened, a watchdog opens its other end after a minute to let it go.
+    void aFifoPutInTheFilesPlaceIsNotOpened_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("jpeg") << "sample.jpg";
+        QTest::newRow("png") << "sample.png";
+        QTest::newRow("tiff") << "two-pages.tif";
+    }
+    void aFifoPutInTheFilesPlaceIsNotOpened()
+    {
+        QFETCH(QString, file);
+        const QString path = fixtures() + "/swapped-" + file;
+        QVERIFY(QFile::copy(fixtures() + "/" + file, path));
+        const QString fifo = fixtures() + "/swapped.fifo";
+        platform::setFileBytesOpenedHookForTesting([&](const QString& opened) {
+            if (opened == path && ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0)
+                QFile::rename(fifo, path);
+        });
+        const auto noHook = qScopeGuard([&] {
+            platform::setFileBytesOpenedHookForTesting(nullptr);
+            QFile::remove(path);
+        });
+        std::binary_semaphore done{0};
+        std::atomic<bool> watchdogLetGo{false};
+        std::thread watchdog([&] {
+            if (done.try_acquire_for(std::chrono::seconds(60)))
+                return;
+            watchdogLetGo = true;
+            ::close(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK));
+        });
+        const QSize size = platform::readPictureSize(path);
+        done.release();
+        watchdog.join();
+        QVERIFY2(!watchdogLetGo, "the fifo was opened");
+        QCOMPARE(size, QImageReader(fixtures() + "/" + file).size());
     }
 
     // A file that another program shortens while its header is read (an editor saving in

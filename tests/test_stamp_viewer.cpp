@@ -26,6 +26,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QWindow>
 
@@ -527,7 +528,9 @@ private slots:
         if (throughSips) {
             QTRY_VERIFY_WITH_TIMEOUT(hangingToolProcess(sips) > 0, patienceMs);
             QVERIFY(v.isReading());
-            QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+            // Painting still has every thread it had.
+            QThreadPool* pool = QThreadPool::globalInstance();
+            QVERIFY(pool->maxThreadCount() - pool->activeThreadCount() >= QThread::idealThreadCount());
         }
         closeStampTool();
         // The reading ends with no viewer to take it; a new viewer is not made by it.

@@ -19,6 +19,7 @@
 
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -106,6 +108,9 @@ struct Kind {
     QByteArray head;           // the file's first 64 KiB
     formats::GifFrames gif;    // a GIF's frames, from a walk over the whole file
     QString damage;            // why no decoder may see the file, found in its header
+    // The file as its header was read: Qt's readers read it through this, never the path
+    // again (a fifo put in its place would block them).
+    std::shared_ptr<FileBytes> file;
 };
 
 const QString EndsEarly = QStringLiteral("the file ends before the picture does");
@@ -115,10 +120,11 @@ std::optional<Kind> classify(const QString& path)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
-    FileBytes file(path);
+    Kind kind;
+    kind.file = std::make_shared<FileBytes>(path);
+    FileBytes& file = *kind.file;
     if (file.size() == 0)
         return std::nullopt;
-    Kind kind;
     kind.head.resize(qsizetype(std::min<std::uint64_t>(file.size(), 64 * 1024)));
     if (!file.readAt(0, kind.head.data(), std::uint64_t(kind.head.size()))) {
         kind.damage = file.failure();
@@ -157,6 +163,46 @@ auto onWholeFile(const QString& path, Check check, QString& failure)
     failure = file.failure();
     return found;
 }
+
+// A picture file as Qt's readers read it: through what classify() opened, and only while
+// the job it serves goes on. Once the job is stopped or past its time limit every read
+// fails, so the decoder ends at its next read (libjpeg reads a progressive file scan by
+// scan) instead of running on after its batch.
+class PictureFile : public QIODevice {
+public:
+    explicit PictureFile(std::shared_ptr<FileBytes> file) : m_file(std::move(file)), m_limits(threadRunLimits())
+    {
+        m_clock.start();
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return qint64(m_file->size()); }
+    // Why the reads ended early: the job was stopped, ran too long, or the file could not
+    // be read; empty while they did not.
+    QString ended() const { return m_ended.isEmpty() ? m_file->failure() : m_ended; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        if (m_limits.stop && m_limits.stop->load())
+            m_ended = stoppedLine();
+        else if (m_clock.hasExpired(m_limits.timeLimitMs))
+            m_ended = tookTooLong(m_limits.timeLimitMs);
+        if (!m_ended.isEmpty())
+            return -1;
+        const qint64 count = std::min(most, size() - pos());
+        if (count <= 0)
+            return 0;
+        return m_file->readAt(std::uint64_t(pos()), data, std::uint64_t(count)) ? count : -1;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::shared_ptr<FileBytes> m_file;
+    RunLimits m_limits;
+    QElapsedTimer m_clock;
+    QString m_ended;
+};
 
 // Qt's BMP and GIF readers report success for a file that ends early and leave the rest
 // of the picture as memory held it, so the file must first hold what its header
@@ -568,10 +614,17 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
         const QuietQtDecoders quiet;
         // Only the reader of the format the file was taken for, whose damage is checked
         // above: never another of Qt's readers (XBM, say) that its content may suit.
-        QImageReader reader(path, QByteArray::fromStdString(kind.format).toLower());
+        PictureFile file(kind.file);
+        QImageReader reader(&file, QByteArray::fromStdString(kind.format).toLower());
         reader.setDecideFormatFromContent(false);
         QImage image;
-        if (reader.read(&image) && !image.isNull()) {
+        const bool read = reader.read(&image) && !image.isNull();
+        if (const QString ended = file.ended(); !ended.isEmpty()) {
+            if (why)
+                *why = ended;
+            return {};
+        }
+        if (read) {
             if (const QString& damage = quiet.damageSeen(); !damage.isEmpty()) {
                 if (why)
                     *why = formats::isJpegCutOff(damage.toStdString())
@@ -605,7 +658,8 @@ QSize pictureSize(const QString& path, const Kind& kind)
     if (kind.byTool)
         return {};
     const QuietQtDecoders quiet;
-    QImageReader reader(path);
+    PictureFile file(kind.file);
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     QSize size = reader.size();   // from the header, where the reader supports it
     if (!size.isValid() || size.isEmpty()) {
@@ -736,6 +790,10 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
             *error = why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
         return false;
     };
+    // A job that was stopped (its batch, its window, the application) writes nothing.
+    const auto stopped = [stop = threadRunLimits().stop] { return stop && stop->load(); };
+    if (stopped())
+        return fail(stoppedLine());
     if (picture.isNull())
         return fail(QStringLiteral("there is no picture to write"));
     if (path.isEmpty())
@@ -803,6 +861,8 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
         if (!writeOut(static_cast<const char*>(blob->data()), qint64(blob->length())))
             return fail(oneLine(out.failure()));
     }
+    if (stopped())
+        return fail(stoppedLine());
     if (!out.commit())
         return fail(oneLine(out.failure()));
     return true;

@@ -10,6 +10,7 @@
 #include "platform/Dialogs.h"
 #include "platform/DroppedFiles.h"
 #include "platform/Pictures.h"
+#include "platform/PixelThreads.h"
 #include "stamp/Window3b.h"
 #include "tools/panels/Jobs.h"
 
@@ -19,7 +20,6 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <atomic>
@@ -40,18 +40,18 @@ void stopReading()
     readingStop.reset();
 }
 
-// Samples are read on a pool of their own, never on Qt's global pool: painting splits its
-// work over that one and waits for it. The application waits for the reads as it ends.
-QThreadPool& samplePool()
+// Samples are read never ahead of painting (PixelThreads.h). The application stops the
+// reads and waits for them as it ends.
+platform::PixelThreads& sampleReads()
 {
-    static QThreadPool* pool = [] {
+    static platform::PixelThreads* threads = [] {
         qAddPostRoutine([] {
             stopReading();
-            samplePool().waitForDone();
+            sampleReads().waitForDone();
         });
-        return new QThreadPool;
+        return new platform::PixelThreads;
     }();
-    return *pool;
+    return *threads;
 }
 
 constexpr int kSmallest = 128;       // a sample's and the viewer's least width and height
@@ -127,7 +127,7 @@ void Window3a::destroyForTesting()
 
 bool Window3a::waitForReadsForTesting(int timeoutMs)
 {
-    return samplePool().waitForDone(timeoutMs);
+    return sampleReads().waitForDone(timeoutMs);
 }
 
 Window3a::Window3a()
@@ -329,7 +329,7 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
     if (!readingStop)
         readingStop = std::make_shared<std::atomic<bool>>(false);
     // Within the time a batch's step for a picture of its size has.
-    samplePool().start([drop, path, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {
+    sampleReads().start([drop, path, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {
         const platform::ThreadRunLimits within({limit, stop.get()});
         const QImage picture = platform::readPicture(path);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture] {

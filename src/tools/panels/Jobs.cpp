@@ -3,6 +3,7 @@
 #include "platform/JobMemory.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
+#include "platform/PixelThreads.h"
 #include "platform/ToolServer.h"
 #include "tools/panels/Batch.h"
 
@@ -13,7 +14,6 @@
 #include <QHash>
 #include <QPointer>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -51,9 +51,8 @@ Engine& engine();
 class Engine : public QObject {
 public:
     int limit = std::max(1, QThread::idealThreadCount());
-    // Jobs that draw run here, never on Qt's global pool: painting splits its work over
-    // that one and waits for it, so a repaint would wait for a job.
-    QThreadPool pool;
+    // Jobs that draw: never ahead of painting (PixelThreads.h).
+    platform::PixelThreads drawing;
     qint64 budget = defaultBudget();
     std::vector<std::unique_ptr<Worker>> workers;
     qint64 inUse = 0;
@@ -63,19 +62,18 @@ public:
 
     Engine()
     {
-        pool.setMaxThreadCount(limit);
-        // Drawing threads end before the application does: their tool runs are stopped.
+        // Drawing threads end before the application does: they are stopped, and what
+        // they decode ends at its next read; a stopped job writes nothing.
         qAddPostRoutine([] {
             Engine& e = engine();
             e.stopDraws();
-            e.pool.waitForDone();
+            e.drawing.waitForDone();
         });
     }
 
     void setLimit(int workers)
     {
         limit = workers;
-        pool.setMaxThreadCount(workers);
     }
 
     bool hasRoom(qint64 memory) const
@@ -135,8 +133,8 @@ public:
         Worker* worker = &w;
         const std::function<QString()> draw = w.job.draw;
         const QPointer<Engine> self(this);
-        pool.start([self, worker, draw, timeLimitMs = timeLimit(w.job.memoryBytes), stop = w.stopDrawing] {
-            // Its decodes through our sips end with the job.
+        drawing.start([self, worker, draw, timeLimitMs = timeLimit(w.job.memoryBytes), stop = w.stopDrawing] {
+            // Its decodes, and its output, end with the job.
             const platform::ThreadRunLimits within({timeLimitMs, stop.get()});
             const QString why = draw();
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, worker, why] {
@@ -338,7 +336,7 @@ void release()
 
 bool waitForDrawing(int timeoutMs)
 {
-    return engine().pool.waitForDone(timeoutMs);
+    return engine().drawing.waitForDone(timeoutMs);
 }
 
 void setWorkerLimit(int workers)

@@ -1,0 +1,59 @@
+#include "platform/PixelThreads.h"
+
+#include <QDeadlineTimer>
+#include <QThreadPool>
+
+namespace platform {
+
+namespace {
+
+// The global pool's thread count is raised and lowered by one for each work, from any
+// thread: one lock keeps the count whole.
+QMutex poolSize;
+
+void addThreads(int change)
+{
+    const QMutexLocker lock(&poolSize);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->setMaxThreadCount(pool->maxThreadCount() + change);
+}
+
+} // namespace
+
+PixelThreads::PixelThreads() : m_state(std::make_shared<State>())
+{
+}
+
+void PixelThreads::start(std::function<void()> work)
+{
+    {
+        const QMutexLocker lock(&m_state->mutex);
+        ++m_state->running;
+    }
+    addThreads(1);
+    QThreadPool::globalInstance()->start([state = m_state, work = std::move(work)] {
+        work();
+        addThreads(-1);
+        const QMutexLocker lock(&state->mutex);
+        if (--state->running == 0)
+            state->ended.wakeAll();
+    });
+}
+
+bool PixelThreads::waitForDone(int timeoutMs)
+{
+    const QDeadlineTimer deadline = timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs);
+    const QMutexLocker lock(&m_state->mutex);
+    while (m_state->running > 0)
+        if (!m_state->ended.wait(&m_state->mutex, deadline))
+            return m_state->running == 0;
+    return true;
+}
+
+int PixelThreads::running() const
+{
+    const QMutexLocker lock(&m_state->mutex);
+    return m_state->running;
+}
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+// Threads for a picture's work off the GUI thread: decoding, converting, drawing and
+// encoding it. Qt splits a large conversion, scale or colour transform into pieces on its
+// global pool and waits for them, unless the calling thread is one of that pool's own;
+// painting splits its fills and image draws over the same pool. Work on a pool of our own
+// would queue its pieces ahead of a repaint. So this work runs on the global pool itself,
+// where Qt does each conversion whole in the work's own thread, and the pool gets one
+// more thread for each work while it runs: painting always finds the threads it had.
+class PixelThreads {
+public:
+    PixelThreads();
+    PixelThreads(const PixelThreads&) = delete;
+    PixelThreads& operator=(const PixelThreads&) = delete;
+
+    void start(std::function<void()> work);
+    // Waits, serving no event, until no work started here runs; false when the time ran
+    // out (-1: no limit).
+    bool waitForDone(int timeoutMs = -1);
+    // Work started here and not yet ended.
+    int running() const;
+
+private:
+    struct State {
+        mutable QMutex mutex;
+        QWaitCondition ended;
+        int running = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace platform
