@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSoundEffect>
+#include <QStandardPaths>
+#include <QTimer>
 
 namespace platform {
 
@@ -78,13 +82,13 @@ void SystemDialogs::playSound(const QString& wavFile)
 
 bool SystemDialogs::openUrl(const QUrl& url)
 {
-    return QDesktopServices::openUrl(url);
+    return openOnDesktop(url);
 }
 
 bool SystemDialogs::revealFolder(const QString& path)
 {
     const QString folder = folderToReveal(path);
-    return !folder.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return !folder.isEmpty() && openOnDesktop(QUrl::fromLocalFile(folder));
 }
 
 std::optional<QString> SystemDialogs::chooseFolder(const FolderRequest& request)
@@ -122,6 +126,54 @@ void openPage(const QUrl& page, const QString& name)
     Dialogs& dialogs = Dialogs::instance();
     if (!dialogs.openUrl(page))
         dialogs.messageBox(QStringLiteral("%1 (%2) could not be opened.").arg(name, page.toString()));
+}
+
+void showFolder(const QString& folder)
+{
+    Dialogs& dialogs = Dialogs::instance();
+    if (!dialogs.revealFolder(folder))
+        dialogs.messageBox(QStringLiteral("The folder %1 could not be opened.").arg(folder));
+}
+
+bool openOnDesktop(const QUrl& url, int timeLimitMs)
+{
+    // Where Qt itself would hand the address to xdg-open, it is run here, so that its
+    // answer is known.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+
+    // On the heap: one still running at the limit is left to run, and its object goes
+    // when it ends (a QProcess destroyed would kill what it started).
+    auto* process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted()) {
+        delete process;
+        return false;
+    }
+    if (process->state() != QProcess::NotRunning) {
+        // Windows repaint and batches go on meanwhile; clicks and closes wait until the
+        // opener has answered, so the window that asked is still there for its message.
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        limit.start(timeLimitMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return opened;
 }
 
 QString folderToReveal(const QString& path)

@@ -71,6 +71,21 @@ void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request);
 // not be opened."
 void openPage(const QUrl& page, const QString& name);
 
+// Shows a folder in the file manager; where none answers, a message says "The folder
+// <folder> could not be opened."
+void showFolder(const QString& folder);
+
+// How long the desktop's opener is waited for: it normally hands the address on and ends
+// at once.
+constexpr int OpenerTimeLimitMs = 3000;
+
+// Opens an address (a web page, a folder) the desktop's way and says whether it was
+// opened. Where xdg-open is on PATH it is run itself and its exit status is the answer:
+// Qt counts an opener that started as an open that worked, but xdg-open exits non-zero
+// when nothing can open the address. One still running after `timeLimitMs` has started
+// its handler in the foreground, and counts as opened.
+bool openOnDesktop(const QUrl& url, int timeLimitMs = OpenerTimeLimitMs);
+
 // The folder to reveal for a path: the path itself when it is a folder, else the
 // folder that holds it; empty when neither exists.
 QString folderToReveal(const QString& path);

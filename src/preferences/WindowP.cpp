@@ -352,11 +352,8 @@ void WindowP::SetButtonA1_Action()
 void WindowP::revealFolderOf(const QString& path)
 {
     const QString folder = platform::folderToReveal(path);
-    if (folder.isEmpty())
-        return;
-    platform::Dialogs& dialogs = platform::Dialogs::instance();
-    if (!dialogs.revealFolder(folder))
-        dialogs.messageBox(QStringLiteral("The folder %1 could not be opened.").arg(folder));
+    if (!folder.isEmpty())
+        platform::showFolder(folder);
 }
 
 void WindowP::OpenButtonA1_Action()

@@ -19,8 +19,17 @@ public:
     }
     void beep() override { ++beeps; }
     void playSound(const QString& wavFile) override { sounds << wavFile; }
-    bool openUrl(const QUrl& url) override { urls << url; return answers; }
-    bool revealFolder(const QString& folder) override { revealed << folder; return answers; }
+    bool openUrl(const QUrl& url) override
+    {
+        urls << url;
+        return openerPatienceMs > 0 ? platform::openOnDesktop(url, openerPatienceMs) : answers;
+    }
+    bool revealFolder(const QString& folder) override
+    {
+        revealed << folder;
+        return openerPatienceMs > 0 ? platform::openOnDesktop(QUrl::fromLocalFile(folder), openerPatienceMs)
+                                    : answers;
+    }
     std::optional<QString> chooseFolder(const platform::FolderRequest& request) override
     {
         folderRequests.push_back(request);
@@ -41,6 +50,7 @@ public:
         messages.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
         folderRequests.clear(); folderAnswers.clear();
         answers = true;
+        openerPatienceMs = 0;
         onMessage = nullptr;
     }
 
@@ -51,6 +61,8 @@ public:
     QList<QUrl> urls;
     QStringList revealed;
     bool answers = true;   // whether a browser or file manager opens what it is asked to
+    // Above 0: the app's own opener answers in place of `answers`, waited for this long.
+    int openerPatienceMs = 0;
     std::vector<platform::FolderRequest> folderRequests;
     std::deque<std::optional<QString>> folderAnswers;
     std::function<void()> onMessage;   // runs as each message is recorded

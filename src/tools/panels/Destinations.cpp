@@ -53,7 +53,8 @@ void chooseFolder(QLineEdit* field, QString& elseFolder)
 }
 
 // "Open" tests the field again itself: the folder may have gone since the last tick. A
-// field that names a file shows the folder holding it, never opens the file.
+// field that names a file shows the folder holding it, never opens the file. Where no
+// file manager answers, it says so, as Preferences' "Show" does.
 void openDestination(const QLineEdit* field)
 {
     platform::Dialogs& dialogs = platform::Dialogs::instance();
@@ -67,7 +68,7 @@ void openDestination(const QLineEdit* field)
         dialogs.messageBox(QStringLiteral("The selected destination folder does not exist"));
         return;
     }
-    dialogs.revealFolder(folder);
+    platform::showFolder(folder);
 }
 
 void watchField(const QLineEdit* field, PushButton* openButton, PushButton* dropButton)
