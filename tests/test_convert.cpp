@@ -455,32 +455,32 @@ private slots:
     }
 
     // Format's JPEG row draws a JPEG that libjpeg reads whole, whatever bytes libjpeg steps
-    // over between its segments; one cut inside its picture data, or whose data does not
-    // decode, fails with its reason.
+    // over between its segments, and a progressive one; one cut inside its picture data, one
+    // whose data does not decode, and one with more scans than any writer makes, fail with
+    // their reasons.
     void jpegRowTakesWhatLibjpegReadsWhole_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("whole");
-        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("why");
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         QVERIFY(buffer.open(QIODevice::WriteOnly) && drawing(40, 30).save(&buffer, "JPEG", 90));
         for (const JpegEndCase& c : jpegEndCases(jpeg))
-            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.damage;
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.why();
     }
     void jpegRowTakesWhatLibjpegReadsWhole()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
-        QFETCH(QString, damage);
+        QFETCH(QString, why);
         const QString source = dir + QStringLiteral("/photo.jpg"), output = dir + QStringLiteral("/photo_s.jpg");
         writeAll(source, jpeg);
         setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_s"), main->RadioButtonA1, 1);
         main->PopupMenuA2->setCurrentIndex(1);
         format(source);
         if (!whole) {
-            QCOMPARE(failures(), QStringList{"photo.jpg: " + (damage.isEmpty() ? "the file ends before the picture does"
-                                                                                 : "the picture is damaged: " + damage)});
+            QCOMPARE(failures(), QStringList{"photo.jpg: " + why});
             QVERIFY(!QFileInfo::exists(output));
             return;
         }

@@ -757,11 +757,13 @@ private slots:
             const QString what = QString("%1: %2 reads of %3 bytes").arg(walker).arg(asked.reads).arg(asked.bytes);
             QVERIFY2(asked.reads <= mostReads && asked.bytes <= std::uint64_t(bytes.size()) + 4096, qPrintable(what));
         };
-        ReadsAsked jpeg, png, tiff, first;
+        ReadsAsked jpeg, scans, png, tiff, first;
         formats::forEachJpegSegment(countingReader(data, jpeg), data.size(), [](const formats::JpegSegment&) {
             return true;
         });
         verifyBounded("JPEG segments", jpeg);
+        formats::jpegScans(countingReader(data, scans), data.size());
+        verifyBounded("JPEG scans", scans);
         formats::forEachPngChunk(countingReader(data, png), [](std::string_view, std::uint64_t, std::uint32_t) {
             return true;
         });

@@ -413,39 +413,43 @@ private slots:
     }
 
     // A JPEG cut off inside its picture data, or whose data does not decode, is not read
-    // (libjpeg would fill it grey), and says so; one with bytes libjpeg steps over between
-    // its segments is read whole.
+    // (libjpeg would fill it grey), and says so; one with more scans than any writer makes
+    // is refused by its header walk, at the drop already. One with bytes libjpeg steps over
+    // between its segments, or progressive, is read whole.
     void jpegsAreReadAsLibjpegReadsThem_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("whole");
-        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<bool>("byHeader");
         QTest::addColumn<QByteArray>("clean");   // the file without the changes
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(detailed().save(&buffer, "JPEG", 90));
         for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
-            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.damage << jpeg;
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.why() << !c.refused.isEmpty() << c.clean;
     }
     void jpegsAreReadAsLibjpegReadsThem()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
-        QFETCH(QString, damage);
+        QFETCH(QString, why);
+        QFETCH(bool, byHeader);
         QFETCH(QByteArray, clean);
         const QString path = fixtures() + "/" + QTest::currentDataTag() + ".jpg";
         writeFile(path, jpeg);
-        QCOMPARE(platform::readPictureSize(path), QSize(160, 120));
-        QString why;
-        const QImage picture = platform::readPicture(path, &why);
+        QString sizeWhy;
+        QCOMPARE(platform::readPictureSize(path, &sizeWhy), byHeader ? QSize() : QSize(160, 120));
+        QCOMPARE(sizeWhy, byHeader ? why : QString());
+        QString readWhy;
+        const QImage picture = platform::readPicture(path, &readWhy);
         if (!whole) {
             QVERIFY(picture.isNull());
-            QCOMPARE(why, damage.isEmpty() ? QString("the file ends before the picture does")
-                                           : "the picture is damaged: " + damage);
+            QCOMPARE(readWhy, why);
             return;
         }
-        QVERIFY2(!picture.isNull(), qPrintable(why));
+        QVERIFY2(!picture.isNull(), qPrintable(readWhy));
         const QString cleanPath = fixtures() + "/clean.jpg";
         writeFile(cleanPath, clean);
         QVERIFY(testsupport::samePixels(picture, platform::readPicture(cleanPath)));
@@ -646,7 +650,7 @@ private slots:
             walk(bytes);
             return bytes.failure();
         };
-        QCOMPARE(walked([](platform::FileBytes& f) { formats::jpegEndsEarly(f.reader(), f.size()); }), changed);
+        QCOMPARE(walked([](platform::FileBytes& f) { formats::jpegScans(f.reader(), f.size()); }), changed);
         QCOMPARE(walked([](platform::FileBytes& f) {
                      formats::forEachJpegSegment(f.reader(), f.size(), [](const formats::JpegSegment&) { return true; });
                  }), changed);

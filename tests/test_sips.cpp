@@ -1045,25 +1045,26 @@ private slots:
     }
 
     // A JPEG that libjpeg reads whole, bytes it steps over between segments and all, is
-    // converted as the file without them; one cut inside its picture data, or whose data
-    // does not decode, fails.
+    // converted as the file without them, and so is a progressive one; one cut inside its
+    // picture data, or whose data does not decode, fails, and one with more scans than any
+    // writer makes fails before libjpeg meets it.
     void jpegsLibjpegReadsWhole_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("whole");
-        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("why");
         QTest::addColumn<QByteArray>("clean");
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         QVERIFY(buffer.open(QIODevice::WriteOnly) && quarters(64, 48, false).save(&buffer, "JPEG", 90));
         for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
-            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.damage << jpeg;
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.why() << c.clean;
     }
     void jpegsLibjpegReadsWhole()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
-        QFETCH(QString, damage);
+        QFETCH(QString, why);
         QFETCH(QByteArray, clean);
         const QString folder = freshFolder();
         const QString source = folder + "/photo.jpg", out = folder + "/photo.png";
@@ -1073,10 +1074,7 @@ private slots:
         QVERIFY(run.finished);
         if (!whole) {
             QCOMPARE(run.exitCode, 1);
-            QCOMPARE(QString::fromLocal8Bit(run.err),
-                     "sips: '" + source + "': unreadable picture: "
-                         + (damage.isEmpty() ? "the file ends before the picture does" : "the picture is damaged: " + damage)
-                         + "\n");
+            QCOMPARE(QString::fromLocal8Bit(run.err), "sips: '" + source + "': unreadable picture: " + why + "\n");
             QCOMPARE(entries(folder), QStringList{"photo.jpg"});
             return;
         }

@@ -141,7 +141,7 @@ struct GifFrames {
 };
 
 // Walks a GIF file's blocks to its trailer (or to the first byte that starts no block).
-// `readAt` as for forEachJpegSegment below.
+// `readAt` as for walkJpegSegments below.
 template <class ReadAt>
 GifFrames gifFrames(ReadAt readAt, std::uint64_t size)
 {
@@ -325,7 +325,7 @@ std::vector<std::uint64_t> tiffPageOffsets(ReadAt readAt, std::uint64_t fileSize
 
 // Walks a PNG file's chunks from its signature to its picture data (IDAT) or end,
 // handing each one's type, offset and data length to `visit` until it returns false. Only
-// the chunks' heads are read. `readAt` as for forEachJpegSegment below.
+// the chunks' heads are read. `readAt` as for walkJpegSegments below.
 template <class ReadAt, class Visit>
 void forEachPngChunk(ReadAt readAt, Visit visit)
 {
@@ -345,7 +345,7 @@ void forEachPngChunk(ReadAt readAt, Visit visit)
 // Whether a chunk of a PNG file declares more than the file holds: among the chunks
 // before its pixels, or with `toTheEnd` among all of them. Such a file is damaged, and
 // libpng allocates (and clears) what a text chunk declares before it reads it: gigabytes
-// for a file of a few bytes. `readAt` as for forEachJpegSegment below.
+// for a file of a few bytes. `readAt` as for walkJpegSegments below.
 template <class ReadAt>
 bool pngChunkPastEnd(ReadAt readAt, std::uint64_t size, bool toTheEnd)
 {
@@ -514,63 +514,88 @@ inline bool isJpegLoneMarker(std::uint32_t code)
     return (code >= 0xD0 && code <= 0xD7) || code == 0x01;
 }
 
-// Walks a JPEG file's segments from its start to its first scan (or to the first marker
-// that starts none), handing each to `visit` until it returns false; the first scan's
-// header (0xDA) is handed over last. Each segment's data is stepped over: the segments
-// before the frame header may run to megabytes (a print profile, EXIF and XMP). Markers
-// are found by nextJpegMarker. `readAt(offset, buffer, size)` reads exactly `size` bytes
-// at `offset` of the file's `size`, or says it cannot.
+// Walks a JPEG file's segments from its start as libjpeg meets them, handing each (its
+// scans' headers among them) to `visit` until it returns false: each segment's data are
+// stepped over by their length (the segments before the frame header may run to
+// megabytes: a print profile, EXIF and XMP), and after a scan's header its coded data to
+// the next marker, found by nextJpegMarker. Whether the walk came to an end-of-image
+// marker. Each byte is read once at most. `readAt(offset, buffer, size)` reads exactly
+// `size` bytes at `offset` of the file's `size`, or says it cannot.
 template <class ReadAt, class Visit>
-void forEachJpegSegment(ReadAt readAt, std::uint64_t size, Visit visit)
+bool walkJpegSegments(ReadAt readAt, std::uint64_t size, Visit visit)
 {
     JpegBytes<ReadAt> bytes(readAt, size);
     // Each step moves on by two bytes at least: the walk ends within the data.
     for (std::uint64_t at = 2;;) {
         const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at);
         if (!marker)
-            return;
+            return false;
+        if (marker->code == 0xD9)
+            return true;
         if (isJpegLoneMarker(marker->code)) {
             at = marker->after;
             continue;
         }
         const std::optional<unsigned char> high = bytes.at(marker->after), low = bytes.at(marker->after + 1);
-        if (marker->code == 0xD9 || !high || !low)
-            return;
+        if (!high || !low)
+            return false;
         const std::uint32_t length = std::uint32_t(*high) << 8 | *low;
-        if (length < 2 || !visit(JpegSegment{marker->code, marker->after + 2, length - 2}) || marker->code == 0xDA)
-            return;
+        if (length < 2 || !visit(JpegSegment{marker->code, marker->after + 2, length - 2}))
+            return false;
         at = marker->after + length;
     }
 }
 
-// Whether a JPEG file ends before its picture does: no end-of-image marker after its
-// first scan. Inside a scan's coded data 0xFF is always followed by 0 or a restart
-// marker, so the first 0xFF 0xD9 after the scan starts is the picture's end; whatever a
-// camera appends after that does not count.
-template <class ReadAt>
-bool jpegEndsEarly(ReadAt readAt, std::uint64_t size)
+// The same walk up to the first scan (or to the first marker that starts none): the first
+// scan's header (0xDA) is handed over last.
+template <class ReadAt, class Visit>
+void forEachJpegSegment(ReadAt readAt, std::uint64_t size, Visit visit)
 {
-    std::optional<std::uint64_t> scan;   // where the first scan's coded data start
-    forEachJpegSegment(readAt, size, [&scan](const JpegSegment& segment) {
-        if (segment.code == 0xDA)
-            scan = segment.offset + segment.length;
+    walkJpegSegments(readAt, size, [&visit](const JpegSegment& segment) {
+        return visit(segment) && segment.code != 0xDA;
+    });
+}
+
+// What libjpeg meets decoding a JPEG file: its scans, and whether the file ends before
+// the picture does (no end-of-image marker after a scan). Inside a scan's coded data 0xFF
+// is always followed by 0 or a restart marker, so the first 0xFF 0xD9 the walk meets is
+// the picture's end; whatever a camera appends after that does not count.
+struct JpegScans {
+    std::uint64_t scans = 0;
+    bool endsEarly = true;
+};
+
+template <class ReadAt>
+JpegScans jpegScans(ReadAt readAt, std::uint64_t size)
+{
+    JpegScans found;
+    const bool ended = walkJpegSegments(readAt, size, [&found](const JpegSegment& segment) {
+        found.scans += segment.code == 0xDA ? 1 : 0;
         return true;
     });
-    JpegBytes<ReadAt> bytes(readAt, size);
-    for (std::uint64_t at = scan.value_or(size);;) {
-        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at);
-        if (!marker)
-            return true;
-        if (marker->code == 0xD9)
-            return false;
-        at = marker->after;
-    }
+    found.endsEarly = !ended || found.scans == 0;
+    return found;
 }
 
 // The same, over a file's bytes whole in memory.
-inline bool jpegEndsEarly(std::string_view data)
+inline JpegScans jpegScans(std::string_view data)
 {
-    return jpegEndsEarly(memoryReader(data), data.size());
+    return jpegScans(memoryReader(data), data.size());
+}
+
+// The most scans a JPEG may have. libjpeg decodes the whole picture again for every scan
+// and cannot be stopped midway, so a file that repeats a scan thousands of times holds a
+// decoder for minutes. Writers make 1 (baseline), 10 or so (progressive), a few dozen at
+// most with a hand-made script.
+inline constexpr std::uint64_t MostJpegScans = 300;
+
+// Why a JPEG with `scans` scans is not decoded; "" when it may be.
+inline std::string tooManyJpegScans(std::uint64_t scans)
+{
+    if (scans <= MostJpegScans)
+        return {};
+    return "the picture has more scans (" + std::to_string(scans) + ") than any JPEG writer makes (the most is "
+        + std::to_string(MostJpegScans) + ")";
 }
 
 } // namespace platform::formats

@@ -107,6 +107,7 @@ struct Kind {
     std::string format;        // by its content or name; empty: unknown
     QByteArray head;           // the file's first 64 KiB
     formats::GifFrames gif;    // a GIF's frames, from a walk over the whole file
+    formats::JpegScans jpeg;   // a JPEG's scans and end, from a walk over the whole file
     QString damage;            // why no decoder may see the file, found in its header
     // The file as its header was read: Qt's readers read it through this, never the path
     // again (a fifo put in its place would block them).
@@ -148,6 +149,12 @@ std::optional<Kind> classify(const QString& path)
         kind.damage = EndsEarly;
     if (kind.format == "GIF")
         kind.gif = formats::gifFrames(file.reader(), file.size());
+    // libjpeg cannot be stopped within a scan: a file with more than any writer makes is
+    // refused here, before Qt's reader or our sips meets it.
+    if (kind.format == "JPEG") {
+        kind.jpeg = formats::jpegScans(file.reader(), file.size());
+        kind.damage = QString::fromStdString(formats::tooManyJpegScans(kind.jpeg.scans));
+    }
     if (!file.failure().isEmpty())
         kind.damage = file.failure();
     return kind;
@@ -221,12 +228,11 @@ QString shortOfItsHeader(const QString& path, Kind& kind)
     }
     if (kind.format == "GIF")
         return kind.gif.frame && kind.gif.complete ? QString() : EndsEarly;
+    if (kind.format == "JPEG")
+        return kind.jpeg.endsEarly ? EndsEarly : QString();
     QString failure;
     bool early = false;
-    if (kind.format == "JPEG") {
-        early = onWholeFile(path, [](auto readAt, std::uint64_t size) { return formats::jpegEndsEarly(readAt, size); },
-                            failure);
-    } else if (kind.format == "PNG") {
+    if (kind.format == "PNG") {
         early = onWholeFile(
             path, [](auto readAt, std::uint64_t size) { return formats::pngChunkPastEnd(readAt, size, true); }, failure);
     }

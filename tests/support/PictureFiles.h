@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QList>
 #include <QPainter>
 #include <QPdfWriter>
@@ -390,35 +391,108 @@ inline QByteArray withStrayByteBefore(QByteArray jpeg, int code = -1)
     return jpeg.insert(at, '\x2a');
 }
 
+// `jpeg` written again as a progressive JPEG, in libjpeg's usual scans (10 in colour).
+inline QByteArray progressiveJpeg(const QByteArray& jpeg)
+{
+    QByteArray progressive;
+    QBuffer buffer(&progressive);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.setQuality(90);
+    return writer.write(QImage::fromData(jpeg, "JPEG")) ? progressive : QByteArray();
+}
+
+// Where each scan of a JPEG file ends: the marker after its coded data, in which 0xff is
+// followed by 0 or a restart marker.
+inline QList<qsizetype> jpegScanEnds(const QByteArray& jpeg)
+{
+    QList<qsizetype> ends;
+    const auto u8 = [&jpeg](qsizetype i) { return int(uchar(jpeg[i])); };
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && u8(at) == 0xff && u8(at + 1) != 0xd9;) {
+        const bool scan = u8(at + 1) == 0xda;
+        at += 2 + (u8(at + 2) << 8 | u8(at + 3));
+        while (scan && at + 1 < jpeg.size() && (u8(at) != 0xff || u8(at + 1) == 0 || (u8(at + 1) & 0xf8) == 0xd0))
+            ++at;
+        if (scan)
+            ends << at;
+    }
+    return ends;
+}
+
+// A progressive JPEG whose second scan (its first of AC coefficients), with the table
+// segments before it, is repeated `times` more before its end, each time at full precision
+// so that libjpeg reads every repeat without a warning: a valid file for which libjpeg
+// passes over the whole picture once a scan.
+inline QByteArray withRepeatedScan(const QByteArray& progressive, int times)
+{
+    const QList<qsizetype> ends = jpegScanEnds(progressive);
+    if (ends.size() < 2 || !progressive.endsWith("\xff\xd9"))
+        return {};
+    QByteArray scan = progressive.mid(ends[0], ends[1] - ends[0]);
+    qsizetype header = 0;
+    while (uchar(scan[header + 1]) != 0xda)
+        header += 2 + (uchar(scan[header + 2]) << 8 | uchar(scan[header + 3]));
+    // After the component count and its pairs: Ss, Se, then Ah and Al in a byte.
+    const qsizetype approximation = header + 5 + 2 * uchar(scan[header + 4]) + 2;
+    scan[approximation] = char(uchar(scan[approximation]) & 0xf0);
+    return progressive.chopped(2) + scan.repeated(times) + "\xff\xd9";
+}
+
 // A JPEG file as libjpeg meets it, and whether libjpeg reads its picture whole; `damage`,
-// libjpeg's warning where it reads the file but cannot draw it whole.
+// libjpeg's warning where it reads the file but cannot draw it whole; `refused`, why the
+// walk over its markers refuses it before any decoding.
 struct JpegEndCase {
-    JpegEndCase(QString name, QByteArray jpeg, bool whole, QString damage = {})
-        : name(std::move(name)), jpeg(std::move(jpeg)), whole(whole), damage(std::move(damage))
+    JpegEndCase(QString name, QByteArray jpeg, bool whole, QString damage = {}, QString refused = {})
+        : name(std::move(name)), jpeg(std::move(jpeg)), whole(whole), damage(std::move(damage)),
+          refused(std::move(refused))
     {
     }
     QString name;
     QByteArray jpeg;
     bool whole = true;
     QString damage;
+    QString refused;
+    QByteArray clean;   // the file without the changes: what a whole one reads as
+
+    // Why a file that is not read whole is refused.
+    QString why() const
+    {
+        if (!refused.isEmpty())
+            return refused;
+        return damage.isEmpty() ? QStringLiteral("the file ends before the picture does")
+                                : "the picture is damaged: " + damage;
+    }
 };
 
 // `jpeg` with what libjpeg steps over between its segments (a stray byte, stray bytes,
 // fill bytes), cut short inside its picture data, with and without a stray byte, and with
-// a code in its picture data that does not decode.
+// a code in its picture data that does not decode; written again as a progressive JPEG,
+// and so with one of its scans repeated 1000 times.
 inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
 {
     const auto before = [&jpeg](const char* marker, const QByteArray& bytes) {
         QByteArray changed = jpeg;
         return changed.insert(changed.indexOf(marker), bytes);
     };
-    return {{"a stray byte between its segments", withStrayByte(jpeg), true},
-            {"stray bytes before its picture data", before("\xff\xda", "Tessarin"), true},
-            {"fill bytes between its segments", before("\xff\xc4", QByteArray(64, '\xff')), true},
-            {"cut inside its picture data", jpeg.left(jpeg.size() / 2), false},
-            {"a stray byte, cut inside its picture data", withStrayByte(jpeg).left(jpeg.size() / 2), false},
-            {"a bad Huffman code in its picture data", withBadHuffmanCode(jpeg), false,
-             "Corrupt JPEG data: bad Huffman code"}};
+    QList<JpegEndCase> cases = {
+        {"a stray byte between its segments", withStrayByte(jpeg), true},
+        {"stray bytes before its picture data", before("\xff\xda", "Tessarin"), true},
+        {"fill bytes between its segments", before("\xff\xc4", QByteArray(64, '\xff')), true},
+        {"cut inside its picture data", jpeg.left(jpeg.size() / 2), false},
+        {"a stray byte, cut inside its picture data", withStrayByte(jpeg).left(jpeg.size() / 2), false},
+        {"a bad Huffman code in its picture data", withBadHuffmanCode(jpeg), false,
+         "Corrupt JPEG data: bad Huffman code"}};
+    for (JpegEndCase& c : cases)
+        c.clean = jpeg;
+    const QByteArray progressive = progressiveJpeg(jpeg);
+    cases << JpegEndCase{"progressive", progressive, true};
+    cases.back().clean = progressive;
+    const QByteArray repeated = withRepeatedScan(progressive, 1000);
+    cases << JpegEndCase{"a progressive scan repeated 1000 times", repeated, false, {},
+                         QString("the picture has more scans (%1) than any JPEG writer makes (the most is 300)")
+                             .arg(jpegScanEnds(repeated).size())};
+    return cases;
 }
 
 // A one-page PDF of the kinds people drop, and whether poppler meets damage as it draws

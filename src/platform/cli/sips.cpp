@@ -597,9 +597,15 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     gammaStated = statesGamma(colours);
     const auto bmpMasks = decoder == "BMP" ? formats::bmp16BitMasks(data) : std::nullopt;
     // Before its size counts: a cut file whose header promises a huge picture is damaged,
-    // not too large.
-    if (decoder == "JPEG" && formats::jpegEndsEarly(data))
-        fail(ExitFailure, fileTag(path) + endsEarly);
+    // not too large. libjpeg cannot be stopped within a scan: a file with more scans than
+    // any writer makes is refused before it starts.
+    if (decoder == "JPEG") {
+        const formats::JpegScans jpeg = formats::jpegScans(data);
+        if (const std::string why = formats::tooManyJpegScans(jpeg.scans); !why.empty())
+            fail(ExitFailure, fileTag(path) + "unreadable picture: " + why);
+        if (jpeg.endsEarly)
+            fail(ExitFailure, fileTag(path) + endsEarly);
+    }
     // libpng allocates what a chunk declares before it reads it.
     if (decoder == "PNG" && formats::pngChunkPastEnd(data, true))
         fail(ExitFailure, fileTag(path) + endsEarly);
