@@ -1,5 +1,6 @@
 #include "platform/PdfPages.h"
 
+#include <poppler-form.h>
 #include <poppler-qt6.h>
 
 #include <QRegularExpression>
@@ -41,7 +42,7 @@ bool meansDamage(const QString& report)
 }
 
 // poppler reports what it meets in a document through one function for the whole
-// process, on the thread that reads the document. A rendering takes the reports made on
+// process, on the thread that reads the document. A drawing takes the reports made on
 // its own thread while it runs, so that pages rendered at the same time on other threads
 // never count for it; all others are dropped (poppler would print them on stderr, and our
 // tools print one line).
@@ -106,22 +107,71 @@ QSize pixelsOf(const Poppler::Page& page)
     return pixels.isEmpty() ? QSize() : pixels;
 }
 
-QImage render(std::unique_ptr<Poppler::Document> doc, QString* why)
+// The document's first page, set to be drawn as every page here is: antialiased shapes
+// and text.
+std::unique_ptr<Poppler::Page> firstPage(Poppler::Document& doc)
 {
-    if (!doc)
-        return {};
-    const auto page = doc->page(0);
+    doc.setRenderHint(Poppler::Document::Antialiasing);
+    doc.setRenderHint(Poppler::Document::TextAntialiasing);
+    return doc.page(0);
+}
+
+// Draws `page` into `image` and says what damage poppler reported as it drew, or what
+// `seenDamage` saw then; "" for none.
+QString drawnDamage(const Poppler::Page& page, QImage* image, const std::function<QString()>& seenDamage)
+{
+    const PageDamage damage;
+    *image = page.renderToImage(PdfDpi, PdfDpi);
+    const QString seen = seenDamage ? seenDamage() : QString();
+    return damage.text().isEmpty() ? seen : damage.text();
+}
+
+// What damage poppler reports as it draws the first page of `data` without its
+// annotations, and without its form fields where `withoutFields`. poppler's hint hides
+// annotations but still draws form fields, so those are hidden one by one; hiding one
+// changes the document, so this is a copy of its own, never the one whose page is kept.
+QString contentDamage(const QByteArray& data, const std::function<QString()>& seenDamage, bool withoutFields)
+{
+    const auto doc = load(data);
+    const auto page = doc ? firstPage(*doc) : nullptr;
+    if (!page)
+        return QStringLiteral("poppler could not read it again");
+    doc->setRenderHint(Poppler::Document::HideAnnotations);
+    if (withoutFields)
+        for (const auto& field : page->formFields())
+            if (field->isVisible())
+                field->setVisible(false);
+    QImage content;
+    return drawnDamage(*page, &content, seenDamage);
+}
+
+QImage render(const QByteArray& data, QString* why, const std::function<QString()>& seenDamage)
+{
+    const auto doc = load(data);
+    const auto page = doc ? firstPage(*doc) : nullptr;
     if (!page)
         return {};
-    doc->setRenderHint(Poppler::Document::Antialiasing);
-    doc->setRenderHint(Poppler::Document::TextAntialiasing);
-    const PageDamage damage;
-    QImage image = page->renderToImage(PdfDpi, PdfDpi);
+    QImage image;
+    QString damage = drawnDamage(*page, &image, seenDamage);
+    // A page is judged by its own content: an annotation or form field that poppler cannot
+    // draw whole (a check box whose font the form lacks, a link whose appearance names a
+    // lost object) leaves the page whole. So a page that has some, and whose drawing was
+    // reported, is drawn again without them from a fresh copy of the document (poppler
+    // says some things once a document), and only that drawing's reports count; the
+    // picture stays the page as poppler shows it, with them. A page drawn without a report
+    // is drawn once.
+    if (!damage.isEmpty() && !page->annotations().empty()) {
+        damage = contentDamage(data, seenDamage, true);
+        // poppler does not rebuild the cross-reference table of a changed document: a page
+        // that needs it rebuilt is judged with its form fields drawn.
+        if (damage.contains(QLatin1String("reconstruct aborted")))
+            damage = contentDamage(data, seenDamage, false);
+    }
     // A page drawn only in part (an image whose data ends early comes out grey or white
     // below the cut) is no picture of the page.
-    if (!damage.text().isEmpty()) {
+    if (!damage.isEmpty()) {
         if (why)
-            *why = QStringLiteral("the PDF document's first page is damaged: %1").arg(damage.text());
+            *why = QStringLiteral("the PDF document's first page is damaged: %1").arg(damage);
         return {};
     }
     // Past its largest page (32000 pt a side) poppler draws a 1 x 1 picture instead.
@@ -138,9 +188,9 @@ QSize size(std::unique_ptr<Poppler::Document> doc)
 
 } // namespace
 
-QImage renderFirstPdfPage(const QByteArray& data, QString* why)
+QImage renderFirstPdfPage(const QByteArray& data, QString* why, const std::function<QString()>& seenDamage)
 {
-    return render(load(data), why);
+    return render(data, why, seenDamage);
 }
 
 QSize firstPdfPageSize(const QString& path)

@@ -323,16 +323,16 @@ inline QByteArray pdfStream(const QByteArray& entries, const QByteArray& data, q
 // A one-page PDF whose page of `page` points holds a picture (`pictureStream`, an image
 // object; none when empty) at one point a pixel, and `content` drawn over it with the font
 // F1 (`font`'s first object, the next objects numbered from 7); `pageEntries` go into the
-// page's dictionary.
+// page's dictionary (object 3), `catalogEntries` into the catalog's.
 inline QByteArray handWrittenPdfPage(QSize page, const QByteArray& pictureStream, const QByteArray& content = {},
                                      const QList<QByteArray>& font = {"<< /Type /Font /Subtype /Type1 "
                                                                        "/BaseFont /Helvetica >>"},
-                                     const QByteArray& pageEntries = {})
+                                     const QByteArray& pageEntries = {}, const QByteArray& catalogEntries = {})
 {
     const QByteArray w = QByteArray::number(page.width()), h = QByteArray::number(page.height());
     const QByteArray picture = pictureStream.isEmpty() ? QByteArray() : "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n";
     const QByteArray pictures = pictureStream.isEmpty() ? QByteArray() : "/XObject << /Im0 5 0 R >> ";
-    return handWrittenPdf(QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R >>",
+    return handWrittenPdf(QList<QByteArray>{"<< /Type /Catalog /Pages 2 0 R " + catalogEntries + ">>",
                                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + ' ' + h
                                                 + "] /Resources << " + pictures + "/Font << /F1 6 0 R >> >>"
@@ -513,7 +513,7 @@ struct PdfCase {
 // Qt writes, with a JPEG picture and with text; pages that poppler remarks on but draws
 // whole: text in a font whose description it warns about (an odd weight), operators it
 // skips, a link whose destination it cannot follow, a JPEG picture with a byte libjpeg
-// steps over.
+// steps over, form fields and a link it cannot draw whole.
 inline QList<PdfCase> pdfCases()
 {
     const QImage picture = pdfPicture();
@@ -578,6 +578,66 @@ inline QList<PdfCase> pdfCases()
         const qsizetype entry = moved.indexOf("\n0000000000 65535 f \n") + 1 + 5 * 20;   // object 5
         moved.replace(entry, 10, QByteArray::number(moved.mid(entry, 10).toLongLong() + 7).rightJustified(10, '0'));
         cases << PdfCase{"a cross-reference entry a few bytes off", moved, false, picture};
+    }
+    // Annotations and form fields that poppler cannot draw whole, on pages it draws whole:
+    // the page is converted with them, as poppler shows it. Forms that have their fields
+    // drawn afresh (/NeedAppearances) with a check box in ZapfDingbats, a font the form's
+    // own (/DR) lack ("Unknown font tag 'ZaDb'"), and a link whose appearance names an
+    // object missing from the file ("Couldn't find trailer dictionary", "Invalid XRef entry
+    // 99").
+    {
+        const QByteArray helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+        const auto form = [](const QByteArray& fields, const QByteArray& fonts) {
+            return "/AcroForm << /Fields [" + fields + "] /DR << /Font << " + fonts + " >> >> /NeedAppearances true >>";
+        };
+        const auto appearance = [](const QByteArray& box, const QByteArray& fonts, const QByteArray& drawing) {
+            return pdfStream("/Type /XObject /Subtype /Form /BBox [" + box + "] /Resources << " + fonts + ">>", drawing);
+        };
+        // As LibreOffice writes one: a text field, a ticked check box and a list box, each
+        // with its appearance, the check box's "on" appearance named /on while its value
+        // and state say /Yes.
+        cases << PdfCase{"a form with a ticked check box, as LibreOffice writes it",
+                         handWrittenPdfPage(
+                             picture.size(), pdfStream(asDeflated, deflated), {},
+                             {helvetica,
+                              "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Tessarin) /DA (/F1 12 Tf 0 g)"
+                              " /F 4 /Rect [10 90 150 110] /P 3 0 R /AP << /N 10 0 R >> >>",
+                              "<< /Type /Annot /Subtype /Widget /FT /Btn /T (Tick) /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 0 g)"
+                              " /MK << /CA (8) >> /F 4 /Rect [10 60 30 80] /P 3 0 R"
+                              " /AP << /N << /on 11 0 R /Off 12 0 R >> >> >>",
+                              "<< /Type /Annot /Subtype /Widget /FT /Ch /T (List) /Opt [(One) (Two)] /V (One)"
+                              " /DA (/F1 10 Tf 0 g) /F 4 /Rect [40 10 150 50] /P 3 0 R /AP << /N 13 0 R >> >>",
+                              appearance("0 0 140 20", "/Font << /F1 6 0 R >> ",
+                                         "/Tx BMC BT /F1 12 Tf 0 g 2 5 Td (Tessarin) Tj ET EMC"),
+                              appearance("0 0 20 20", {}, "0 g 4 4 12 12 re f"), appearance("0 0 20 20", {}, {}),
+                              appearance("0 0 110 40", "/Font << /F1 6 0 R >> ",
+                                         "/Tx BMC BT /F1 10 Tf 0 g 2 28 Td (One) Tj 0 -12 Td (Two) Tj ET EMC")},
+                             "/Annots [7 0 R 8 0 R 9 0 R]", form("7 0 R 8 0 R 9 0 R", "/F1 6 0 R")),
+                         false, {}};
+        // A check box without an appearance, ticked in green on green: the page shows a
+        // green square where it is.
+        QImage withBox = picture.copy();
+        QPainter(&withBox).fillRect(10, 40, 20, 20, QColor(0, 255, 0));
+        cases << PdfCase{"a form whose check box's font the form lacks",
+                         handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated), {},
+                                            {helvetica,
+                                             "<< /Type /Annot /Subtype /Widget /FT /Btn /T (Tick) /V /Yes /AS /Yes"
+                                             " /DA (/ZaDb 0 Tf 0 1 0 rg) /MK << /BG [0 1 0] /CA (4) >> /F 4"
+                                             " /Rect [10 60 30 80] /P 3 0 R >>"},
+                                            "/Annots [7 0 R]", form("7 0 R", "/Helv 6 0 R")),
+                         false, withBox};
+        // Its appearance fills a black rectangle before it names the lost object.
+        QImage withLink = picture.copy();
+        QPainter(&withLink).fillRect(0, 90, 40, 30, Qt::black);
+        cases << PdfCase{"a link whose appearance names an object missing from the file",
+                         handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated), {},
+                                            {helvetica,
+                                             "<< /Type /Annot /Subtype /Link /Rect [0 0 80 60] /Border [0 0 0]"
+                                             " /Dest [3 0 R /Fit] /AP << /N 8 0 R >> >>",
+                                             appearance("0 0 80 60", "/XObject << /Im9 99 0 R >> ",
+                                                        "0 g 0 0 40 30 re f q 40 0 0 30 0 0 cm /Im9 Do Q")},
+                                            "/Annots [7 0 R]"),
+                         false, withLink};
     }
     // Damage poppler reads on past, with part of the page undrawn: a picture it cannot
     // decode, one the page's resources do not hold, text cut off in the content.

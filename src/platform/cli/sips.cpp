@@ -428,18 +428,23 @@ public:
     StderrCaught(const StderrCaught&) = delete;
     StderrCaught& operator=(const StderrCaught&) = delete;
 
-    // The first line written for which `test` holds (within the first few kilobytes);
-    // empty when none does.
-    std::string lineWhere(bool (*test)(std::string_view)) const
+    // The first line written since the last call for which `test` holds (within the first
+    // few kilobytes); empty when none does.
+    std::string lineWhere(bool (*test)(std::string_view))
     {
+        const off_t from = m_read;
+        struct stat written {};
+        if (m_caught < 0 || ::fstat(m_caught, &written) != 0 || written.st_size <= from)
+            return {};
+        m_read = written.st_size;
         char text[4096];
-        const ssize_t n = m_caught >= 0 ? ::pread(m_caught, text, sizeof text, 0) : 0;
+        const ssize_t n = ::pread(m_caught, text, size_t(std::min<off_t>(sizeof text, m_read - from)), from);
         const std::string_view all(text, size_t(std::max<ssize_t>(n, 0)));
-        for (size_t from = 0; from < all.size();) {
-            const size_t end = std::min(all.find('\n', from), all.size());
-            if (const std::string_view line = all.substr(from, end - from); test(line))
+        for (size_t at = 0; at < all.size();) {
+            const size_t end = std::min(all.find('\n', at), all.size());
+            if (const std::string_view line = all.substr(at, end - at); test(line))
                 return std::string(line);
-            from = end + 1;
+            at = end + 1;
         }
         return {};
     }
@@ -447,6 +452,7 @@ public:
 private:
     int m_saved;
     int m_caught;
+    off_t m_read = 0;
 };
 
 // The first page of a PDF document, rendered as the app renders it.
@@ -460,13 +466,12 @@ Magick::Image readPdfPage(const std::string& data, const std::string& path, cons
     QString damage;
     QImage page;
     {
-        const StderrCaught warnings;
-        page = platform::renderFirstPdfPage(bytes, &damage);
+        StderrCaught warnings;
         // libjpeg's warnings of a picture it could not decode whole: poppler drew the rest
         // grey.
-        const std::string warning = warnings.lineWhere(formats::isJpegDamage);
-        if (damage.isEmpty() && !warning.empty())
-            damage = QStringLiteral("the PDF document's first page is damaged: ") + QString::fromStdString(warning);
+        page = platform::renderFirstPdfPage(bytes, &damage, [&warnings] {
+            return QString::fromStdString(warnings.lineWhere(formats::isJpegDamage));
+        });
     }
     if (!damage.isEmpty())
         fail(ExitFailure, fileTag(path) + damage.toStdString());
