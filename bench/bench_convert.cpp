@@ -64,6 +64,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -370,24 +371,13 @@ enum class Workload { Png, Tiff, Jpeg, Resize, Rotate, XTiff, Mask, Crop, Stamp 
 
 std::optional<Workload> workloadNamed(const QString& name)
 {
-    if (name == QLatin1String("png"))
-        return Workload::Png;
-    if (name == QLatin1String("tiff"))
-        return Workload::Tiff;
-    if (name == QLatin1String("jpeg"))
-        return Workload::Jpeg;
-    if (name == QLatin1String("resize"))
-        return Workload::Resize;
-    if (name == QLatin1String("rotate"))
-        return Workload::Rotate;
-    if (name == QLatin1String("xtiff"))
-        return Workload::XTiff;
-    if (name == QLatin1String("mask"))
-        return Workload::Mask;
-    if (name == QLatin1String("crop"))
-        return Workload::Crop;
-    if (name == QLatin1String("stamp"))
-        return Workload::Stamp;
+    static constexpr std::pair<const char*, Workload> kNames[] = {
+        {"png", Workload::Png},   {"tiff", Workload::Tiff}, {"jpeg", Workload::Jpeg},
+        {"resize", Workload::Resize}, {"rotate", Workload::Rotate}, {"xtiff", Workload::XTiff},
+        {"mask", Workload::Mask}, {"crop", Workload::Crop}, {"stamp", Workload::Stamp}};
+    for (const auto& [text, workload] : kNames)
+        if (name == QLatin1String(text))
+            return workload;
     return std::nullopt;
 }
 

@@ -34,17 +34,8 @@ command -v Xvfb >/dev/null || need+=(xvfb)
 command -v xauth >/dev/null || need+=(xauth)
 command -v openbox >/dev/null || need+=(openbox)
 command -v identify >/dev/null || need+=(imagemagick)
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "liveness.sh: please install as root: ${need[*]}" >&2; exit 1; }
-        sudo="sudo"
-    fi
-    echo "Installing: ${need[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q >/dev/null
-    $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
-fi
+source "$root/bench/packages.sh"
+install_packages liveness.sh "${need[@]}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tessarin-bench-liveness-XXXXXX")"
 xvfb="" wm=""
