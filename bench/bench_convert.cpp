@@ -372,9 +372,9 @@ enum class Workload { Png, Tiff, Jpeg, Resize, Rotate, XTiff, Mask, Crop, Stamp 
 std::optional<Workload> workloadNamed(const QString& name)
 {
     static constexpr std::pair<const char*, Workload> kNames[] = {
-        {"png", Workload::Png},   {"tiff", Workload::Tiff}, {"jpeg", Workload::Jpeg},
+        {"png", Workload::Png},       {"tiff", Workload::Tiff},     {"jpeg", Workload::Jpeg},
         {"resize", Workload::Resize}, {"rotate", Workload::Rotate}, {"xtiff", Workload::XTiff},
-        {"mask", Workload::Mask}, {"crop", Workload::Crop}, {"stamp", Workload::Stamp}};
+        {"mask", Workload::Mask},     {"crop", Workload::Crop},     {"stamp", Workload::Stamp}};
     for (const auto& [text, workload] : kNames)
         if (name == QLatin1String(text))
             return workload;
