@@ -1,10 +1,12 @@
-// A tool's drop path, timed: start the app offscreen in a throwaway HOME, set one tool
-// (Format to PNG or TIFF, Resize, Flip/Rotate) to write into a given folder, drop every
-// picture of a folder on its drop area as the window system would, and report how long
-// the batch took, the processor time it used (the app's and its tool servers'), the peak
-// memory of the app and all its worker processes together, and how late the event loop
-// ran while the batch went on, repainting the main window at each tick. It drops the
-// folder's JPEG, PNG, GIF, PSD and PDF files.
+// A tool's drop path, timed: start the app in a throwaway HOME (offscreen, unless
+// QT_QPA_PLATFORM names another platform, such as xcb on a real X server), set one tool to
+// write into a given folder, drop every picture of a folder on its drop area as the
+// window system would, and report how long the batch took, the processor time it used
+// (the app's and its tool servers'), the peak memory of the app and all its worker
+// processes together, and how late the event loop ran while the batch went on,
+// repainting at each tick the main window and the window the drop went to (the stamp's
+// batch window; the main window is hidden while the stamp tool is open). It drops the
+// folder's JPEG, PNG, GIF, PSD, PDF and TIFF files.
 //
 //   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]
 //       photo: photo-like JPEG files (the default); icon: icon-like PNG files with
@@ -17,7 +19,9 @@
 //       WORKLOAD: png (the default), tiff or jpeg (Format; JPEG at "Hight quality (86%)",
 //       decoded and encoded by the app itself), resize (Resize to 1000 x 750, PNG), rotate
 //       (Flip/Rotate by 90 degrees, no flipping, PNG), xtiff (every page of each TIFF file
-//       into OUTPUTS/Pages)
+//       into OUTPUTS/Pages), mask (Mask), crop (Crop: the top-left 1000 x 1000 pixels,
+//       8 bits, PNG), stamp (the stamp tool's batch window: a line of text in the
+//       bottom-right corner, JPEG)
 #include "app/App.h"
 #include "app/Toolbar1.h"
 #include "mainwindow/Tools.h"
@@ -26,6 +30,8 @@
 #include "BenchApp.h"
 #include "platform/Dialogs.h"
 #include "preferences/WindowP.h"
+#include "stamp/Window3b.h"
+#include "stamp/Window3c.h"
 #include "support/Drops.h"
 #include "support/PictureFiles.h"
 #include "tools/panels/Jobs.h"
@@ -44,6 +50,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -57,6 +64,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -295,21 +303,25 @@ private:
     std::thread m_thread;
 };
 
-// A 10 ms timer on the event loop's thread that repaints `painted` (a window is live only
-// if it repaints): how much later than asked each tick came,
+// A 10 ms timer on the event loop's thread that repaints the `painted` windows (a window
+// is live only if it repaints; a hidden one paints nothing): how much later than asked
+// each tick came,
 // and for the latest tick how much of the wait the thread itself ran (near all of it:
 // the app's own work held the loop; little: the thread waited, for the processor on a
 // loaded machine or on a system call).
 class LoopLateness : public QObject {
 public:
     static constexpr int kIntervalMs = 10;
-    explicit LoopLateness(QWidget* painted) : m_painted(painted)
+    explicit LoopLateness(const QList<QWidget*>& painted)
     {
+        for (QWidget* window : painted)
+            m_painted << window;
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(kIntervalMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_painted)
-                m_painted->repaint();
+            for (const QPointer<QWidget>& window : std::as_const(m_painted))
+                if (window)
+                    window->repaint();
             tick();
             ++ticks;
         });
@@ -348,41 +360,40 @@ private:
         m_last = now;
         m_lastCpu = cpu;
     }
-    QPointer<QWidget> m_painted;
+    QList<QPointer<QWidget>> m_painted;
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_lastCpu = 0;
 };
 
-enum class Workload { Png, Tiff, Jpeg, Resize, Rotate, XTiff };
+enum class Workload { Png, Tiff, Jpeg, Resize, Rotate, XTiff, Mask, Crop, Stamp };
 
 std::optional<Workload> workloadNamed(const QString& name)
 {
-    if (name == QLatin1String("png"))
-        return Workload::Png;
-    if (name == QLatin1String("tiff"))
-        return Workload::Tiff;
-    if (name == QLatin1String("jpeg"))
-        return Workload::Jpeg;
-    if (name == QLatin1String("resize"))
-        return Workload::Resize;
-    if (name == QLatin1String("rotate"))
-        return Workload::Rotate;
-    if (name == QLatin1String("xtiff"))
-        return Workload::XTiff;
+    static constexpr std::pair<const char*, Workload> kNames[] = {
+        {"png", Workload::Png},       {"tiff", Workload::Tiff},     {"jpeg", Workload::Jpeg},
+        {"resize", Workload::Resize}, {"rotate", Workload::Rotate}, {"xtiff", Workload::XTiff},
+        {"mask", Workload::Mask},     {"crop", Workload::Crop},     {"stamp", Workload::Stamp}};
+    for (const auto& [text, workload] : kNames)
+        if (name == QLatin1String(text))
+            return workload;
     return std::nullopt;
 }
 
-// Sets the workload's tool as a user would: its own options, then "Else" with the
-// outputs folder and no name suffix. Returns the tool.
+// Sets the workload's tool as a user would: its page and tab, its own options, then
+// "Else" with the outputs folder and no name suffix. Returns the tool.
 const ToolRow& setUpTool(Window1& main, Workload workload, const QString& outputs)
 {
     constexpr int kJpeg = 3, kPng = 6, kTiff = 10, kHighQuality = 3, kNoFlipping = 1;
+    constexpr int kCropPng = 3, kTopLeft = 1, kEightBits = 2;
     const char letter = workload == Workload::Resize ? 'B' : workload == Workload::Rotate ? 'C'
-                      : workload == Workload::XTiff ? 'J' : 'A';
+                      : workload == Workload::XTiff ? 'J' : workload == Workload::Mask ? 'D'
+                      : workload == Workload::Crop ? 'E' : 'A';
     const ToolRow& tool = Tools::byLetter(letter);
-    main.TabPanel1->setCurrentIndex(tool.tab());
+    if (!tool.onFirstPage())
+        main.NextButton1_Action();
+    (tool.onFirstPage() ? main.TabPanel1 : main.TabPanel2)->setCurrentIndex(tool.tab());
     switch (workload) {
     case Workload::Png:
     case Workload::Tiff:
@@ -406,12 +417,64 @@ const ToolRow& setUpTool(Window1& main, Workload workload, const QString& output
     case Workload::XTiff:
         main.FolderFieldJ1->setText(QStringLiteral("Pages"));
         break;
+    case Workload::Mask:
+        main.SurfixFieldD1->setText(QString());
+        break;
+    case Workload::Crop:
+        main.PopupMenuE1->setCurrentIndex(kCropPng);
+        main.PopupMenuE2->setCurrentIndex(kTopLeft);
+        main.PopupMenuE3->setCurrentIndex(kEightBits);
+        main.SizeFieldE1->setText(QStringLiteral("1000"));
+        main.SizeFieldE2->setText(QStringLiteral("1000"));
+        main.SurfixFieldE1->setText(QString());
+        break;
+    case Workload::Stamp:
+        break;
     }
     (main.*tool.radios)[2]->setChecked(true);
     main.*tool.saveItem = QDir(outputs).absolutePath();
     (main.*tool.destField)->setText(main.*tool.saveItem);
     (main.*tool.onTimer)();
     return tool;
+}
+
+// Opens the stamp tool as the toolbar does, types a complete stamp into its palette, opens
+// the batch window with the palette's Export and sets it to JPEG into the outputs folder.
+Window3c& setUpStamp(Window1& main, const QString& outputs)
+{
+    constexpr int kBottomRight = 4, kFirstColour = 1, kJpeg = 2;
+    main.Toolbar1_Action(main.Toolbar1->ToolItemStamp);
+    Window3b& palette = Window3b::instance();
+    palette.LabelField1->setText(QStringLiteral("Tessarin"));
+    palette.MarginField1->setText(QStringLiteral("40"));
+    palette.MarginField2->setText(QStringLiteral("40"));
+    palette.SizeField1->setText(QStringLiteral("96"));
+    palette.FontMenu1->setCurrentIndex(std::max(1, palette.fontItem(QStringLiteral("DejaVu Sans"))));
+    palette.PositionMenu1->setCurrentIndex(kBottomRight);
+    palette.ColorMenu1->setCurrentIndex(kFirstColour);
+    palette.Timer1_Action();
+    palette.ExportButton1->click();
+    Window3c& batch = Window3c::instance();
+    batch.PopupMenuZ1->setCurrentIndex(kJpeg);
+    batch.SurfixFieldZ1->setText(QString());
+    batch.RadioButtonZ1[2]->setChecked(true);
+    batch.SaveItemZ = QDir(outputs).absolutePath();
+    batch.DestFieldZ1->setText(batch.SaveItemZ);
+    batch.TimerZ1_Action();
+    return batch;
+}
+
+// On a real window system a window draws only once the server has mapped it: the drop
+// waits for that (5 s at most), so that the first ticks already repaint what is on screen.
+void waitUntilExposed(QWidget* window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (window->isVisible() && !(window->windowHandle() && window->windowHandle()->isExposed())
+           && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int drop(Workload workload, const QString& sources, const QString& outputs, bench::QuietDialogs& dialogs)
@@ -428,25 +491,40 @@ int drop(Workload workload, const QString& sources, const QString& outputs, benc
     QDir().mkpath(outputs);
     WindowP::instance().EditField2->setText(QStringLiteral("1"));
     main.MasterField1->setText(QStringLiteral("1"));
-    const ToolRow& tool = setUpTool(main, workload, outputs);
-    if ((main.*tool.readyField)->text() != QLatin1String("1")) {
+    DropCanvas* area = nullptr;
+    bool ready = false;
+    if (workload == Workload::Stamp) {
+        Window3c& batch = setUpStamp(main, outputs);
+        area = batch.CanvasZ1;
+        ready = batch.ReadyFieldZ1->text() == QLatin1String("1");
+    } else {
+        const ToolRow& tool = setUpTool(main, workload, outputs);
+        area = main.*tool.canvas;
+        ready = (main.*tool.readyField)->text() == QLatin1String("1");
+    }
+    if (!ready) {
         std::fprintf(stderr, "bench_convert: the tool is not ready\n");
         return 1;
     }
+    QList<QWidget*> painted{&main};
+    if (area->window() != &main)
+        painted << area->window();
+    for (QWidget* window : std::as_const(painted))
+        waitUntilExposed(window);
 
     QStringList files;
     const QDir in(sources);
     const QStringList kinds = workload == Workload::XTiff
-        ? QStringList{QStringLiteral("*.tif")}
-        : QStringList{QStringLiteral("*.jpg"), QStringLiteral("*.png"), QStringLiteral("*.gif"),
-                      QStringLiteral("*.psd"), QStringLiteral("*.pdf")};
+        ? QStringList{QStringLiteral("*.tif"), QStringLiteral("*.tiff")}
+        : QStringList{QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+                      QStringLiteral("*.gif"), QStringLiteral("*.psd"), QStringLiteral("*.pdf"),
+                      QStringLiteral("*.tif"), QStringLiteral("*.tiff")};
     for (const QString& name : in.entryList(kinds, QDir::Files, QDir::Name))
         files << in.absoluteFilePath(name);
     const auto data = testsupport::fileDrag(files);
-    DropCanvas* area = main.*tool.canvas;
 
     MemorySampler memory;
-    LoopLateness lateness(&main);
+    LoopLateness lateness(painted);
     const long appCpuBefore = cpuMs(RUSAGE_SELF);
     QElapsedTimer clock;
     clock.start();
@@ -480,7 +558,8 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if ((args.size() == 5 || args.size() == 6) && args[0] == QLatin1String("generate")) {
         const QString kind = args.size() == 6 ? args[5] : QStringLiteral("photo");
         if (kind == QLatin1String("photo") || kind == QLatin1String("icon")) {
@@ -499,7 +578,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]\n"
                              "       bench_convert generate-gif FOLDER COUNT SIDE\n"
                              "       bench_convert generate-tiff FILE PAGES\n"
-                             "       bench_convert drop [png|tiff|jpeg|resize|rotate|xtiff] SOURCES OUTPUTS\n");
+                             "       bench_convert drop [png|tiff|jpeg|resize|rotate|xtiff|mask|crop|stamp]\n"
+                             "           SOURCES OUTPUTS\n");
         return 2;
     }
 

@@ -39,17 +39,8 @@ fi
 need=()
 command -v mogrify >/dev/null || need+=(imagemagick)
 command -v gm >/dev/null || need+=(graphicsmagick)
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""
-    if [ "$(id -u)" -ne 0 ]; then
-        command -v sudo >/dev/null || { echo "convert.sh: please install as root: ${need[*]}" >&2; exit 1; }
-        sudo="sudo"
-    fi
-    echo "Installing: ${need[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update -q >/dev/null
-    $sudo apt-get install -y -q --no-install-recommends "${need[@]}" >/dev/null
-fi
+source "$root/bench/packages.sh"
+install_packages convert.sh "${need[@]}"
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/tessarin-bench-convert-XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Whether the app's window stays live while it converts large pictures, on a real X
+# server: Xvfb with a window manager (openbox), the app on xcb and pinned to two cores
+# (taskset -c 0-1), each batch through the app's drop path (bench_convert drop). A 10 ms
+# timer repaints the main window, or the stamp's batch window, at each tick; the table
+# gives, per workload and picture set, the batch's time and how late the worst tick came.
+#
+#   psd8     8000x6000 8-bit PSD        psd16    8000x6000 16-bit PSD
+#   tif16    8000x6000 16-bit TIFF      grey     8000x8000 greyscale JPEG (smooth, small)
+#   photo    6000x4000 colour JPEG (24 MP, photo-like)
+#
+# Workloads as bench_convert names them: jpeg (Format, JPEG row), mask, crop, stamp...
+#
+#   bench/liveness.sh                                  COUNT=2 of each set, jpeg mask crop stamp
+#   WORKLOADS=jpeg SETS="psd8 grey" bench/liveness.sh  some workloads and sets only
+#   BUILD=/path/to/other/build bench/liveness.sh       another commit's build tree
+set -euo pipefail
+export LC_ALL=C
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(realpath -m "${BUILD:-$root/build}")"
+bench="$build/bin/bench_convert"
+count="${COUNT:-2}"
+workloads=(${WORKLOADS:-jpeg mask crop stamp})
+sets=(${SETS:-psd8 psd16 tif16 grey photo})
+
+if [ ! -x "$bench" ]; then
+    echo "liveness.sh: $bench is missing; build it with scripts/build" >&2
+    exit 1
+fi
+
+# The X server, the window manager and ImageMagick, from Debian's packages when missing.
+need=()
+command -v Xvfb >/dev/null || need+=(xvfb)
+command -v xauth >/dev/null || need+=(xauth)
+command -v openbox >/dev/null || need+=(openbox)
+command -v identify >/dev/null || need+=(imagemagick)
+source "$root/bench/packages.sh"
+install_packages liveness.sh "${need[@]}"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/tessarin-bench-liveness-XXXXXX")"
+xvfb="" wm=""
+cleanup() {
+    [ -z "$wm" ] || kill "$wm" 2>/dev/null || true
+    [ -z "$xvfb" ] || { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; } || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A free display with a cookie of our own, as xvfb-run makes one; then the window
+# manager, which runs its --startup command once it manages the screen.
+display=99
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do display=$((display + 1)); done
+export XAUTHORITY="$work/Xauthority"
+: >"$XAUTHORITY"
+xauth -q -f "$XAUTHORITY" add ":$display" . "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+Xvfb ":$display" -auth "$XAUTHORITY" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 100); do
+    [ -e "/tmp/.X11-unix/X$display" ] || ! kill -0 "$xvfb" 2>/dev/null && break
+    sleep 0.1
+done
+if ! kill -0 "$xvfb" 2>/dev/null || [ ! -e "/tmp/.X11-unix/X$display" ]; then
+    echo "liveness.sh: Xvfb did not start on :$display:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+fi
+export DISPLAY=":$display"
+mkdir -p "$work/wm"
+HOME="$work/wm" openbox --sm-disable --startup "touch '$work/wm/ready'" >"$work/wm.log" 2>&1 &
+wm=$!
+for _ in $(seq 100); do [ -e "$work/wm/ready" ] || ! kill -0 "$wm" 2>/dev/null && break; sleep 0.1; done
+if [ ! -e "$work/wm/ready" ]; then
+    echo "liveness.sh: the window manager did not start:" >&2
+    cat "$work/wm.log" >&2
+    exit 1
+fi
+
+# Pictures, COUNT of each set, each of its own (the seed); under our tools' ImageMagick
+# ceilings, as the system policy's 256 MiB would send these pictures to disk.
+export MAGICK_CONFIGURE_PATH="$root/src/platform/cli/magick"
+photo() { convert -seed "$1" -size "$2" plasma:fractal -blur 0x2 -resize "$3!" -attenuate 0.3 +noise Gaussian "${@:4}"; }
+generate() {
+    local set="$1" i="$2" out="$work/sets/$1/$1-$2"
+    case "$set" in
+        psd8) photo "$i" 400x300 8000x6000 -depth 8 "$out.psd" ;;
+        psd16) photo "$i" 400x300 8000x6000 -depth 16 "$out.psd" ;;
+        tif16) photo "$i" 400x300 8000x6000 -depth 16 "$out.tif" ;;
+        grey) convert -size 8000x8000 "gradient:gray$((70 + i % 25))-gray$((5 + i % 15))" -colorspace Gray -quality 90 "$out.jpg" ;;
+        photo) photo "$i" 300x200 6000x4000 -quality 90 "$out.jpg" ;;
+        *) echo "liveness.sh: no set named $set" >&2; exit 1 ;;
+    esac
+}
+
+echo "Tessarin liveness benchmark: $bench"
+echo "machine: $(nproc) cores (the app on 0-1), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo);" \
+     "X server :$display (Xvfb, openbox); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+for set in "${sets[@]}"; do
+    echo "Generating $count pictures: $set..."
+    mkdir -p "$work/sets/$set"
+    for i in $(seq 1 "$count"); do generate "$set" "$i"; done
+done
+
+value() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
+failed=0
+echo
+printf '%-6s %-6s %6s %8s %9s %14s %10s %7s\n' workload set files written batch_ms "worst late ms" "over 100ms" ticks
+for wl in "${workloads[@]}"; do
+    for set in "${sets[@]}"; do
+        cat "$work/sets/$set"/* >/dev/null   # read from the page cache
+        rm -rf "$work/out"
+        report="$work/report"
+        QT_QPA_PLATFORM=xcb taskset -c 0-1 "$bench" drop "$wl" "$work/sets/$set" "$work/out" >"$report" 2>"$work/stderr" || true
+        printf '%-6s %-6s %6s %8s %9s %14s %10s %7s\n' "$wl" "$set" "$(value files "$report")" \
+            "$(value written "$report")" "$(value batch_ms "$report")" "$(value loop_late_max_ms "$report")" \
+            "$(value loop_late_over_100ms "$report")" "$(value loop_ticks "$report")"
+        if [ -z "$(value files "$report")" ] || [ "$(value written "$report")" != "$(value files "$report")" ] \
+            || grep -q '^message ' "$report"; then
+            echo "liveness.sh: the $wl batch on $set did not write every file:" >&2
+            grep '^message ' "$report" >&2 || cat "$work/stderr" >&2
+            failed=1
+        fi
+    done
+done
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
+exit "$failed"
