@@ -14,19 +14,22 @@
 #   bench/liveness.sh                                  COUNT=2 of each set, jpeg mask crop stamp
 #   WORKLOADS=jpeg SETS="psd8 grey" bench/liveness.sh  some workloads and sets only
 #   BUILD=/path/to/other/build bench/liveness.sh       another commit's build tree
+#   BUILDS="old/build build" bench/liveness.sh         several trees in turn, on the same pictures
 set -euo pipefail
 export LC_ALL=C
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(realpath -m "${BUILD:-$root/build}")"
-bench="$build/bin/bench_convert"
+builds=()
+for b in ${BUILDS:-${BUILD:-$root/build}}; do builds+=("$(realpath -m "$b")"); done
 count="${COUNT:-2}"
 workloads=(${WORKLOADS:-jpeg mask crop stamp})
 sets=(${SETS:-psd8 psd16 tif16 grey photo})
 
-if [ ! -x "$bench" ]; then
-    echo "liveness.sh: $bench is missing; build it with scripts/build" >&2
-    exit 1
-fi
+for build in "${builds[@]}"; do
+    if [ ! -x "$build/bin/bench_convert" ]; then
+        echo "liveness.sh: $build/bin/bench_convert is missing; build it with scripts/build" >&2
+        exit 1
+    fi
+done
 
 # The X server, the window manager and ImageMagick, from Debian's packages when missing.
 need=()
@@ -92,7 +95,7 @@ generate() {
     esac
 }
 
-echo "Tessarin liveness benchmark: $bench"
+echo "Tessarin liveness benchmark: ${builds[*]}"
 echo "machine: $(nproc) cores (the app on 0-1), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo);" \
      "X server :$display (Xvfb, openbox); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for set in "${sets[@]}"; do
@@ -104,22 +107,24 @@ done
 value() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 failed=0
 echo
-printf '%-6s %-6s %6s %8s %9s %14s %10s %7s\n' workload set files written batch_ms "worst late ms" "over 100ms" ticks
+printf '%-6s %-6s %6s %8s %9s %14s %10s %7s  %s\n' workload set files written batch_ms "worst late ms" "over 100ms" ticks build
 for wl in "${workloads[@]}"; do
     for set in "${sets[@]}"; do
+      for build in "${builds[@]}"; do
         cat "$work/sets/$set"/* >/dev/null   # read from the page cache
         rm -rf "$work/out"
         report="$work/report"
-        QT_QPA_PLATFORM=xcb taskset -c 0-1 "$bench" drop "$wl" "$work/sets/$set" "$work/out" >"$report" 2>"$work/stderr" || true
-        printf '%-6s %-6s %6s %8s %9s %14s %10s %7s\n' "$wl" "$set" "$(value files "$report")" \
+        QT_QPA_PLATFORM=xcb taskset -c 0-1 "$build/bin/bench_convert" drop "$wl" "$work/sets/$set" "$work/out" >"$report" 2>"$work/stderr" || true
+        printf '%-6s %-6s %6s %8s %9s %14s %10s %7s  %s\n' "$wl" "$set" "$(value files "$report")" \
             "$(value written "$report")" "$(value batch_ms "$report")" "$(value loop_late_max_ms "$report")" \
-            "$(value loop_late_over_100ms "$report")" "$(value loop_ticks "$report")"
+            "$(value loop_late_over_100ms "$report")" "$(value loop_ticks "$report")" "$build"
         if [ -z "$(value files "$report")" ] || [ "$(value written "$report")" != "$(value files "$report")" ] \
             || grep -q '^message ' "$report"; then
             echo "liveness.sh: the $wl batch on $set did not write every file:" >&2
             grep '^message ' "$report" >&2 || cat "$work/stderr" >&2
             failed=1
         fi
+      done
     done
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
