@@ -255,6 +255,15 @@ private slots:
             QCOMPARE(int(bytes.at(30)), 1);
             writeFile(f + "sample-rle.bmp", bytes);
         }
+        {
+            // A profile Qt cannot apply (lookup tables) beside RGB pixels: our sips shows
+            // them in sRGB through it.
+            Magick::Image tables = colourtest::magickOf(s, false);
+            colourtest::withProfile(tables, colourtest::tableProfile(colourtest::adobeRgb(), cmsSigXYZData, 2.1,
+                                                                      "Adobe RGB in tables (test)"));
+            QVERIFY(colourtest::writeMagick(tables, "JPEG", f + "sample-tables.jpg"));
+            QVERIFY(colourtest::writeMagick(tables, "PNG", f + "sample-tables.png"));
+        }
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());
     }
@@ -519,16 +528,39 @@ private slots:
         QCOMPARE(wrong.load(), 0);
     }
 
-    // A picture only our sips reads, without sips: the tool is named as missing.
-    void aMissingToolIsNamed()
+    // Where our sips fails on a picture, the reason is sips's: without sips, the tool is
+    // named as missing; where it cannot apply a profile Qt cannot either, the line it said.
+    void whySipsFailedIsTheReason_data()
     {
-        QTemporaryDir empty;
-        platform::Paths::setToolFolder(empty.path());
-        QString why;
-        const QImage picture = platform::readPicture(fixtures() + "/sample.psd", &why);
-        platform::Paths::setToolFolder(QString());
-        QVERIFY(picture.isNull());
-        QCOMPARE(why, "the tool sips is missing from " + empty.path());
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("refusing");   // a sips that refuses, or none
+        QTest::addColumn<QString>("why");     // %1: the tools' folder
+        const QString missing = "the tool sips is missing from %1", refused = "sips: this picture is refused here";
+        QTest::newRow("psd, no sips") << "sample.psd" << false << missing;
+        QTest::newRow("jpeg, a profile of tables, no sips") << "sample-tables.jpg" << false << missing;
+        QTest::newRow("jpeg, a profile of tables, refused") << "sample-tables.jpg" << true << refused;
+        QTest::newRow("png, a profile of tables, refused") << "sample-tables.png" << true << refused;
+    }
+    void whySipsFailedIsTheReason()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, refusing);
+        QFETCH(QString, why);
+        const QString path = fixtures() + "/" + file;
+        QVERIFY2(!platform::readPicture(path).isNull(), "read by our own sips");
+        QTemporaryDir tools;
+        if (refusing) {
+            QFile sips(tools.filePath("sips"));
+            QVERIFY(sips.open(QIODevice::WriteOnly));
+            sips.write("#!/bin/sh\necho 'sips: this picture is refused here' >&2\nexit 1\n");
+            sips.close();
+            QVERIFY(sips.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        }
+        platform::Paths::setToolFolder(tools.path());
+        const auto ownTools = qScopeGuard([] { platform::Paths::setToolFolder(QString()); });
+        QString reason;
+        QVERIFY(platform::readPicture(path, &reason).isNull());
+        QCOMPARE(reason, QString(why).replace("%1", tools.path()));
     }
 
     // A GIF is as large as its largest frame, whatever its logical screen says.

@@ -13,17 +13,25 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDebug>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QWindow>
 
 using namespace testsupport;
 using namespace stamptest;
 
 namespace {
+
+// The offscreen platform's own screen, where the tests stand, and a low laptop screen away
+// from it.
+const QRect kScreen(0, 0, 800, 800);
+const QRect kLowScreen(3000, 0, 1366, 680);
 
 Window3b& palette()
 {
@@ -540,6 +548,35 @@ private slots:
         QCOMPARE(p.centralWidget()->height(), 125);
     }
 
+    // On a low screen, where the viewer cannot stand under the palette put lower down, the
+    // palette stays where it was put and the viewer follows it whole on the screen, clear
+    // of it.
+    void theViewerFollowsClearOfThePaletteOnALowScreen()
+    {
+        QCOMPARE(QGuiApplication::primaryScreen()->geometry(), kScreen);
+        const QRect area = QGuiApplication::screenAt(kLowScreen.center())->availableGeometry();
+        QCOMPARE(area, kLowScreen);
+        Window1& main = Window1::instance();
+        const auto back = qScopeGuard([&main] {
+            closeStampTool();
+            placeWindow(&main, 100, 150);
+        });
+        closeStampTool();
+        placeWindow(&main, area.left() + 100, area.top() + 150);
+        openStampTool();
+        Window3b& p = palette();
+        Window3a& viewer = Window3a::instance();
+        QVERIFY(area.contains(p.frameGeometry()) && area.contains(viewer.frameGeometry()));
+        WindowP::instance().EditFieldA3->setText("1");
+        const QPoint dragged = area.topLeft() + QPoint(40, 200);
+        placeWindow(&p, dragged.x(), dragged.y());
+        const QString where = "palette " + QDebug::toString(p.frameGeometry()) + ", viewer "
+                              + QDebug::toString(viewer.frameGeometry());
+        QCOMPARE(p.geometry().topLeft(), dragged);
+        QVERIFY2(!p.frameGeometry().intersects(viewer.frameGeometry()), qPrintable(where));
+        QVERIFY2(area.contains(viewer.frameGeometry()), qPrintable(where));
+    }
+
     void aClosedViewerIsNeitherMadeNorMovedByThePalette()
     {
         closeStampTool();
@@ -594,5 +631,5 @@ private slots:
     }
 };
 
-TESSARIN_TEST_MAIN(TestStampPalette)
+TESSARIN_TEST_MAIN_ON_SCREENS(TestStampPalette, {"main", kScreen}, {"second", kLowScreen})
 #include "test_stamp_palette.moc"

@@ -25,17 +25,6 @@ const QRect kRight(1366, 0, 1920, 1080);
 // The main window's 780 x 540 centred on the laptop's area.
 const QPoint kCentre(70 + (1296 - 780) / 2, 27 + (741 - 540) / 2);
 
-QByteArray screensConfig()
-{
-    const auto screen = [](const char* name, const QRect& r) {
-        return QStringLiteral(R"({"name": "%1", "x": %2, "y": %3, "width": %4, "height": %5})")
-            .arg(QLatin1String(name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-    };
-    return QStringLiteral(R"({"screens": [%1, %2]})")
-        .arg(screen("laptop", kLaptop), screen("right", kRight))
-        .toUtf8();
-}
-
 QPoint mainPlace()
 {
     return {Window1::instance().Left(), Window1::instance().Top()};
@@ -240,6 +229,42 @@ private slots:
         QCOMPARE(again.second, atViewer);
     }
 
+    // A palette the user has just put somewhere stays there, and the viewer that follows it
+    // stands clear of it: under it, else beside it where the area has room, else with its
+    // menu bar just above it. With a window manager's frames.
+    void aViewerFollowsThePaletteWhereItWasPut_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("palette");
+        QTest::addColumn<QPoint>("viewer");
+        QTest::addColumn<bool>("clear");   // of all of the palette, not only of its bars
+        QTest::newRow("under the palette") << QRect(0, 0, 1920, 1080) << QPoint(100, 38) << QPoint(100, 213) << true;
+        QTest::newRow("1366 x 680: on the right") << QRect(0, 0, 1366, 680) << QPoint(40, 200) << QPoint(722, 180)
+                                                  << true;
+        QTest::newRow("1366 x 680: on the left") << QRect(0, 0, 1366, 680) << QPoint(700, 200) << QPoint(58, 180)
+                                                 << true;
+        QTest::newRow("too narrow to stand beside it") << kLaptop << QPoint(110, 200) << QPoint(110, 151) << false;
+    }
+    void aViewerFollowsThePaletteWhereItWasPut()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QPoint, palette);
+        QFETCH(QPoint, viewer);
+        QFETCH(bool, clear);
+        const QMargins frame(1, 30, 1, 1);
+        const QSize paletteSize(680, 144), viewerSize(640, 499);
+        const QPoint under = positionUnder(QRect(palette, paletteSize), frame, frame, Window3a::PaletteGap);
+        const auto [atPalette, atViewer] = paletteAndDocumentPositions(
+            area, {palette, paletteSize, frame}, {under, viewerSize, frame}, 19, Window3a::PaletteGap, true);
+        QCOMPARE(atPalette, palette);
+        QCOMPARE(atViewer, viewer);
+        const QRect paletteFrame = QRect(atPalette, paletteSize).marginsAdded(frame);
+        const QRect viewerFrame = QRect(atViewer, viewerSize).marginsAdded(frame);
+        QVERIFY(area.contains(viewerFrame));
+        QVERIFY(!paletteFrame.intersects(viewerFrame.adjusted(0, 0, 0, frame.top() + 19 - viewerFrame.height())));
+        QCOMPARE(!paletteFrame.intersects(viewerFrame), clear);
+    }
+
     // Wherever the main window stands on the laptop's area, after Stamp and after a sample
     // larger than the screen, the palette leaves the viewer's title bar and menu bar in view,
     // each window whole on the area, with the frames they really have.
@@ -277,22 +302,5 @@ private slots:
     }
 };
 
-// As TESSARIN_TEST_MAIN, with the offscreen platform given the screens above.
-int main(int argc, char** argv)
-{
-    const QString folder = testsupport::prepareEnvironment();
-    const QString config = folder + QStringLiteral("/screens.json");
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(screensConfig()) < 0)
-        return 1;
-    file.close();
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    QApplication app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    platform::Dialogs::setInstance(&testsupport::dialogs());
-    TestWindowPlacement tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
-
+TESSARIN_TEST_MAIN_ON_SCREENS(TestWindowPlacement, {"laptop", kLaptop}, {"right", kRight})
 #include "test_window_placement.moc"

@@ -120,31 +120,46 @@ QPoint positionUnder(const QRect& palette, const QMargins& paletteFrame, const Q
 }
 
 std::pair<QPoint, QPoint> paletteAndDocumentPositions(const QRect& area, const PlacedWindow& palette,
-                                                      const PlacedWindow& document, int bar, int gap)
+                                                      const PlacedWindow& document, int bar, int gap,
+                                                      bool paletteStays)
 {
     const auto fit = [&area](const PlacedWindow& window, const QPoint& wanted) {
         return fittedPosition(area, window.frame, wanted, window.size);
     };
-    // The palette's frame keeps off the document's frame top, title bar and menu bar.
+    // The palette's frame keeps off the document's frame top, title bar and menu bar; a
+    // palette the user has just put somewhere, off all of the document where it can.
     const auto inView = [&](const QPoint& atPalette, const QPoint& atDocument) {
         const QMargins above(document.frame.left(), document.frame.top(), document.frame.right(), 0);
-        const QRect top = QRect(atDocument, QSize(document.size.width(), std::max(bar, 0))).marginsAdded(above);
+        const QRect top = paletteStays
+            ? QRect(atDocument, document.size).marginsAdded(document.frame)
+            : QRect(atDocument, QSize(document.size.width(), std::max(bar, 0))).marginsAdded(above);
         return !QRect(atPalette, palette.size).marginsAdded(palette.frame).intersects(top);
     };
-    QPoint atPalette = fit(palette, palette.wanted);
+    QPoint atPalette = paletteStays ? palette.wanted : fit(palette, palette.wanted);
     QPoint atDocument = fit(document, document.wanted);
     if (inView(atPalette, atDocument))
         return {atPalette, atDocument};
     atDocument = fit(document, positionUnder(QRect(atPalette, palette.size), palette.frame, document.frame, gap));
     if (inView(atPalette, atDocument))
         return {atPalette, atDocument};
+    const qint64 paletteWidth = qint64(palette.size.width()) + palette.frame.left() + palette.frame.right();
+    const qint64 documentWidth = qint64(document.size.width()) + document.frame.left() + document.frame.right();
+    if (paletteStays) {
+        // Beside the palette, on its right where the document has room there, else on its
+        // left; else the palette over the document's picture, under its menu bar.
+        const qint64 paletteLeft = qint64(atPalette.x()) - palette.frame.left();
+        const qint64 right = paletteLeft + paletteWidth;
+        const qint64 left = right + documentWidth <= qint64(area.left()) + area.width() ? right
+                                                                                        : paletteLeft - documentWidth;
+        if (left >= area.left())
+            return {atPalette, fit(document, {int(left + document.frame.left()), atPalette.y()})};
+        return {atPalette, fit(document, {atDocument.x(), atPalette.y() - palette.frame.top() - bar})};
+    }
     // The document held up by the area's bottom edge: the palette as far above it.
     const int space = positionUnder({}, palette.frame, document.frame, gap).y();
     if (const QPoint above = fit(palette, {atPalette.x(), atDocument.y() - space - palette.size.height()});
         inView(above, atDocument))
         return {above, atDocument};
-    const qint64 paletteWidth = qint64(palette.size.width()) + palette.frame.left() + palette.frame.right();
-    const qint64 documentWidth = qint64(document.size.width()) + document.frame.left() + document.frame.right();
     if (paletteWidth + documentWidth <= area.width()) {
         const qint64 left = std::clamp<qint64>(atPalette.x() - palette.frame.left(), area.left(),
                                                qint64(area.left()) + area.width() - paletteWidth - documentWidth);
@@ -155,11 +170,12 @@ std::pair<QPoint, QPoint> paletteAndDocumentPositions(const QRect& area, const P
     return {fit(palette, {atPalette.x(), atDocument.y() + bar + palette.frame.top()}), atDocument};
 }
 
-void placeWithPalette(QWidget* palette, QWidget* document, int bar, int gap, const std::optional<QPoint>& documentWanted)
+void placeWithPalette(QWidget* palette, QWidget* document, int bar, int gap, const std::optional<QPoint>& documentWanted,
+                      bool paletteStays)
 {
     const PlacedWindow p{palette->geometry().topLeft(), palette->size(), frameOf(palette)};
     const PlacedWindow d{documentWanted.value_or(document->geometry().topLeft()), document->size(), frameOf(document)};
-    const auto [atPalette, atDocument] = paletteAndDocumentPositions(screenAreaOf(palette), p, d, bar, gap);
+    const auto [atPalette, atDocument] = paletteAndDocumentPositions(screenAreaOf(palette), p, d, bar, gap, paletteStays);
     // The palette first: a document that follows the palette is put in its own place after.
     if (atPalette != palette->geometry().topLeft())
         placeWindow(palette, atPalette.x(), atPalette.y());

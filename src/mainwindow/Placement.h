@@ -63,14 +63,19 @@ QPoint positionUnder(const QRect& palette, const QMargins& paletteFrame, const Q
 // else the document under the palette (see positionUnder), or where the area's bottom edge
 // holds it up, the palette as far above it; else the two side by side, the palette on the
 // left, where the area is wide enough for both; else the palette just under the
-// document's menu bar.
+// document's menu bar. With `paletteStays` (the user has just put it where it is wanted)
+// only the document moves: where it is wanted or under the palette, where it stands clear
+// of the palette there; else beside the palette, on its right or, where only that has
+// room, on its left; else with its menu bar just above the palette.
 std::pair<QPoint, QPoint> paletteAndDocumentPositions(const QRect& area, const PlacedWindow& palette,
-                                                      const PlacedWindow& document, int bar, int gap);
+                                                      const PlacedWindow& document, int bar, int gap,
+                                                      bool paletteStays = false);
 
 // Places a palette and its document by that rule on the screen the palette stands on,
-// each wanted where it stands, or the document at `documentWanted` where given.
+// each wanted where it stands, or the document at `documentWanted` where given; with
+// `paletteStays`, the document only.
 void placeWithPalette(QWidget* palette, QWidget* document, int bar, int gap,
-                      const std::optional<QPoint>& documentWanted = std::nullopt);
+                      const std::optional<QPoint>& documentWanted = std::nullopt, bool paletteStays = false);
 
 // Where a window opens before it has a frame, given the screens' available areas, the
 // primary's first: at `wanted`, moved in to fit whole, on the screen where its title bar

@@ -260,7 +260,8 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
 // profile. `damage`, when given, gets what the tool found damaged in a PDF page as it
 // drew it (libjpeg within poppler says so only on stderr, which the tool can watch), or
 // that the run took too long or was stopped: it runs within this thread's limits (those
-// of the job it serves).
+// of the job it serves). With `srgb`, it gets any failure in the tool's words: Qt read
+// the picture already, so they alone say why it cannot be shown in its colours.
 QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nullptr)
 {
     QTemporaryDir folder;
@@ -278,7 +279,7 @@ QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nu
         const qsizetype at = result.errorLine.indexOf(QLatin1String("the PDF document's first page is damaged"));
         if (damage && at >= 0)
             *damage = result.errorLine.mid(at);
-        else if (damage && (result.timedOut || (limits.stop && limits.stop->load())))
+        else if (damage && (srgb || result.timedOut || (limits.stop && limits.stop->load())))
             *damage = result.errorLine;
         return {};
     }
@@ -286,7 +287,7 @@ QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nu
     QImageReader reader(out, format.toLatin1());
     reader.setDecideFormatFromContent(false);
     const QImage image = reader.read();
-    return srgb || image.isNull() ? image : usableColours(image, out, "PNG", path);
+    return srgb || image.isNull() ? image : usableColours(image, out, "PNG", path, damage);
 }
 
 QString oneLine(const QString& text)
@@ -365,7 +366,7 @@ QImage plainSrgb(const QImage& picture)
 // profile is sRGB as it stands here: one whose gamma says otherwise went to our sips (see
 // needsColourManagedDecoding), and Qt's colour space of the rest is made of chunks that
 // mark sRGB. `decoded` is the file Qt read, of `format`; `source` the picture's own file.
-// Null, with `why`, when `decoded` could not be read again.
+// Null, with `why`, when `decoded` could not be read again or our sips failed on `source`.
 QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source,
                      QString* why)
 {
@@ -378,7 +379,7 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
         return {};
     }
     if (!space.isValid())
-        return profile ? decodeByTool(source, true) : image;
+        return profile ? decodeByTool(source, true, why) : image;
     if (format == "PNG" && !profile) {
         QImage same = image;
         same.setColorSpace(QColorSpace());
@@ -609,7 +610,8 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
 }
 
 // `why`: the damage the decoding met, when it met some (a PDF page's, a JPEG's), why the
-// file could not be read again, or that our sips took too long or was stopped.
+// file could not be read again, that our sips took too long or was stopped, or why it
+// failed to apply the picture's profile.
 QImage decodePicture(const QString& path, const Kind& kind, QString* why)
 {
     if (kind.pdf || kind.byTool || kind.inks)

@@ -512,7 +512,8 @@ void Window3b::Event_Close()
         Window1::instance().WinField3b->setText(QStringLiteral("0"));
 }
 
-// With "Follow Properties" on, an open viewer keeps its place under the palette.
+// With "Follow Properties" on, an open viewer keeps its place under the palette, or
+// where the pair rule puts it around the palette where it was put (see placeWithPalette).
 void Window3b::Event_Moved()
 {
     if (!WindowP::exists() || !Window1::exists())
@@ -522,7 +523,8 @@ void Window3b::Event_Moved()
     if (Window1::instance().WinField3a->text() != QLatin1String("1"))
         return;
     Window3a& viewer = Window3a::instance();
-    placeFitted(&viewer, positionUnder(geometry(), frameOf(this), frameOf(&viewer), Window3a::PaletteGap), this);
+    placeWithPalette(this, &viewer, viewer.height() - viewer.Height(), Window3a::PaletteGap,
+                     positionUnder(geometry(), frameOf(this), frameOf(&viewer), Window3a::PaletteGap), true);
 }
 
 void Window3b::Event_EnableMenuItems()

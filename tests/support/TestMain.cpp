@@ -32,6 +32,24 @@ QString prepareEnvironment()
     return h;
 }
 
+bool useOffscreenScreens(const QString& folder, const QList<OffscreenScreen>& screens)
+{
+    QStringList described;
+    for (const OffscreenScreen& screen : screens) {
+        const QRect& r = screen.geometry;
+        described << QStringLiteral(R"({"name": "%1", "x": %2, "y": %3, "width": %4, "height": %5})")
+                         .arg(QLatin1String(screen.name)).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    const QString config = folder + QStringLiteral("/screens.json");
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QStringLiteral(R"({"screens": [%1]})").arg(described.join(QStringLiteral(", "))).toUtf8()) < 0)
+        return false;
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    return true;
+}
+
 QString home()
 {
     return homeDir ? homeDir->path() : QString();

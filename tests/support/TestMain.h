@@ -4,6 +4,8 @@
 #include "support/RecordingDialogs.h"
 
 #include <QApplication>
+#include <QList>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,20 +18,43 @@ RecordingDialogs& dialogs();
 // Sets up HOME/XDG variables in a new temporary folder; returns it.
 QString prepareEnvironment();
 
+// A screen of the offscreen platform: its name and geometry, all of it available.
+struct OffscreenScreen {
+    const char* name;
+    QRect geometry;
+};
+// Gives the offscreen platform `screens` by a configuration file in `folder`, before
+// QApplication is made; false when the file could not be written. The platform takes them
+// in the order of their names, the first the primary: name them in that order.
+bool useOffscreenScreens(const QString& folder, const QList<OffscreenScreen>& screens);
+
 // How long a test waits for what must come: long, since a loaded machine is slow, and
 // a wait ends as soon as it has come.
 constexpr int patienceMs = 30000;
 
 } // namespace testsupport
 
+#define TESSARIN_TEST_RUN(TestObject)                                    \
+    QApplication app(argc, argv);                                       \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                            \
+    platform::Dialogs::setInstance(&testsupport::dialogs());            \
+    TestObject tc;                                                      \
+    QTEST_SET_MAIN_SOURCE_PATH                                          \
+    return QTest::qExec(&tc, argc, argv);
+
 #define TESSARIN_TEST_MAIN(TestObject)                                   \
     int main(int argc, char** argv)                                     \
     {                                                                   \
         testsupport::prepareEnvironment();                              \
-        QApplication app(argc, argv);                                   \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                        \
-        platform::Dialogs::setInstance(&testsupport::dialogs());        \
-        TestObject tc;                                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                                      \
-        return QTest::qExec(&tc, argc, argv);                           \
+        TESSARIN_TEST_RUN(TestObject)                                   \
+    }
+
+// As TESSARIN_TEST_MAIN, with the offscreen platform given the screens that follow
+// (OffscreenScreen values, see useOffscreenScreens).
+#define TESSARIN_TEST_MAIN_ON_SCREENS(TestObject, ...)                   \
+    int main(int argc, char** argv)                                     \
+    {                                                                   \
+        if (!testsupport::useOffscreenScreens(testsupport::prepareEnvironment(), {__VA_ARGS__})) \
+            return 1;                                                   \
+        TESSARIN_TEST_RUN(TestObject)                                   \
     }
