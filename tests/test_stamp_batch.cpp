@@ -15,6 +15,7 @@
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
 #include "mainwindow/Placement.h"
+#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -29,6 +30,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QRadioButton>
+#include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -865,17 +868,28 @@ private slots:
         const QStringList files{picture("one.png", pattern(40, 30)), picture("two.png", pattern(40, 30)),
                                 picture("three.png", pattern(40, 30))};
         choose(3, "_st");
-        // The window closes while the batch yields after its first file.
+        // The window closes while the batch yields after its first file, whose job is held
+        // as it opens its picture until then: stopped with its batch, it writes nothing.
+        QSemaphore held;
+        platform::setFileBytesOpenedHookForTesting([&held](const QString&) {
+            if (QThread::currentThread() != qApp->thread())
+                held.acquire();
+        });
+        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
         bool closed = false;
         connect(b->ExportButtonZ1, &QAbstractButton::clicked, this, [&] {
             if (!std::exchange(closed, true))
-                QMetaObject::invokeMethod(b, "close", Qt::QueuedConnection);
+                QMetaObject::invokeMethod(b, [&] {
+                    b->close();
+                    held.release(1000);
+                }, Qt::QueuedConnection);
         });
         QVERIFY(dropFiles(b->CanvasZ1, files));
         QVERIFY(!Window3c::exists());
         QVERIFY(!Batch::running());
         QCOMPARE(Window1::instance().WinField3c->text(), QString("0"));
-        QVERIFY(QFileInfo::exists(out("one_st.png")));
+        QVERIFY(Jobs::waitForDrawing(patienceMs));
+        QVERIFY(!QFileInfo::exists(out("one_st.png")));
         QVERIFY(!QFileInfo::exists(out("two_st.png")) && !QFileInfo::exists(out("three_st.png")));
         QVERIFY(dialogs().messages.isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
