@@ -7,6 +7,7 @@
 #include "support/PictureFiles.h"
 #include "support/PanelsSetup.h"
 #include "support/StampSetup.h"
+#include "support/TiffFixtures.h"
 
 #include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
@@ -258,6 +259,11 @@ class TestColourExports : public QObject {
                 const Bmp16 bmp = bmp16Bits(b.masks);
                 add(b.kind, QString(b.kind).remove(u' ') + ".bmp", bmp.file, bmp.look);
             }
+            // A scientific TIFF: 32-bit floating-point samples, deflated with the
+            // floating-point predictor.
+            QVERIFY(writeTiff(sources["tiff 32-bit float"] = fixtures + "/float.tif",
+                              {{picture, TiffPage::RgbFloat, COMPRESSION_ADOBE_DEFLATE}}));
+            looks["tiff 32-bit float"] = picture.convertToFormat(QImage::Format_ARGB32);
             // The one ImageMagick writes marks sRGB by its gamma and primaries alone.
             looks["gamma png"] = picture.convertToFormat(QImage::Format_ARGB32);
         }
@@ -688,7 +694,8 @@ private slots:
     // sRGB, or with sRGB's gamma, keeps its pixels; a gamma of its own is applied; TGA
     // files stored from the bottom stand the right way up; a 16-bit BMP's levels reach
     // white, its alpha's too (opaque is 255, not washed onto white). A 16-bit TGA comes
-    // out in TIFF and PSD with 8 bits a sample, which Qt and other readers open.
+    // out in TIFF and PSD with 8 bits a sample, which Qt and other readers open; a TIFF of
+    // 32-bit floating-point samples in TIFF and JPEG 2000 with 16.
     void picturesComeOutAsOtherReadersShowThem_data()
     {
         QTest::addColumn<QString>("kind");
@@ -699,6 +706,8 @@ private slots:
                 names << "format tiff" << "format psd" << "flip-rotate tiff" << "flip-rotate psd";
             if (kind == "bmp 1-5-5-5" || kind == "bmp 4-4-4-4")
                 names << "flip-rotate jpeg";
+            if (kind == "tiff 32-bit float")
+                names << "format tiff" << "format jp2" << "flip-rotate tiff";
             for (const QString& name : names)
                 QTest::newRow(qPrintable(kind + u' ' + name)) << kind << name;
         }
@@ -715,6 +724,9 @@ private slots:
         QVERIFY2(failed.isEmpty(), qPrintable(failed.join(u'\n')));
         const QString output =
             QFileInfo(source).absolutePath() + u'/' + e.output.arg(QFileInfo(source).completeBaseName());
+        // Samples of 8 or 16 bits, as unsigned integers: the TIFF other readers open.
+        if (output.endsWith(QLatin1String(".tif")))
+            QCOMPARE(tiffSamples(output), std::make_pair(kind == "tiff 32-bit float" ? 16 : 8, int(SAMPLEFORMAT_UINT)));
         // The output's pixels as stored: they carry no gamma or profile of their own to go by.
         QImageReader reader(output);
         QImage back = e.qtReads ? reader.read() : viewedByMagick(output);

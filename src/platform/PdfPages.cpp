@@ -1,5 +1,7 @@
 #include "platform/PdfPages.h"
 
+#include "platform/JpegWarnings.h"
+
 #include <poppler-form.h>
 #include <poppler-qt6.h>
 
@@ -21,10 +23,11 @@ constexpr double PdfDpi = 72.0;
 // These remarks are made on pages drawn whole, as other readers draw them: an operator
 // skipped for its name or its operands, a link's destination (never drawn), a font's
 // description or Unicode map, a font drawn in place of another, a cross-reference table
-// rebuilt by scanning the file, bytes libjpeg steps over between a picture's segments.
-// Any other report tells of part of the page left undrawn: a picture or stream that does
-// not decode, a resource that is missing, content cut short. `report` comes without the
-// binding's "Error (offset): ".
+// rebuilt by scanning the file, and libjpeg's remark of bytes it steps over between a
+// picture's segments (told from its damage by libjpeg's one list). Any other report tells
+// of part of the page left undrawn: a picture or stream that does not decode, a resource
+// that is missing, content cut short. `report` comes without the binding's
+// "Error (offset): ".
 bool meansDamage(const QString& report)
 {
     static const QRegularExpression harmless(QStringLiteral(
@@ -36,9 +39,8 @@ bool meansDamage(const QString& report)
         "|Substituting font '"
         "|.*ToUnicode CMap"
         "|Mismatch between font type and embedded font file$"
-        "|xref num \\d+ not found but needed, try to reconstruct"
-        "|Corrupt JPEG data: \\d+ extraneous bytes before marker)"));
-    return !harmless.match(report).hasMatch();
+        "|xref num \\d+ not found but needed, try to reconstruct)"));
+    return !harmless.match(report).hasMatch() && !formats::isJpegRemark(report.toStdString());
 }
 
 // poppler reports what it meets in a document through one function for the whole

@@ -10,10 +10,17 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
+#include <vector>
+
+#include <jpeglib.h>
 
 namespace testsupport {
 
@@ -439,6 +446,143 @@ inline QByteArray withRepeatedScan(const QByteArray& progressive, int times)
     return progressive.chopped(2) + scan.repeated(times) + "\xff\xd9";
 }
 
+namespace detail {
+
+// libjpeg's reports on one file: its warnings in order, and the error that stopped it.
+struct LibjpegReports {
+    jpeg_error_mgr manager;   // first: libjpeg hands this back as the whole
+    std::jmp_buf stop;
+    char warnings[8][JMSG_LENGTH_MAX];
+    int count;
+    char error[JMSG_LENGTH_MAX];
+
+    void attach(jpeg_common_struct* info)
+    {
+        info->err = jpeg_std_error(&manager);
+        manager.error_exit = [](j_common_ptr c) {
+            auto* self = reinterpret_cast<LibjpegReports*>(c->err);
+            c->err->format_message(c, self->error);
+            std::longjmp(self->stop, 1);
+        };
+        manager.emit_message = [](j_common_ptr c, int level) {
+            auto* self = reinterpret_cast<LibjpegReports*>(c->err);
+            if (level < 0 && self->count < 8)
+                c->err->format_message(c, self->warnings[self->count++]);
+        };
+    }
+};
+
+} // namespace detail
+
+// libjpeg's warnings as it decodes `jpeg` whole, in order; a last line "error: ..." when
+// it stops.
+inline QStringList libjpegWarnings(const QByteArray& jpeg)
+{
+    detail::LibjpegReports reports {};
+    jpeg_decompress_struct info {};
+    reports.attach(reinterpret_cast<jpeg_common_struct*>(&info));
+    std::vector<JSAMPLE> row;
+    bool stopped = false;
+    if (setjmp(reports.stop) == 0) {
+        jpeg_create_decompress(&info);
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        row.resize(size_t(info.output_width) * size_t(info.output_components));
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW rows[] = {row.data()};
+            jpeg_read_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_decompress(&info);
+    } else {
+        stopped = true;
+    }
+    jpeg_destroy_decompress(&info);
+    QStringList said;
+    for (int i = 0; i < reports.count; ++i)
+        said << QString::fromLatin1(reports.warnings[i]);
+    if (stopped)
+        said << "error: " + QString::fromLatin1(reports.error);
+    return said;
+}
+
+// `jpeg` coded again with a restart marker after every block (MCU), its coefficients as
+// they were, as jpegtran writes it; empty when libjpeg cannot.
+inline QByteArray withRestartMarkers(const QByteArray& jpeg)
+{
+    detail::LibjpegReports reports {};
+    jpeg_decompress_struct source {};
+    jpeg_compress_struct copy {};
+    reports.attach(reinterpret_cast<jpeg_common_struct*>(&source));
+    copy.err = source.err;   // one report for both, as jpegtran has it
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    QByteArray out;
+    if (setjmp(reports.stop) == 0) {
+        jpeg_create_decompress(&source);
+        jpeg_create_compress(&copy);
+        jpeg_mem_src(&source, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&source, TRUE);
+        jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&source);
+        jpeg_copy_critical_parameters(&source, &copy);
+        copy.restart_interval = 1;
+        jpeg_mem_dest(&copy, &buffer, &size);
+        jpeg_write_coefficients(&copy, coefficients);
+        jpeg_finish_compress(&copy);
+        jpeg_finish_decompress(&source);
+        out = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    }
+    jpeg_destroy_compress(&copy);
+    jpeg_destroy_decompress(&source);
+    std::free(buffer);
+    return out;
+}
+
+// `jpeg` with only the first half of its picture data before its end marker, as libjpeg
+// meets a whole file whose damaged code takes more data than were written: it decodes
+// into the end marker ("premature end of data segment").
+inline QByteArray withHalfItsPictureData(const QByteArray& jpeg)
+{
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const qsizetype end = jpeg.lastIndexOf("\xff\xd9");
+    if (scan < 0 || end < scan + 4)
+        return {};
+    const qsizetype start = scan + 2 + (uchar(jpeg[scan + 2]) << 8 | uchar(jpeg[scan + 3]));
+    return jpeg.left(start + (end - start) / 2) + "\xff\xd9";
+}
+
+// `jpeg` with coded data that no block reads left over before the marker at `marker` (an
+// offset): what a damaged code leaves where it let libjpeg fill every block before the
+// data ran out. libjpeg steps over them ("Corrupt JPEG data: N extraneous bytes before
+// marker 0xXX") as over a stray byte between segments, with its blocks garbled or, here,
+// whole. `warning` gets libjpeg's warning; empty, and no file, unless it is the only one.
+inline QByteArray withDataLeftOverAt(QByteArray jpeg, qsizetype marker, QString* warning)
+{
+    warning->clear();
+    if (marker < 0)
+        return {};
+    jpeg.insert(marker, QByteArray(32, '\x5a'));
+    const QStringList said = libjpegWarnings(jpeg);
+    if (said.size() != 1 || !said.first().contains(" extraneous bytes before marker 0x"))
+        return {};
+    *warning = said.first();
+    return jpeg;
+}
+
+// The same before its end marker.
+inline QByteArray withDataLeftOverBeforeEnd(const QByteArray& jpeg, QString* warning)
+{
+    return withDataLeftOverAt(jpeg, jpeg.lastIndexOf("\xff\xd9"), warning);
+}
+
+// The same before a restart marker, `jpeg` coded again with them. In coded data a 0xff is
+// followed by a stuffed zero or a restart marker's code.
+inline QByteArray withDataLeftOverBeforeRestart(const QByteArray& jpeg, QString* warning)
+{
+    const QByteArray restarts = withRestartMarkers(jpeg);
+    return withDataLeftOverAt(restarts, restarts.indexOf("\xff\xd0", restarts.indexOf("\xff\xda")), warning);
+}
+
 // A JPEG file as libjpeg meets it, and whether libjpeg reads its picture whole; `damage`,
 // libjpeg's warning where it reads the file but cannot draw it whole; `refused`, why the
 // walk over its markers refuses it before any decoding.
@@ -466,15 +610,20 @@ struct JpegEndCase {
 };
 
 // `jpeg` with what libjpeg steps over between its segments (a stray byte, stray bytes,
-// fill bytes), cut short inside its picture data, with and without a stray byte, and with
-// a code in its picture data that does not decode; written again as a progressive JPEG,
-// and so with one of its scans repeated 1000 times.
+// fill bytes), cut short inside its picture data, with and without a stray byte, with a
+// code in its picture data that does not decode, with picture data too short for the
+// picture in a whole file (a marker met inside them is damage, not a file cut off), and
+// with data left over before its end marker or a restart marker; written again as a
+// progressive JPEG, and so with one of its scans repeated 1000 times.
 inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
 {
     const auto before = [&jpeg](const char* marker, const QByteArray& bytes) {
         QByteArray changed = jpeg;
         return changed.insert(changed.indexOf(marker), bytes);
     };
+    QString beforeEnd, beforeRestart;
+    const QByteArray leftOverBeforeEnd = withDataLeftOverBeforeEnd(jpeg, &beforeEnd);
+    const QByteArray leftOverBeforeRestart = withDataLeftOverBeforeRestart(jpeg, &beforeRestart);
     QList<JpegEndCase> cases = {
         {"a stray byte between its segments", withStrayByte(jpeg), true},
         {"stray bytes before its picture data", before("\xff\xda", "Tessarin"), true},
@@ -482,7 +631,11 @@ inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
         {"cut inside its picture data", jpeg.left(jpeg.size() / 2), false},
         {"a stray byte, cut inside its picture data", withStrayByte(jpeg).left(jpeg.size() / 2), false},
         {"a bad Huffman code in its picture data", withBadHuffmanCode(jpeg), false,
-         "Corrupt JPEG data: bad Huffman code"}};
+         "Corrupt JPEG data: bad Huffman code"},
+        {"picture data that run into its end marker", withHalfItsPictureData(jpeg), false,
+         "Corrupt JPEG data: premature end of data segment"},
+        {"data left over before its end marker", leftOverBeforeEnd, false, beforeEnd},
+        {"data left over before a restart marker", leftOverBeforeRestart, false, beforeRestart}};
     for (JpegEndCase& c : cases)
         c.clean = jpeg;
     const QByteArray progressive = progressiveJpeg(jpeg);
@@ -509,11 +662,12 @@ struct PdfCase {
     QString named;   // what the reason of a damaged page names; empty: not compared
 };
 
-// Pages with a picture in JPEG (DCTDecode) and deflated, whole and cut short; pages that
-// Qt writes, with a JPEG picture and with text; pages that poppler remarks on but draws
-// whole: text in a font whose description it warns about (an odd weight), operators it
-// skips, a link whose destination it cannot follow, a JPEG picture with a byte libjpeg
-// steps over, form fields and a link it cannot draw whole.
+// Pages with a picture in JPEG (DCTDecode) and deflated, whole and cut short, and in JPEG
+// with a code that does not decode or data left over; pages that Qt writes, with a JPEG
+// picture and with text; pages that poppler remarks on but draws whole: text in a font
+// whose description it warns about (an odd weight), operators it skips, a link whose
+// destination it cannot follow, a JPEG picture with a byte libjpeg steps over, form
+// fields and a link it cannot draw whole.
 inline QList<PdfCase> pdfCases()
 {
     const QImage picture = pdfPicture();
@@ -550,6 +704,14 @@ inline QList<PdfCase> pdfCases()
     cases << PdfCase{"JPEG picture with a bad Huffman code",
                      handWrittenPdfPage(picture.size(), pdfStream(asJpeg, withBadHuffmanCode(jpeg))), true, {},
                      "Corrupt JPEG data: bad Huffman code"};
+    // poppler stops reading a JPEG at its last block, so only a restart marker shows data
+    // left over to it.
+    {
+        QString warning;
+        const QByteArray leftOver = withDataLeftOverBeforeRestart(jpeg, &warning);
+        cases << PdfCase{"JPEG picture with data left over before a restart marker",
+                         handWrittenPdfPage(picture.size(), pdfStream(asJpeg, leftOver)), true, {}, warning};
+    }
     cases << PdfCase{"deflated picture", handWrittenPdfPage(picture.size(), pdfStream(asDeflated, deflated)), false,
                      picture};
     cases << PdfCase{"deflated picture cut short",

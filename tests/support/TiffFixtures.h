@@ -1,6 +1,7 @@
 #pragma once
 // Multi-page TIFF files drawn here, page by page in the storage a test asks for
-// (compression, tiles or strips, planes, depth, palette with or without alpha, one bit),
+// (compression, tiles or strips, planes, depth, palette with or without alpha, one bit,
+// floating-point samples),
 // and pages read back through Qt for pixel comparisons.
 #include <QHash>
 #include <QImage>
@@ -10,6 +11,7 @@
 
 #include <tiffio.h>
 
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -18,7 +20,9 @@ struct TiffPage {
     // PaletteAlpha: an index and an alpha sample (0 clear) of `bits` each, the layout
     // ImageMagick gives a transparent picture of few colours: one table entry per colour,
     // the clear pixels one of their own.
-    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha };
+    // RgbFloat: 32-bit floating-point samples from 0 to 1, as scientific tools write them,
+    // with the floating-point predictor where the compression takes one.
+    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha, RgbFloat };
     QImage image;
     Kind kind = Rgb;
     uint16_t compression = COMPRESSION_LZW;
@@ -92,6 +96,13 @@ inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y, int bit
                           w * 2);
     case TiffPage::Palette:
         return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), w);
+    case TiffPage::RgbFloat: {
+        std::vector<float> samples;
+        for (int x = 0; x < w; ++x)
+            for (const int level : {qRed(image.pixel(x, y)), qGreen(image.pixel(x, y)), qBlue(image.pixel(x, y))})
+                samples.push_back(float(level) / 255.0f);
+        return QByteArray(reinterpret_cast<const char*>(samples.data()), qsizetype(samples.size() * sizeof(float)));
+    }
     case TiffPage::Bilevel:
         return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), (w + 7) / 8);
     }
@@ -146,6 +157,14 @@ inline bool writePage(TIFF* t, const TiffPage& page)
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
         break;
     }
+    case TiffPage::RgbFloat:
+        bytesPerSample = 4;
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
+        TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        if (page.compression == COMPRESSION_ADOBE_DEFLATE || page.compression == COMPRESSION_LZW)
+            TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT);
+        break;
     case TiffPage::Grey16:
         samples = 1;
         bytesPerSample = 2;
@@ -227,6 +246,20 @@ inline bool writeTiff(const QString& path, const std::vector<TiffPage>& pages, c
         ok = ok && detail::writePage(t, page);
     TIFFClose(t);
     return ok;
+}
+
+// How a TIFF file's first page stores its samples: bits per sample and SAMPLEFORMAT_*;
+// {0, 0} when libtiff cannot open it.
+inline std::pair<int, int> tiffSamples(const QString& path)
+{
+    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (!t)
+        return {0, 0};
+    uint16_t bits = 0, format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFClose(t);
+    return {bits, format};
 }
 
 // Every page of a TIFF file as Qt reads it.

@@ -94,10 +94,11 @@ const char* const usageText =
     "quality 90, jp2 lossless, tiff with LZW compression, psd run-length coded, bmp as\n"
     "24-bit Windows bitmap, tga as true colour stored from the top with the TGA 2.0\n"
     "footer, ico as one image of at most 256 x 256 pixels. Samples of fewer than 8\n"
-    "bits (a 16-bit tga's, a fax's) are written with 8; a 16-bit bmp's channels, its\n"
-    "alpha too, are widened by repeating their bits. Multi-image sources (GIF, TIFF,\n"
-    "ICO, ...) give their first image. A PDF's first page is rendered at 72 dpi (one\n"
-    "pixel per point) with antialiased shapes and text.\n"
+    "bits (a 16-bit tga's, a fax's) are written with 8, and of more than 16 (a\n"
+    "tiff's 32-bit floats) with 16; a 16-bit bmp's channels, its alpha too, are\n"
+    "widened by repeating their bits. Multi-image sources (GIF, TIFF, ICO, ...) give\n"
+    "their first image. A PDF's first page is rendered at 72 dpi (one pixel per\n"
+    "point) with antialiased shapes and text.\n"
     "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
     "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
     "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
@@ -893,9 +894,14 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
     // Samples of fewer than 8 bits (a 16-bit TGA's 5, a fax's 1) are written with 8:
     // ImageMagick would write them as they are, in TIFF, PSD and JPEG 2000 files that most
     // readers refuse or misread; and the greys a resampled line leaves need more than one
-    // or two bits, or thin lines vanish.
+    // or two bits, or thin lines vanish. Samples of more than 16 bits (a scientific TIFF's
+    // 32-bit floats) are written with 16, as integers: ImageMagick would write them as
+    // 32-bit integers without saying so, which TIFF readers refuse, and OpenJPEG cannot
+    // write them at all.
     if (image.depth() < 8)
         image.depth(8);
+    else if (image.depth() > 16)
+        image.depth(16);
     // ImageMagick's indexed PSD cannot even be read back. It writes a transparent picture
     // it holds as a palette (a GIF's, unless resampled) as TIFF palette indexes with a
     // sample of alpha, which libtiff's RGBA reading refuses and Qt and GTK show opaque:
