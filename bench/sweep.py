@@ -13,6 +13,7 @@ import io
 import json
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -121,17 +122,9 @@ def tga16(im, path):
         f.write(header + px.astype("<u2").tobytes())
 
 
-def hand_pdf(path, content=None, resources=b"<< >>", extra=()):
-    """A PDF written by hand: one page, a few filled shapes, and an operator no reader
-    knows between them (readers skip it and draw the rest). Another content, resources
-    and objects after the content's (from 5 0 R on) make the damaged ones."""
-    content = content or (b"0.2 0.4 0.8 rg 20 20 260 160 re f\n"
-                          b"1 2 zq\n"
-                          b"0.9 0.6 0.1 rg 60 60 80 60 re f\n0 0 0 RG 4 w 150 40 m 270 170 l S\n")
-    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
-               b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources %s >>" % resources,
-               b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream", *extra]
+def pdf_file(path, objects):
+    """A PDF document written out by hand: `objects` numbered from 1, the first the
+    catalog, and the cross-reference table that finds them."""
     out = b"%PDF-1.4\n"
     offsets = []
     for i, body in enumerate(objects, 1):
@@ -143,6 +136,60 @@ def hand_pdf(path, content=None, resources=b"<< >>", extra=()):
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
     with open(path, "wb") as f:
         f.write(out)
+
+
+def hand_pdf(path, content=None, resources=b"<< >>", extra=()):
+    """A PDF written by hand: one page, a few filled shapes, and an operator no reader
+    knows between them (readers skip it and draw the rest). Another content, resources
+    and objects after the content's (from 5 0 R on) make the damaged ones."""
+    content = content or (b"0.2 0.4 0.8 rg 20 20 260 160 re f\n"
+                          b"1 2 zq\n"
+                          b"0.9 0.6 0.1 rg 60 60 80 60 re f\n0 0 0 RG 4 w 150 40 m 270 170 l S\n")
+    pdf_file(path, [b"<< /Type /Catalog /Pages 2 0 R >>",
+                    b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                    b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources %s >>" % resources,
+                    b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream", *extra])
+
+
+def pdf_stream(entries, data):
+    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def libreoffice_form(path):
+    """A form as LibreOffice writes one, the tests' own (tests/support/PictureFiles.h): on
+    a page of coloured bands, a text field, a ticked check box and a list box, each with
+    its appearance, the check box's "on" appearance named /on while its value and state
+    say /Yes; fields drawn afresh (/NeedAppearances), the check box in ZapfDingbats, a
+    font the form's own (/DR) lack."""
+    w, h = 160, 120
+    bands = np.array([(200, 40, 30), (40, 160, 60), (30, 60, 200), (230, 200, 40)], np.uint8)
+    samples = np.repeat(bands[np.arange(h) * 4 // h][:, None, :], w, axis=1).tobytes()
+    size = b"/Width %d /Height %d /ColorSpace /DeviceRGB /BitsPerComponent 8" % (w, h)
+    helvetica = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+    appearance = lambda box, fonts, drawing: pdf_stream(
+        b"/Type /XObject /Subtype /Form /BBox [" + box + b"] /Resources << " + fonts + b">>", drawing)
+    fields = b"7 0 R 8 0 R 9 0 R"
+    pdf_file(path, [
+        b"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [" + fields
+        + b"] /DR << /Font << /F1 6 0 R >> >> /NeedAppearances true >>>>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Resources << /XObject << /Im0 5 0 R >> "
+        b"/Font << /F1 6 0 R >> >> /Contents 4 0 R /Annots [" % (w, h) + fields + b"]>>",
+        pdf_stream(b"", b"q %d 0 0 %d 0 0 cm /Im0 Do Q\n" % (w, h)),
+        pdf_stream(b"/Type /XObject /Subtype /Image " + size + b" /Filter /FlateDecode", zlib.compress(samples)),
+        helvetica,
+        b"<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /V (Tessarin) /DA (/F1 12 Tf 0 g)"
+        b" /F 4 /Rect [10 90 150 110] /P 3 0 R /AP << /N 10 0 R >> >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Btn /T (Tick) /V /Yes /AS /Yes /DA (/ZaDb 0 Tf 0 g)"
+        b" /MK << /CA (8) >> /F 4 /Rect [10 60 30 80] /P 3 0 R"
+        b" /AP << /N << /on 11 0 R /Off 12 0 R >> >> >>",
+        b"<< /Type /Annot /Subtype /Widget /FT /Ch /T (List) /Opt [(One) (Two)] /V (One)"
+        b" /DA (/F1 10 Tf 0 g) /F 4 /Rect [40 10 150 50] /P 3 0 R /AP << /N 13 0 R >> >>",
+        appearance(b"0 0 140 20", b"/Font << /F1 6 0 R >> ", b"/Tx BMC BT /F1 12 Tf 0 g 2 5 Td (Tessarin) Tj ET EMC"),
+        appearance(b"0 0 20 20", b"", b"0 g 4 4 12 12 re f"),
+        appearance(b"0 0 20 20", b"", b""),
+        appearance(b"0 0 110 40", b"/Font << /F1 6 0 R >> ",
+                   b"/Tx BMC BT /F1 10 Tf 0 g 2 28 Td (One) Tj 0 -12 Td (Two) Tj ET EMC")])
 
 
 def damaged_pdfs(p):
@@ -181,6 +228,99 @@ def bad_huffman(im, path, warnings):
     raise RuntimeError("no place for a bad Huffman code alone")
 
 
+def with_restarts(source, path):
+    """The JPEG coded again with a restart marker after every row of blocks, its
+    coefficients and segments kept (jpegtran), as many cameras write them."""
+    subprocess.run(["jpegtran", "-restart", "1", "-copy", "all", "-outfile", path, source], check=True)
+
+
+def left_over(source, path, warnings, marker):
+    """The JPEG with 32 bytes of coded data that no block reads left over before its
+    end marker (0xd9) or its first restart marker (0xd0), as a damaged code leaves them;
+    libjpeg (the `warnings` tool) must say exactly that and nothing else (of fewer bytes
+    where it read some ahead into its last block)."""
+    data = open(source, "rb").read()
+    code = bytes([0xFF, marker])
+    at = data.rindex(code) if marker == 0xD9 else data.index(code, data.index(b"\xff\xda"))
+    with open(path, "wb") as f:
+        f.write(data[:at] + b"\x5a" * 32 + data[at:])
+    said = subprocess.run([warnings, path], capture_output=True, text=True).stdout
+    if not re.fullmatch(r"Corrupt JPEG data: \d+ extraneous bytes before marker 0x%02x\n" % marker, said):
+        os.remove(path)
+        raise RuntimeError(f"{os.path.basename(path)}: libjpeg says {said!r}, not only of data left over")
+
+
+def float_tiff(im, path):
+    """An RGB TIFF of 32-bit floating-point samples from 0 to 1, deflated with the
+    floating-point predictor (tiffcp), as scientific tools write them: written plain by
+    hand first, with fractions between the 8-bit levels."""
+    a = np.asarray(im.convert("RGB"), np.float32)
+    a += np.random.default_rng(51).uniform(-0.5, 0.5, a.shape).astype(np.float32)
+    a = np.clip(a / 255, 0, 1).astype("<f4")
+    h, w = a.shape[:2]
+    tags = [(256, 4, 1, w), (257, 4, 1, h), (258, 3, 3, None), (259, 3, 1, 1), (262, 3, 1, 2), (273, 4, 1, None),
+            (277, 3, 1, 3), (278, 4, 1, h), (279, 4, 1, a.nbytes), (284, 3, 1, 1), (339, 3, 3, None)]
+    ifd_size = 2 + 12 * len(tags) + 4
+    threes = 8 + ifd_size                # BitsPerSample 32,32,32, then SampleFormat 3,3,3
+    pixels = threes + 12
+    values = {258: threes, 273: pixels, 339: threes + 6}
+    ifd = struct.pack("<H", len(tags))
+    for tag, kind, count, value in tags:
+        value = values.get(tag, value)
+        ifd += struct.pack("<HHI", tag, kind, count) + (struct.pack("<HH", value, 0) if kind == 3 and count == 1
+                                                         else struct.pack("<I", value))
+    plain = path + ".plain"
+    with open(plain, "wb") as f:
+        f.write(b"II*\0" + struct.pack("<I", 8) + ifd + struct.pack("<I", 0)
+                + struct.pack("<6H", 32, 32, 32, 3, 3, 3) + a.tobytes())
+    subprocess.run(["tiffcp", "-c", "zip:3", plain, path], check=True)
+    os.remove(plain)
+
+
+def ghostscript_pdf(folder, path):
+    """An A4 page of shapes and text, linearized ("fast web view") by Ghostscript from a
+    PostScript program of our own."""
+    ps = os.path.join(folder, "page.ps")
+    with open(ps, "w") as f:
+        f.write("%!PS-Adobe-3.0\n<< /PageSize [595 842] >> setpagedevice\n"
+                "0.95 0.93 0.85 setrgbcolor 0 0 595 842 rectfill\n"
+                "0.2 0.4 0.8 setrgbcolor 60 420 300 220 rectfill\n"
+                "0.9 0.6 0.1 setrgbcolor newpath 420 560 100 0 360 arc fill\n"
+                "0 0.5 0.2 setrgbcolor 8 setlinewidth newpath 60 760 moveto 540 680 lineto stroke\n"
+                "/Helvetica-Bold findfont 32 scalefont setfont 0 setgray 60 360 moveto (Tessarin sweep) show\n"
+                "/Times-Roman findfont 14 scalefont setfont\n"
+                "0 1 9 { 60 320 3 -1 roll 20 mul sub moveto (A line of text on a page Ghostscript wrote.) show } for\n"
+                "showpage\n")
+    # It reports its hint tables on stderr: shown only when it fails.
+    gs = subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pdfwrite", "-dFastWebView=true",
+                         "-sOutputFile=" + path, ps], capture_output=True, text=True)
+    os.remove(ps)
+    if gs.returncode != 0:
+        raise RuntimeError(f"gs ended with {gs.returncode}: {gs.stderr[-500:]}")
+
+
+def pdftex_pdf(path):
+    """A page as pdfTeX writes it (plain TeX, its own defaults: object streams, subsets of
+    the Computer Modern Type 1 fonts): text, a coloured rule and two links to web
+    addresses, borderless, as hyperref makes them."""
+    link = lambda n, text: (r"\pdfstartlink attr{/Border [0 0 0]} user{/Subtype /Link /A << /S /URI"
+                            r" /URI (https://example.org/%s) >>}%s\pdfendlink{}" % (n, text))
+    tex = "\n".join([
+        r"\pdfoutput=1 \nopagenumbers \parindent=0pt",
+        r"\font\big=cmbx12 at 24pt {\big Tessarin sweep}\medskip",
+        r"\pdfliteral{0.2 0.4 0.8 rg} \hrule height 12pt \pdfliteral{0 g}\medskip",
+        r"A page of text as pdf\TeX\ writes it, with " + link("one", "a first link") + " and "
+        + link("two", "a second one") + ". " + "Some more text to fill a paragraph of a few lines. " * 8,
+        r"\bye", ""])
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "page.tex"), "w") as f:
+            f.write(tex)
+        env = dict(os.environ, SOURCE_DATE_EPOCH="1797312600", FORCE_SOURCE_DATE="1")
+        subprocess.run(["pdftex", "-interaction=batchmode", "-halt-on-error", "-no-shell-escape", "page.tex"],
+                       cwd=tmp, env=env, check=True, stdout=subprocess.DEVNULL)
+        shutil.move(os.path.join(tmp, "page.pdf"), path)
+
+
 def stray_byte(source, path):
     """The JPEG with one stray byte between its first two segments, which libjpeg reads
     through ("1 extraneous bytes before marker")."""
@@ -212,6 +352,13 @@ def generate(folder, driver, profiles, warnings):
         made.append(name)
         print("  " + name, flush=True)
 
+    def can(program, name, ready=True):
+        """Whether a writer the sweep runs is here; a picture it would make is left out."""
+        if shutil.which(program) and ready:
+            return True
+        print(f"sweep.py: no {program}: {name} left out", file=sys.stderr, flush=True)
+        return False
+
     # Camera JPEGs: 12 and 48 MP in every orientation, some with profiles.
     for mp, (w, h) in (("12", scaled(4000, 3000)), ("48", scaled(8000, 6000))):
         im = photo(w, h, int(mp))
@@ -223,6 +370,11 @@ def generate(folder, driver, profiles, warnings):
                 continue
             im.save(p(f"cam{mp}-o{o}-{prof}.jpg"), "JPEG", quality=90, exif=exif_bytes(int(o)), icc_profile=icc[prof])
             note(f"cam{mp}-o{o}-{prof}.jpg")
+    if can("jpegtran", "cam12-o6-restarts.jpg"):
+        photo(*scaled(4000, 3000), 12).save(p("cam12.jpg"), "JPEG", quality=90, exif=exif_bytes(6))
+        with_restarts(p("cam12.jpg"), p("cam12-o6-restarts.jpg"))
+        os.remove(p("cam12.jpg"))
+        note("cam12-o6-restarts.jpg")
 
     # PNGs as each writer marks them.
     w, h = 1200, 900
@@ -285,12 +437,26 @@ def generate(folder, driver, profiles, warnings):
     subprocess.run(["convert", p("png-im.png"), p("png-grey.png"), p("png-rgba.png"), p("tiff-im.tif")], check=True)
     note("tiff-pil.tif")
     note("tiff-im.tif")
+    if can("tiffcp", "tiff-float32.tif"):
+        float_tiff(photo(w6, h6, 16), p("tiff-float32.tif"))
+        note("tiff-float32.tif")
 
     # PDFs from other writers.
     Image.open(p("png-pil.png")).save(p("pdf-pil.pdf"), "PDF", resolution=150)
     hand_pdf(p("pdf-hand.pdf"))
     note("pdf-pil.pdf")
     note("pdf-hand.pdf")
+    libreoffice_form(p("pdf-libreoffice-form.pdf"))
+    note("pdf-libreoffice-form.pdf")
+    if can("gs", "pdf-gs-linearized.pdf"):
+        ghostscript_pdf(folder, p("pdf-gs-linearized.pdf"))
+        note("pdf-gs-linearized.pdf")
+    # pdftex without its format (texlive-base) writes nothing.
+    formats = shutil.which("kpsewhich") and subprocess.run(["kpsewhich", "-engine=pdftex", "pdftex.fmt"],
+                                                           capture_output=True).stdout.strip()
+    if can("pdftex", "pdf-pdftex-links.pdf", formats):
+        pdftex_pdf(p("pdf-pdftex-links.pdf"))
+        note("pdf-pdftex-links.pdf")
 
     # BMP and TGA variants.
     small = photo(1000, 750, 21)
@@ -312,6 +478,16 @@ def generate(folder, driver, profiles, warnings):
         note(n)
     bad_huffman(photo(1000, 750, 41), p("bad-jpeg-huffman.jpg"), warnings)
     note("bad-jpeg-huffman.jpg")
+    # Coded data left over before the end marker, and before a restart marker.
+    photo(1000, 750, 42).save(p("left-over.jpg"), "JPEG", quality=90)
+    left_over(p("left-over.jpg"), p("bad-jpeg-left-over-end.jpg"), warnings, 0xD9)
+    note("bad-jpeg-left-over-end.jpg")
+    if can("jpegtran", "bad-jpeg-left-over-restart.jpg"):
+        with_restarts(p("left-over.jpg"), p("left-over-restarts.jpg"))
+        left_over(p("left-over-restarts.jpg"), p("bad-jpeg-left-over-restart.jpg"), warnings, 0xD0)
+        os.remove(p("left-over-restarts.jpg"))
+        note("bad-jpeg-left-over-restart.jpg")
+    os.remove(p("left-over.jpg"))
 
     # Black-and-white photos with an RGB wide-gamut profile.
     bw = photo(*scaled(4000, 3000), 31, grey=True)
@@ -471,14 +647,13 @@ def bmp16(path):
     return np.dstack(out)
 
 
-def decode(path, page=0):
-    """A picture as a colour-managed viewer shows it: EXIF turn applied, through its
-    profile to sRGB, on white. Formats Pillow does not read go through ImageMagick."""
-    if path.lower().endswith(".bmp"):
-        widened = bmp16(path)
-        if widened is not None:
-            return widened
+def open_picture(path, page=0):
+    """A picture's page as Pillow reads it. Formats it does not read (TIFFs of
+    floating-point samples), and JPEG 2000, whose samples of more than 8 bits it reads
+    wrong, go through ImageMagick."""
     try:
+        if path.lower().endswith(".jp2"):
+            raise ValueError("JPEG 2000")
         im = Image.open(path)
         im.seek(page)
         im.load()
@@ -488,6 +663,17 @@ def decode(path, page=0):
             subprocess.run(["convert", f"{path}[{page}]", png], check=True, capture_output=True)
             im = Image.open(png)
             im.load()
+    return im
+
+
+def decode(path, page=0):
+    """A picture as a colour-managed viewer shows it: EXIF turn applied, through its
+    profile to sRGB, on white."""
+    if path.lower().endswith(".bmp"):
+        widened = bmp16(path)
+        if widened is not None:
+            return widened
+    im = open_picture(path, page)
     if path.lower().endswith((".jpg", ".jpeg", ".png", ".tif", ".tiff")):
         im = ImageOps.exif_transpose(im)
     if im.mode in ("I;16", "I;16B", "I"):
@@ -521,14 +707,16 @@ def source_picture(path, size_hint):
         if not shutil.which("pdftoppm"):
             return None
         with tempfile.TemporaryDirectory() as tmp:
+            # poppler's remarks on pages it draws whole (form fields, hint tables) are not the sweep's.
             subprocess.run(["pdftoppm", "-f", "1", "-l", "1", "-singlefile", "-png", "-scale-to-x", str(size_hint[0]),
-                            "-scale-to-y", str(size_hint[1]), path, os.path.join(tmp, "page")], check=True)
+                            "-scale-to-y", str(size_hint[1]), path, os.path.join(tmp, "page")], check=True,
+                           stderr=subprocess.DEVNULL)
             return decode(os.path.join(tmp, "page.png"))
     return decode(path)
 
 
 def alpha_of(path):
-    im = ImageOps.exif_transpose(Image.open(path))
+    im = ImageOps.exif_transpose(open_picture(path))
     return np.asarray(im.convert("RGBA").getchannel("A"), np.float32)
 
 

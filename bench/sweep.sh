@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The regression sweep: every tool row with its main options, through the app's own drop
 # path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
-# of 12 and 48 MP in all eight EXIF orientations, with and without profiles; PNGs as
-# ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
-# GIFs; multi-page TIFFs; PDFs of three writers; BMP and TGA variants, 16-bit ones too;
-# black-and-white photos with RGB profiles; squares for the icon tools) and damaged ones
-# that every tool should refuse (bad-*: PDFs poppler cannot draw whole, a JPEG with a bad
-# Huffman code), on two commits side by side.
+# of 12 and 48 MP in all eight EXIF orientations, with and without profiles, one with
+# restart markers; PNGs as ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures
+# of 6 MP; transparent GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of
+# Pillow, Qt, Ghostscript (linearized) and pdfTeX (links), by hand and a form as
+# LibreOffice writes it; BMP and TGA variants, 16-bit ones too; black-and-white photos
+# with RGB profiles; squares for the icon tools) and damaged ones that every tool should
+# refuse (bad-*: PDFs poppler cannot draw whole, JPEGs with a bad Huffman code or coded
+# data left over), on two commits side by side.
 # Per case it lists written or refused on each side and why, the pixel difference
 # between the two sides' outputs, each output's difference from its source as Pillow
 # shows it with the tool's own change applied, and the time; then a summary: the cases
@@ -42,6 +44,11 @@ command -v convert >/dev/null || need+=(imagemagick)
 command -v pdftoppm >/dev/null || need+=(poppler-utils)
 [ -e /usr/include/lcms2.h ] || need+=(liblcms2-dev)
 [ -e /usr/include/jpeglib.h ] || need+=(libjpeg-dev)
+# Writers of some of the pictures: a picture whose writer is missing is left out.
+command -v jpegtran >/dev/null || need+=(libjpeg-turbo-progs)
+command -v tiffcp >/dev/null || need+=(libtiff-tools)
+command -v gs >/dev/null || need+=(ghostscript)
+{ command -v pdftex && kpsewhich -engine=pdftex pdftex.fmt; } >/dev/null 2>&1 || need+=(texlive-binaries texlive-base)
 if [ ${#need[@]} -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -94,7 +101,10 @@ after_name="${other:-this tree ($(git -C "$root" rev-parse --short HEAD)$(git -C
 
 pictures="$out/pictures"
 [ -n "${SMALL:-}" ] && [ "$SMALL" != 0 ] && pictures+="-small"
-if [ ! -e "$pictures/.done" ]; then
+# Made again when the code that makes them changed (sweep.py up to its cases, the C tools).
+made_by="$({ sed '/^# -* cases$/q' "$root/bench/sweep.py"; cat "$root/bench/sweep_profiles.c" \
+             "$root/bench/sweep_jpeg_warnings.c"; } | sha1sum | cut -d' ' -f1)"
+if [ "$(cat "$pictures/.done" 2>/dev/null)" != "$made_by" ]; then
     echo "Generating the pictures in $pictures..."
     rm -rf "$pictures" && mkdir -p "$pictures/.profiles"
     cc -O2 -o "$out/sweep_profiles" "$root/bench/sweep_profiles.c" -llcms2 -lm
@@ -102,7 +112,7 @@ if [ ! -e "$pictures/.done" ]; then
     "$out/sweep_profiles" "$pictures/.profiles"
     $python "$root/bench/sweep.py" generate "$pictures" "$after/bin/bench_sweep" "$pictures/.profiles" \
         "$out/sweep_jpeg_warnings" >/dev/null
-    touch "$pictures/.done"
+    echo "$made_by" >"$pictures/.done"
 fi
 [ -n "${GENERATE_ONLY:-}" ] && [ "$GENERATE_ONLY" != 0 ] && { echo "Pictures in $pictures"; exit 0; }
 
