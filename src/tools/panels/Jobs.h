@@ -38,8 +38,8 @@ struct Job {
     std::vector<Step> steps;         // run in order; the first that fails ends the job,
     bool stepsStandAlone = false;    // unless each step fails alone (listed, and the next runs)
     // Or: runs on a worker thread; returns why it failed, empty when it wrote its output.
-    // Its runs of our tools (decodes through sips) run within the job's time limit and
-    // end when the batch is stopped.
+    // Its decodes (Qt's readers, and our sips) run within the job's time limit and end
+    // when the batch is stopped; a stopped job writes nothing.
     std::function<QString()> draw;
     qint64 memoryBytes = 0;          // what the job may hold at once
     std::function<void()> done;      // on the event loop's thread, when every step worked
