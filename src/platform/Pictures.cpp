@@ -160,17 +160,6 @@ std::optional<Kind> classify(const QString& path)
     return kind;
 }
 
-// What `check` finds walking the whole file's bytes (`check(readAt, size)`), or why the
-// file could not be read.
-template <class Check>
-auto onWholeFile(const QString& path, Check check, QString& failure)
-{
-    FileBytes file(path);
-    const auto found = check(file.reader(), file.size());
-    failure = file.failure();
-    return found;
-}
-
 // A picture file as Qt's readers read it: through what classify() opened, and only while
 // the job it serves goes on. Once the job is stopped or past its time limit every read
 // fails, so the decoder ends at its next read (libjpeg reads a progressive file scan by
@@ -216,13 +205,14 @@ private:
 // promises. A BMP whose rows are compressed goes to our sips, whose reader checks them.
 // A JPEG without its end is known before libjpeg allocates what its header asks for.
 // The reason the file cannot be decoded, or "".
-QString shortOfItsHeader(const QString& path, Kind& kind)
+QString shortOfItsHeader(Kind& kind)
 {
     if (kind.pdf || kind.byTool || kind.inks)
         return {};
+    FileBytes& file = *kind.file;
     if (kind.format == "BMP") {
         const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
-        const auto whole = formats::bmpHoldsItsRows(head, std::uint64_t(QFileInfo(path).size()));
+        const auto whole = formats::bmpHoldsItsRows(head, file.size());
         kind.byTool = !whole.has_value();
         return whole.value_or(true) ? QString() : EndsEarly;
     }
@@ -230,13 +220,10 @@ QString shortOfItsHeader(const QString& path, Kind& kind)
         return kind.gif.frame && kind.gif.complete ? QString() : EndsEarly;
     if (kind.format == "JPEG")
         return kind.jpeg.endsEarly ? EndsEarly : QString();
-    QString failure;
-    bool early = false;
-    if (kind.format == "PNG") {
-        early = onWholeFile(
-            path, [](auto readAt, std::uint64_t size) { return formats::pngChunkPastEnd(readAt, size, true); }, failure);
-    }
-    return !failure.isEmpty() ? failure : early ? EndsEarly : QString();
+    if (kind.format != "PNG")
+        return {};
+    const bool early = formats::pngChunkPastEnd(file.reader(), file.size(), true);
+    return !file.failure().isEmpty() ? file.failure() : early ? EndsEarly : QString();
 }
 
 // Formats Qt reads that our sips reads too, when Qt's reader gives up on a file.
@@ -762,7 +749,7 @@ QImage readPicture(const QString& path, QString* why)
     // Nothing is allocated for a picture whose header asks for more than the limits.
     if (const QString tooLarge = whyTooLarge(pictureSize(path, *kind)); !tooLarge.isEmpty())
         return refuse(tooLarge);
-    if (const QString damage = shortOfItsHeader(path, *kind); !damage.isEmpty())
+    if (const QString damage = shortOfItsHeader(*kind); !damage.isEmpty())
         return refuse(damage);
     QString damage;
     const QImage image = decodePicture(path, *kind, &damage);

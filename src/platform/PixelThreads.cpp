@@ -50,10 +50,4 @@ bool PixelThreads::waitForDone(int timeoutMs)
     return true;
 }
 
-int PixelThreads::running() const
-{
-    const QMutexLocker lock(&m_state->mutex);
-    return m_state->running;
-}
-
 } // namespace platform

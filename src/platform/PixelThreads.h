@@ -24,12 +24,10 @@ public:
     // Waits, serving no event, until no work started here runs; false when the time ran
     // out (-1: no limit).
     bool waitForDone(int timeoutMs = -1);
-    // Work started here and not yet ended.
-    int running() const;
 
 private:
     struct State {
-        mutable QMutex mutex;
+        QMutex mutex;
         QWaitCondition ended;
         int running = 0;
     };
