@@ -5,12 +5,12 @@
 // closed during a batch). Pictures are generated here, files dropped as a file manager
 // drops them.
 #include "support/Drops.h"
+#include "support/HeldReads.h"
 #include "support/JpegMarkers.h"
 #include "support/PanelsSetup.h"
 #include "support/PictureFiles.h"
 
 #include "app/Resources.h"
-#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -20,10 +20,7 @@
 
 #include <QBuffer>
 #include <QPainter>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QSet>
-#include <QThread>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -644,12 +641,7 @@ private slots:
         setMask(QStringLiteral("_m"));
         // The window closes while the batch yields after its first file, whose job is held
         // as it opens its picture until then: stopped with its batch, it writes nothing.
-        QSemaphore held;
-        platform::setFileBytesOpenedHookForTesting([&held](const QString&) {
-            if (QThread::currentThread() != qApp->thread())
-                held.acquire();
-        });
-        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        HeldReads held;
         bool closed = false;
         connect(main->ExportButtonD1, &QAbstractButton::clicked, this, [this, &closed] {
             if (!std::exchange(closed, true))
@@ -659,7 +651,7 @@ private slots:
         QVERIFY(!main->isVisible());
         QVERIFY(!Batch::running());
         // The app is quitting, so nothing waits for the first file's job: it ends on its own.
-        held.release(1000);
+        held.letGo();
         QVERIFY(Jobs::waitForDrawing(patienceMs));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("one_m.jpg"))));
         QVERIFY(!QFileInfo::exists(out(QStringLiteral("two_m.jpg"))));

@@ -3,6 +3,7 @@
 // pixel for pixel the preview, six formats read back, its output names, the source never
 // written over, failures reported, and the window closed during a batch. Pictures are
 // generated here, files dropped as a file manager drops them.
+#include "support/HeldReads.h"
 #include "support/JpegMarkers.h"
 #include "support/PictureFiles.h"
 #include "support/RawNames.h"
@@ -15,7 +16,6 @@
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
 #include "mainwindow/Placement.h"
-#include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -30,8 +30,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QRadioButton>
-#include <QSemaphore>
-#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -870,18 +868,13 @@ private slots:
         choose(3, "_st");
         // The window closes while the batch yields after its first file, whose job is held
         // as it opens its picture until then: stopped with its batch, it writes nothing.
-        QSemaphore held;
-        platform::setFileBytesOpenedHookForTesting([&held](const QString&) {
-            if (QThread::currentThread() != qApp->thread())
-                held.acquire();
-        });
-        const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        HeldReads held;
         bool closed = false;
         connect(b->ExportButtonZ1, &QAbstractButton::clicked, this, [&] {
             if (!std::exchange(closed, true))
                 QMetaObject::invokeMethod(b, [&] {
                     b->close();
-                    held.release(1000);
+                    held.letGo();
                 }, Qt::QueuedConnection);
         });
         QVERIFY(dropFiles(b->CanvasZ1, files));
