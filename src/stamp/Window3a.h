@@ -51,6 +51,9 @@ public:
 
     // The sample picture; null until one was dropped.
     const QImage& sample() const { return m_sample; }
+    // A sample larger than the viewer's screen is shown from this copy, reduced to fit the
+    // screen's available area in its pixels; null for one that fits.
+    const QImage& screenCopy() const { return m_screenCopy; }
     // What the canvas shows now: the sample (or the empty viewer's picture), with the
     // stamp when one is drawn, at the canvas's size. A sample larger than the canvas is
     // shown whole, scaled down to fit.
@@ -77,6 +80,9 @@ public:
 signals:
     // A dropped sample was read and taken, or found unreadable.
     void sampleSettled();
+    // A read that a newer drop superseded ended (`why`: that it was stopped, or why it
+    // failed; empty when it read the picture). Its picture is not taken.
+    void readSuperseded(const QString& why);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,10 +99,12 @@ private:
     bool sampleShrunk() const;
     void refit();
     void reportSize();
-    void takeSample(quint64 drop, const QImage& picture);
+    void takeSample(quint64 drop, const QImage& picture, const QImage& screenCopy, const QString& why);
+    QImage stampedScreenCopy(const Stamp::Settings& settings) const;
     void closeSteps();
 
     QImage m_sample;
+    QImage m_screenCopy;       // the sample reduced to the screen, while it is larger
     QImage m_fitted;           // the sample scaled down to the canvas, while it is larger
     QImage m_stamped;          // the canvas's picture with the stamp over it
     Stamp::Settings m_stampedWith;
