@@ -98,7 +98,9 @@ QImage onCanvas(const QImage& picture, QSize canvas, const QColor& ground, bool 
 // that fits.
 QImage screenCopyOf(const QImage& picture, QSize screen)
 {
-    if (picture.isNull() || screen.isEmpty() || (picture.width() <= screen.width() && picture.height() <= screen.height()))
+    if (picture.isNull() || screen.isEmpty())
+        return {};
+    if (picture.width() <= screen.width() && picture.height() <= screen.height())
         return {};
     return picture.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
@@ -378,7 +380,7 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
     stopReading();
     readingStop = std::make_shared<std::atomic<bool>>(false);
     // The viewer is never larger than its screen's area: a larger sample is shown from a
-    // copy of that size, reduced once here, off the window's thread.
+    // copy of that size, reduced once on the read's thread.
     const QSize screen = screenAreaOf(this).size() * devicePixelRatio();
     // Within the time a batch's step for a picture of its size has.
     sampleReads().start([drop, path, screen, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {

@@ -62,8 +62,9 @@ public:
     bool isReading() const { return m_reading != 0; }
 
     // The preview: the canvas shows its picture again with this stamp drawn over it, at
-    // the canvas's present size; on a sample shown scaled down, the stamp is drawn on the
-    // full-size sample first, as the batch draws it.
+    // the canvas's present size; on a sample shown scaled down, the stamp is drawn at the
+    // sample's full size first, as the batch draws it (on a sample larger than the screen,
+    // on the part of it the stamp covers, laid into the screen's copy).
     void drawStamp(const Stamp::Settings& settings);
 
     void Canvas1_Open();
