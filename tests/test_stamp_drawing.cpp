@@ -303,6 +303,30 @@ private slots:
             QCOMPARE(result, expected);
     }
 
+    // A piece of a picture gets the pixels the whole picture gets there, in each corner and
+    // cut through the ink (the viewer stamps the part of a large sample the stamp covers).
+    void aPieceIsStampedAsTheWholeIsThere_data()
+    {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<QRect>("piece");
+        QTest::newRow("top-left, around the ink") << 1 << QRect(3, 7, 120, 60);
+        QTest::newRow("top-right, through the ink") << 2 << QRect(330, 15, 50, 17);
+        QTest::newRow("bottom-left, through the ink") << 3 << QRect(0, 270, 41, 30);
+        QTest::newRow("bottom-right, around the ink") << 4 << QRect(250, 220, 150, 80);
+    }
+    void aPieceIsStampedAsTheWholeIsThere()
+    {
+        QFETCH(int, corner);
+        QFETCH(QRect, piece);
+        Stamp::Settings s = stamp(corner, 12, 9, QStringLiteral("Stamp (c) 2024"));
+        s.italic = true;
+        const QImage whole = drawn(white(), s);
+        QImage part = white().copy(piece);
+        Stamp::draw(part, s, QSize(400, 300), piece.topLeft());
+        QVERIFY(!inkBounds(part).isEmpty());
+        QCOMPARE(part, whole.copy(piece));
+    }
+
     // Every caption names its colour in hexadecimal; the menu holds them in index order.
     void theColourTableMatchesItsCaptions()
     {

@@ -2,6 +2,7 @@
 // the main window's place, sample pictures and their size rules, the live preview in
 // each corner, resizing, menus and every way of closing it.
 #include "support/HangingTool.h"
+#include "support/HeldReads.h"
 #include "support/PictureFiles.h"
 #include "support/RawNames.h"
 #include "support/StampSetup.h"
@@ -14,6 +15,7 @@
 #include "app/Resources.h"
 #include "app/Window2.h"
 #include "mainwindow/Placement.h"
+#include "platform/CommandRunner.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
@@ -65,6 +67,31 @@ QRect darkBounds(const QImage& picture)
             if (qGray(picture.pixel(x, y)) < 64)
                 ink |= QRect(x, y, 1, 1);
     return ink;
+}
+
+// The mean difference of the grey levels of two pictures of one size.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage one = a.convertToFormat(QImage::Format_RGB32), two = b.convertToFormat(QImage::Format_RGB32);
+    double sum = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            sum += qAbs(qGray(one.pixel(x, y)) - qGray(two.pixel(x, y)));
+    return sum / (double(one.width()) * one.height());
+}
+
+// A picture whose every pixel differs from its neighbours: each way of reducing it gives
+// its own pixels.
+QImage noise(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, 0xff000000u | (seed >> 8));
+        }
+    return picture;
 }
 
 // A PNG whose header asks for a picture of this size, and nothing more.
@@ -388,13 +415,21 @@ private slots:
         QCOMPARE(sizeFields(), QStringList({QString::number(canvas.width()), QString::number(canvas.height()),
                                             QString::number(photo.width()), QString::number(photo.height())}));
         QCOMPARE(v.sample().size(), photo);
+        // Shown from a copy that fits the screen, in its pixels.
+        const QSize screen = area.size() * v.devicePixelRatio();
+        QCOMPARE(v.screenCopy().size(), photo.scaled(screen, Qt::KeepAspectRatio));
 
+        // The stamp at full size, reduced with the picture: as the one reduction of the
+        // stamped photo shows it, the ink where that has it.
         QImage full = picture;
         Stamp::draw(full, palette().stampSettings());
         const QImage reduced = full.scaled(canvas, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const QImage shown = v.shownPicture();
         QCOMPARE(shown.size(), canvas);
-        QCOMPARE(shown.copy(QRect(QPoint(), reduced.size())), reduced.convertToFormat(QImage::Format_RGB32));
+        const QImage fitted = shown.copy(QRect(QPoint(), reduced.size()));
+        QVERIFY(meanDifference(fitted, reduced) < 1);
+        const QRect ink = darkBounds(fitted), expectedInk = darkBounds(reduced);
+        QVERIFY(ink.adjusted(-1, -1, 1, 1).contains(expectedInk) && expectedInk.adjusted(-1, -1, 1, 1).contains(ink));
         QVERIFY(!darkBounds(shown.copy(0, 0, canvas.width() / 2, canvas.height() / 2)).isEmpty());
         QCOMPARE(shown.pixelColor(reduced.width() - 2, reduced.height() - 2), QColor(Qt::red));
 
@@ -410,6 +445,108 @@ private slots:
         QTest::keyClick(palette().HeightField1, Qt::Key_Return);
         QVERIFY(area.contains(v.frameGeometry()));
         QCOMPARE(palette().HeightField1->text(), QString::number(v.Height()));
+    }
+
+    // A sample larger than the screen: each new size of the viewer is scaled from the
+    // copy made as it was read, never from the full sample, with the stamp or without.
+    void aResizeScalesTheScreensCopy_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("corner");
+        QTest::newRow("no stamp") << "STAMP" << 0;
+        QTest::newRow("a stamp without ink") << " " << 4;
+        QTest::newRow("a stamp") << "STAMP" << 4;
+    }
+    void aResizeScalesTheScreensCopy()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, corner);
+        const bool stamped = corner != 0 && !text.trimmed().isEmpty();
+        Window3a& v = viewer();
+        const QSize screen = v.screen()->availableGeometry().size() * v.devicePixelRatio();
+        const QImage picture = noise(screen * 2);
+        const QString path = home() + "/samples/noise.png";
+        QVERIFY(picture.save(path));
+        fill(palette(), {.text = text, .size = "40", .corner = corner});
+        QVERIFY(dropSample({path}));
+        QCOMPARE(v.sample(), picture);
+        QCOMPARE(v.screenCopy(), picture.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        palette().Timer1_Action();
+        QCOMPARE(palette().ValidField1->text(), QString(corner != 0 ? "1" : "0"));
+
+        for (const QSize change : {QSize(-90, -40), QSize(-33, -171)}) {
+            v.resize(v.size() + change);
+            const QSize fit = picture.size().scaled(viewerSize(), Qt::KeepAspectRatio);
+            const QImage fromCopy = v.screenCopy().scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QImage shown = v.shownPicture().copy(QRect(QPoint(), fit));
+            // Away from the stamp in the bottom-right corner, the copy's pixels.
+            const QRect clear(QPoint(), fit / 2);
+            QCOMPARE(shown.copy(clear), fromCopy.copy(clear).convertToFormat(QImage::Format_RGB32));
+            QVERIFY(shown.copy(clear) != picture.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                             .copy(clear).convertToFormat(QImage::Format_RGB32));
+            QCOMPARE(shown == fromCopy.convertToFormat(QImage::Format_RGB32), !stamped);
+        }
+    }
+
+    // ---- Reads superseded.
+
+    // A newer drop stops the read it supersedes, whose picture is never shown: each read
+    // ends (the thread it took goes back to Qt's pool), and the newest picture shows.
+    void aNewerDropStopsTheReadItSupersedes_data()
+    {
+        QTest::addColumn<int>("drops");
+        QTest::addColumn<bool>("throughSips");
+        QTest::newRow("two drops") << 2 << false;
+        QTest::newRow("fifty drops") << 50 << false;
+        QTest::newRow("a PSD read through our sips, which hangs") << 2 << true;
+    }
+    void aNewerDropStopsTheReadItSupersedes()
+    {
+        QFETCH(int, drops);
+        QFETCH(bool, throughSips);
+        const QString older = writePicture("older.png", {300, 200}, Qt::red);
+        const QString newest = writePicture("newest.png", {200, 150}, Qt::blue);
+        QStringList paths;
+        for (int i = 1; i < drops; ++i)
+            paths << older;
+        QString sips;
+        QTemporaryDir tools(home() + "/toolsXXXXXX");
+        const auto ownTools = qScopeGuard([] { platform::Paths::setToolFolder(QString()); });
+        if (throughSips) {
+            paths = {home() + "/samples/older.psd"};
+            QVERIFY(platform::exportPicture(QImage(older), platform::ExportFormat::Psd, paths.constFirst()));
+            sips = hangingTool(tools.path(), "sips");
+            QVERIFY(!sips.isEmpty());
+            platform::Paths::setToolFolder(tools.path());
+        }
+        Window3a& v = viewer();
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSignalSpy superseded(&v, &Window3a::readSuperseded);
+        {
+            // Every read is held as it opens its file, until every drop was made.
+            HeldReads held;
+            for (const QString& path : paths)
+                QVERIFY(dropFiles(v.Canvas1, {path}));
+            if (throughSips) {
+                held.letGo();
+                QTRY_VERIFY_WITH_TIMEOUT(hangingToolProcess(sips) > 0, patienceMs);
+            }
+            QVERIFY(v.isReading());
+            QVERIFY(dropFiles(v.Canvas1, {newest}));
+        }
+        QVERIFY(Window3a::waitForReadsForTesting(patienceMs));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        QVERIFY(!v.isReading());
+        QCOMPARE(superseded.count(), drops - 1);
+        for (const QList<QVariant>& ended : superseded)
+            QCOMPARE(ended.at(0).toString(), platform::stoppedLine());
+        QCOMPARE(v.sample().size(), QSize(200, 150));
+        QCOMPARE(v.shownPicture().pixelColor(5, 5), QColor(Qt::blue));
+        QCOMPARE(pool->maxThreadCount(), threads);
+        if (throughSips)
+            QVERIFY(processGone(hangingToolProcess(sips)));
+        QCOMPARE(dialogs().messages, QStringList());
     }
 
     // A main window low on the screen: the stamp tool's windows open within the screen.

@@ -48,11 +48,16 @@ QPainterPath placedOutline(const Settings& s, QSize pictureSize)
 
 void draw(QImage& picture, const Settings& settings)
 {
+    draw(picture, settings, picture.size(), QPoint(0, 0));
+}
+
+void draw(QImage& picture, const Settings& settings, QSize pictureSize, QPoint at)
+{
     const QImage::Format paintable = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                                : QImage::Format_RGB32;
     if (picture.format() != paintable)
         picture = picture.convertToFormat(paintable);
-    const QPainterPath path = placedOutline(settings, picture.size());
+    const QPainterPath path = placedOutline(settings, pictureSize).translated(-at);
     if (path.isEmpty() || picture.isNull())
         return;
     // The ink is chosen in sRGB: a picture in another colour space gets the values that show

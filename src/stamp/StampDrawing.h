@@ -38,5 +38,8 @@ QPainterPath placedOutline(const Settings& settings, QSize pictureSize);
 // the picture states. The picture is turned into 32-bit colour first where it is in
 // another form (premultiplied where it has an alpha channel).
 void draw(QImage& picture, const Settings& settings);
+// The same drawing on `part` alone, a piece of a picture of `pictureSize` whose top-left
+// pixel stands at `at` there: its pixels come out as the whole picture's would.
+void draw(QImage& part, const Settings& settings, QSize pictureSize, QPoint at);
 
 } // namespace Stamp

@@ -29,8 +29,8 @@ namespace {
 
 Window3a* theViewer = nullptr;
 quint64 lastDrop = 0;
-// Set when the viewer closes, or the application ends: ends its reads' decodes through
-// our sips.
+// The stop of the latest read: set when a newer drop supersedes it, the viewer closes or
+// the application ends. Its decode ends at its next read (through our sips too).
 std::shared_ptr<std::atomic<bool>> readingStop;
 
 void stopReading()
@@ -77,17 +77,32 @@ QString decimal(int n)
 }
 
 // A picture as the canvas shows it, on the window's colour: from the top-left corner at
-// its own size, or scaled down to fit where it is larger and `fit` says so.
-QImage onCanvas(const QImage& picture, QSize canvas, const QColor& ground, bool fit)
+// its own size, or scaled down to fit where it is larger and `fit` says so. `copy`, when
+// given, is the picture already reduced, from which the fitted size is scaled.
+QImage onCanvas(const QImage& picture, QSize canvas, const QColor& ground, bool fit, const QImage& copy = QImage())
 {
     QImage shown(canvas, QImage::Format_RGB32);
     shown.fill(ground);
     QPainter painter(&shown);
-    if (fit && (picture.width() > canvas.width() || picture.height() > canvas.height()))
-        painter.drawImage(QPoint(0, 0), picture.scaled(canvas, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    else
+    if (fit && (picture.width() > canvas.width() || picture.height() > canvas.height())) {
+        const QImage& from = copy.isNull() ? picture : copy;
+        painter.drawImage(QPoint(0, 0), from.scaled(picture.size().scaled(canvas, Qt::KeepAspectRatio),
+                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
         painter.drawImage(QPoint(0, 0), picture);
+    }
     return shown;
+}
+
+// The copy a sample larger than `screen` is shown from, reduced to fit it; null for one
+// that fits.
+QImage screenCopyOf(const QImage& picture, QSize screen)
+{
+    if (picture.isNull() || screen.isEmpty())
+        return {};
+    if (picture.width() <= screen.width() && picture.height() <= screen.height())
+        return {};
+    return picture.scaled(screen, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 } // namespace
@@ -244,11 +259,43 @@ bool Window3a::sampleShrunk() const
     return !m_sample.isNull() && (m_sample.width() > Width() || m_sample.height() > Height());
 }
 
-// A sample larger than the canvas is shown from a copy scaled down to it.
+// A sample larger than the canvas is shown from a copy scaled down to it: from the
+// screen's copy where it has one, never from the full sample here.
 void Window3a::refit()
 {
-    m_fitted = sampleShrunk() ? onCanvas(m_sample, Canvas1->size(), palette().color(QPalette::Window), true)
-                              : QImage();
+    m_fitted = sampleShrunk()
+        ? onCanvas(m_sample, Canvas1->size(), palette().color(QPalette::Window), true, m_screenCopy)
+        : QImage();
+}
+
+// The screen's copy with the stamp over it: the stamp is drawn at full size on the part
+// of the sample it covers, which is reduced as the copy was and laid in its place.
+QImage Window3a::stampedScreenCopy(const Stamp::Settings& settings) const
+{
+    QImage copy = m_screenCopy;
+    const QPainterPath ink = Stamp::placedOutline(settings, m_sample.size());
+    if (ink.isEmpty())
+        return copy;
+    const double sx = double(copy.width()) / m_sample.width(), sy = double(copy.height()) / m_sample.height();
+    // In the copy's pixels, with a pixel's room around the ink's edge.
+    const QRectF inked = ink.boundingRect();
+    const QRect part = QRectF(inked.x() * sx, inked.y() * sy, inked.width() * sx, inked.height() * sy)
+                           .toAlignedRect()
+                           .adjusted(-1, -1, 1, 1)
+                       & copy.rect();
+    if (part.isEmpty())
+        return copy;
+    const QRect from = QRectF(part.x() / sx, part.y() / sy, part.width() / sx, part.height() / sy).toAlignedRect()
+                       & m_sample.rect();
+    QImage piece = m_sample.copy(from);
+    Stamp::draw(piece, settings, m_sample.size(), from.topLeft());
+    piece = piece.scaled(part.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (copy.format() != piece.format())
+        copy = copy.convertToFormat(piece.format());
+    QPainter painter(&copy);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(part.topLeft(), piece);
+    return copy;
 }
 
 const QImage* Window3a::backdrop() const
@@ -278,7 +325,10 @@ void Window3a::drawStamp(const Stamp::Settings& settings)
     if (!platform::whyTooLarge(Canvas1->size()).isEmpty())
         return;
     QImage shown;
-    if (sampleShrunk()) {
+    if (sampleShrunk() && !m_screenCopy.isNull()) {
+        shown = onCanvas(m_sample, Canvas1->size(), palette().color(QPalette::Window), true,
+                         stampedScreenCopy(settings));
+    } else if (sampleShrunk()) {
         QImage full = m_sample;
         Stamp::draw(full, settings);
         shown = onCanvas(full, Canvas1->size(), palette().color(QPalette::Window), true);
@@ -326,27 +376,38 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
     }
     const quint64 drop = ++lastDrop;
     m_reading = drop;
-    if (!readingStop)
-        readingStop = std::make_shared<std::atomic<bool>>(false);
+    // The read this drop supersedes ends now; its result is not taken.
+    stopReading();
+    readingStop = std::make_shared<std::atomic<bool>>(false);
+    // The viewer is never larger than its screen's area: a larger sample is shown from a
+    // copy of that size, reduced once on the read's thread.
+    const QSize screen = screenAreaOf(this).size() * devicePixelRatio();
     // Within the time a batch's step for a picture of its size has.
-    sampleReads().start([drop, path, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {
+    sampleReads().start([drop, path, screen, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {
         const platform::ThreadRunLimits within({limit, stop.get()});
-        const QImage picture = platform::readPicture(path);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture] {
+        QString why;
+        const QImage picture = platform::readPicture(path, &why);
+        const QImage copy = stop->load() ? QImage() : screenCopyOf(picture, screen);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture, copy, why] {
             if (theViewer)
-                theViewer->takeSample(drop, picture);
+                theViewer->takeSample(drop, picture, copy, why);
         }, Qt::QueuedConnection);
     });
 }
 
-void Window3a::takeSample(quint64 drop, const QImage& picture)
+void Window3a::takeSample(quint64 drop, const QImage& picture, const QImage& screenCopy, const QString& why)
 {
-    // Only the latest drop counts; a viewer closed meanwhile takes nothing.
-    if (drop != m_reading || m_closed)
+    // A viewer closed meanwhile takes nothing; only the latest drop counts.
+    if (m_closed)
         return;
+    if (drop != m_reading) {
+        emit readSuperseded(why);
+        return;
+    }
     m_reading = 0;
     if (!picture.isNull() && picture.width() >= kSmallest && picture.height() >= kSmallest) {
         m_sample = picture;
+        m_screenCopy = screenCopy;
         m_stamped = QImage();
         refit();
         Canvas1->setBackdrop(backdrop());

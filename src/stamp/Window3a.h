@@ -51,6 +51,9 @@ public:
 
     // The sample picture; null until one was dropped.
     const QImage& sample() const { return m_sample; }
+    // A sample larger than the viewer's screen is shown from this copy, reduced to fit the
+    // screen's available area in its pixels; null for one that fits.
+    const QImage& screenCopy() const { return m_screenCopy; }
     // What the canvas shows now: the sample (or the empty viewer's picture), with the
     // stamp when one is drawn, at the canvas's size. A sample larger than the canvas is
     // shown whole, scaled down to fit.
@@ -59,8 +62,9 @@ public:
     bool isReading() const { return m_reading != 0; }
 
     // The preview: the canvas shows its picture again with this stamp drawn over it, at
-    // the canvas's present size; on a sample shown scaled down, the stamp is drawn on the
-    // full-size sample first, as the batch draws it.
+    // the canvas's present size; on a sample shown scaled down, the stamp is drawn at the
+    // sample's full size first, as the batch draws it (on a sample larger than the screen,
+    // on the part of it the stamp covers, laid into the screen's copy).
     void drawStamp(const Stamp::Settings& settings);
 
     void Canvas1_Open();
@@ -77,6 +81,9 @@ public:
 signals:
     // A dropped sample was read and taken, or found unreadable.
     void sampleSettled();
+    // A read that a newer drop superseded ended (`why`: that it was stopped, or why it
+    // failed; empty when it read the picture). Its picture is not taken.
+    void readSuperseded(const QString& why);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -93,10 +100,12 @@ private:
     bool sampleShrunk() const;
     void refit();
     void reportSize();
-    void takeSample(quint64 drop, const QImage& picture);
+    void takeSample(quint64 drop, const QImage& picture, const QImage& screenCopy, const QString& why);
+    QImage stampedScreenCopy(const Stamp::Settings& settings) const;
     void closeSteps();
 
     QImage m_sample;
+    QImage m_screenCopy;       // the sample reduced to the screen, while it is larger
     QImage m_fitted;           // the sample scaled down to the canvas, while it is larger
     QImage m_stamped;          // the canvas's picture with the stamp over it
     Stamp::Settings m_stampedWith;
