@@ -2,6 +2,7 @@
 // failure message as one at a time, a worker that dies costs its own file only, and a
 // window closed mid-batch leaves no temporary file and no half-written output.
 #include "support/PictureFiles.h"
+#include "support/RawNames.h"
 #include "support/Drops.h"
 #include "support/HangingTool.h"
 #include "support/PanelsSetup.h"
@@ -9,6 +10,7 @@
 #include "support/JpegMarkers.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/DroppedFiles.h"
 #include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
@@ -557,16 +559,21 @@ private slots:
     }
 
     // Quit while a job's read never returns (a network folder that stopped answering): the
-    // process still ends, having written nothing. Run in a process of its own
+    // process still ends, having written nothing, and takes away the folder of links it
+    // read a file named in other bytes through. Run in a process of its own
     // (quitWithAReadHeldInASecondProcess), whose end is what is watched.
     void quitEndsWithAReadThatNeverReturns()
     {
-        const QString jpeg = picture("held.jpg", 300, 200);
+        QDir().mkpath(picturesFolder());
+        const QByteArray raw = QFile::encodeName(picturesFolder()) + "/held\xFF.png";
+        QVERIFY(writeRawPicture(raw, QImage(300, 200, QImage::Format_RGB32)));
+        // Qt cannot name it to remove it with the test's folder.
+        const auto removed = qScopeGuard([raw] { removeRaw(raw); });
         const QString out = folder("held");
         const QString temp = folder("held-temp");
         QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("TESSARIN_TEST_HELD_PICTURE", jpeg);
+        environment.insert("TESSARIN_TEST_HELD_PICTURE", QString::fromLatin1(raw.toPercentEncoding("/")));
         environment.insert("TESSARIN_TEST_HELD_OUTPUT", out);
         // What the run leaves as it ends at once goes with this test's own folder.
         environment.insert("TMPDIR", temp);
@@ -581,6 +588,11 @@ private slots:
         const QByteArray said = run.readAllStandardOutput();
         QVERIFY2(ended, said.constData());
         QVERIFY2(said.contains("read held at quit\n"), said.constData());
+        const qsizetype at = said.indexOf("link folder: ");
+        QVERIFY2(at >= 0, said.constData());
+        const QByteArray links = said.mid(at + 13, said.indexOf('\n', at) - at - 13);
+        QVERIFY(links.startsWith(QFile::encodeName(temp) + "/tessarin"));
+        QVERIFY2(!QFileInfo::exists(QFile::decodeName(links)), links.constData());
         QVERIFY2(said.contains("PASS   : TestBatchJobs::quitWithAReadHeldInASecondProcess()"), said.constData());
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 0);
@@ -591,10 +603,15 @@ private slots:
     // the menu's Quit does while its batch runs.
     void quitWithAReadHeldInASecondProcess()
     {
-        const QString jpeg = qEnvironmentVariable("TESSARIN_TEST_HELD_PICTURE");
+        const QByteArray raw = qgetenv("TESSARIN_TEST_HELD_PICTURE");
         const QString out = qEnvironmentVariable("TESSARIN_TEST_HELD_OUTPUT");
-        if (jpeg.isEmpty() || out.isEmpty())
+        if (raw.isEmpty() || out.isEmpty())
             QSKIP("only run by the test that starts a process of its own");
+        // Reached through a link of this run, as a dropped file of that name is.
+        const QString jpeg = platform::DroppedFiles::path(QUrl(QString::fromLatin1("file://" + raw)));
+        // /proc/<pid>/fd/<folder>/<place>/<name>, the folder's descriptor a link to it.
+        const QString reach = QFileInfo(QFileInfo(jpeg).path()).path();
+        std::printf("link folder: %s\n", QFile::encodeName(QFileInfo(reach).symLinkTarget()).constData());
         static QSemaphore reached, never;
         platform::setFileBytesOpenedHookForTesting([jpeg](const QString& path) {
             if (path != jpeg || QThread::currentThread() == QCoreApplication::instance()->thread())
