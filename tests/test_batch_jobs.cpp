@@ -418,7 +418,7 @@ private slots:
         job.draw = [psd, output, limitMs] {
             std::optional<platform::ThreadRunLimits> within;
             if (limitMs > 0)
-                within.emplace(platform::RunLimits{limitMs, platform::threadRunLimits().stop, {}});
+                within.emplace(platform::RunLimits{limitMs, platform::threadRunLimits().stop});
             QString why;
             const QImage picture = platform::readPicture(psd, &why);
             if (picture.isNull())

@@ -34,6 +34,12 @@ CommandResult runCommand(const QString& program, const QStringList& arguments,
 // job that draws in the app gives them its own time limit and its stop. The limit counts
 // from the job's start, however many reads and runs it makes.
 struct RunLimits {
+    RunLimits() = default;
+    RunLimits(int limitMs, const std::atomic<bool>* stopping, QElapsedTimer start = {})
+        : timeLimitMs(limitMs), stop(stopping), started(start)
+    {
+    }
+
     int timeLimitMs = DefaultTimeLimitMs;
     const std::atomic<bool>* stop = nullptr;
     QElapsedTimer started;   // the job's start; not started: from where the limits are set

@@ -330,7 +330,7 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
         readingStop = std::make_shared<std::atomic<bool>>(false);
     // Within the time a batch's step for a picture of its size has.
     sampleReads().start([drop, path, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {
-        const platform::ThreadRunLimits within({limit, stop.get(), {}});
+        const platform::ThreadRunLimits within({limit, stop.get()});
         const QImage picture = platform::readPicture(path);
         QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture] {
             if (theViewer)
