@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "platform/PixelThreads.h"
 #include "platform/Relaunch.h"
 
 #include <QApplication>
@@ -16,5 +17,7 @@ int main(int argc, char** argv)
     const int exitCode = application.exec();
     // "Require restart": the preferences are saved and the event loop has ended.
     platform::Relaunch::startIfRequested();
+    // The code of a run that ends without the work it stopped (PixelThreads.h).
+    platform::PixelThreads::setExitCode(exitCode);
     return exitCode;
 }

@@ -2,6 +2,7 @@
 // failure message as one at a time, a worker that dies costs its own file only, and a
 // window closed mid-batch leaves no temporary file and no half-written output.
 #include "support/PictureFiles.h"
+#include "support/RawNames.h"
 #include "support/Drops.h"
 #include "support/HangingTool.h"
 #include "support/PanelsSetup.h"
@@ -9,6 +10,7 @@
 #include "support/JpegMarkers.h"
 
 #include "platform/CommandRunner.h"
+#include "platform/DroppedFiles.h"
 #include "platform/FileBytes.h"
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
@@ -22,12 +24,14 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <semaphore>
@@ -437,49 +441,64 @@ private slots:
 
     // A job that draws and is stopped writes nothing: stopped as the app's own decoder
     // starts on the picture, its reads fail and the decode ends; stopped once it has
-    // decoded, its output is not written.
+    // decoded, its output is not written; stopped while the JPEG encoder runs, the encoder
+    // ends before its next row.
     void aStoppedDrawJobWritesNothing_data()
     {
-        QTest::addColumn<bool>("whileDecoding");
-        QTest::newRow("while it decodes") << true;
-        QTest::newRow("before it writes") << false;
+        QTest::addColumn<QString>("when");
+        QTest::newRow("while it decodes") << "decode";
+        QTest::newRow("before it writes") << "write";
+        QTest::newRow("while it encodes") << "encode";
     }
     void aStoppedDrawJobWritesNothing()
     {
-        QFETCH(bool, whileDecoding);
+        QFETCH(QString, when);
         QDir().mkpath(picturesFolder());
         const QString jpeg = QDir(picturesFolder()).filePath("stopped.jpg");
         QImage image(300, 200, QImage::Format_RGB32);
         image.fill(Qt::darkYellow);
         QVERIFY(image.save(jpeg, "JPEG"));
         const QString out = folder("stopped");
-        const QString output = QDir(out).filePath("stopped.png");
+        const bool encode = when == "encode";
+        const QString output = QDir(out).filePath(encode ? "stopped.jpg" : "stopped.png");
         QSemaphore reached, stopped;
         std::atomic<bool> once{false};
         const auto holdUntilStopped = [&reached, &stopped] {
             reached.release();
             stopped.acquire();
         };
-        if (whileDecoding)
+        if (when == "decode")
             platform::setFileBytesOpenedHookForTesting([&](const QString& path) {
                 if (path == jpeg && !once.exchange(true))
                     holdUntilStopped();
             });
         const auto noHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        // The rows the encoder began, the stop coming at the middle one.
+        constexpr int stopAt = 100;
+        std::atomic<int> lastRow{-1};
+        if (encode)
+            platform::setEncodeRowHookForTesting([&](int row) {
+                lastRow = row;
+                if (row == stopAt)
+                    holdUntilStopped();
+            });
+        const auto noRowHook = qScopeGuard([] { platform::setEncodeRowHookForTesting(nullptr); });
         QVERIFY(Batch::begin());
         Batch::nextFile();
         Jobs::Job job;
         job.source = jpeg;
         job.memoryBytes = Jobs::jobMemory(image.size(), "png");
-        job.draw = [&, whileDecoding]() -> QString {
+        job.draw = [&, when, encode]() -> QString {
             QString why;
             const QImage picture = platform::readPicture(jpeg, &why);
             if (picture.isNull())
                 return why;
-            if (whileDecoding)
+            if (when == "decode")
                 return QStringLiteral("the decode went on after the stop");
-            holdUntilStopped();
-            return platform::exportPicture(picture, platform::ExportFormat::Png, output, 1024, jpeg, &why) ? QString() : why;
+            if (when == "write")
+                holdUntilStopped();
+            return platform::exportPicture(picture, encode ? platform::ExportFormat::Jpeg : platform::ExportFormat::Png,
+                                           output, 1024, jpeg, &why) ? QString() : why;
         };
         Jobs::push(std::move(job));
         QVERIFY(reached.tryAcquire(1, patienceMs));
@@ -490,6 +509,138 @@ private slots:
         QCOMPARE(Batch::failures(), QStringList{"stopped.jpg: The conversion was stopped"});
         Batch::end();
         QVERIFY(filesIn(out).isEmpty());
+        if (encode)
+            QCOMPARE(lastRow.load(), stopAt);
+    }
+
+    // A job's reads share the job's one clock: a second file opened past the job's limit
+    // fails at once, whether Qt's reader or our sips would read it, and names the job's
+    // whole limit.
+    void aJobsReadsShareOneClock_data()
+    {
+        QTest::addColumn<QString>("second");
+        QTest::newRow("read by Qt") << "second.jpg";
+        QTest::newRow("read by our sips") << "second.psd";
+    }
+    void aJobsReadsShareOneClock()
+    {
+        QFETCH(QString, second);
+        constexpr int limitMs = 3000;
+        QDir().mkpath(picturesFolder());
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString first = QDir(picturesFolder()).filePath("first.jpg");
+        const QString next = QDir(picturesFolder()).filePath(second);
+        QVERIFY(image.save(first, "JPEG"));
+        QVERIFY(platform::exportPicture(image, second.endsWith(".psd") ? platform::ExportFormat::Psd
+                                                                       : platform::ExportFormat::Jpeg, next));
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        Jobs::Job job;
+        job.source = next;
+        job.memoryBytes = Jobs::jobMemory(image.size(), "png");
+        job.draw = [first, next] {
+            // A shorter limit on the job's own clock, which started with the job.
+            const platform::RunLimits own = platform::threadRunLimits();
+            const platform::ThreadRunLimits within({limitMs, own.stop, own.started});
+            QString why;
+            if (platform::readPicture(first, &why).isNull())
+                return QStringLiteral("the first read failed: ") + why;
+            // What is left of the limit passes before the second file is opened.
+            while (!platform::threadRunLimits().expired())
+                QThread::msleep(unsigned(platform::threadRunLimits().remainingMs() + 1));
+            return platform::readPicture(next, &why).isNull() ? why : QStringLiteral("the second read worked");
+        };
+        Jobs::push(std::move(job));
+        Jobs::waitForAll();
+        QCOMPARE(Batch::failures(),
+                 QStringList{second + ": the conversion took longer than 3 seconds, the most it may take"});
+        Batch::end();
+    }
+
+    // Quit while a job's read never returns (a network folder that stopped answering): the
+    // process still ends, having written nothing, and takes away the folder of links it
+    // read a file named in other bytes through. Run in a process of its own
+    // (quitWithAReadHeldInASecondProcess), whose end is what is watched.
+    void quitEndsWithAReadThatNeverReturns()
+    {
+        QDir().mkpath(picturesFolder());
+        const QByteArray raw = QFile::encodeName(picturesFolder()) + "/held\xFF.png";
+        QVERIFY(writeRawPicture(raw, QImage(300, 200, QImage::Format_RGB32)));
+        // Qt cannot name it to remove it with the test's folder.
+        const auto removed = qScopeGuard([raw] { removeRaw(raw); });
+        const QString out = folder("held");
+        const QString temp = folder("held-temp");
+        QProcess run;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TESSARIN_TEST_HELD_PICTURE", QString::fromLatin1(raw.toPercentEncoding("/")));
+        environment.insert("TESSARIN_TEST_HELD_OUTPUT", out);
+        // What the run leaves as it ends at once goes with this test's own folder.
+        environment.insert("TMPDIR", temp);
+        run.setProcessEnvironment(environment);
+        run.start(QCoreApplication::applicationFilePath(), {"quitWithAReadHeldInASecondProcess"});
+        QVERIFY(run.waitForStarted(patienceMs));
+        const bool ended = run.waitForFinished(4 * patienceMs);
+        if (!ended) {
+            run.kill();
+            run.waitForFinished(patienceMs);
+        }
+        const QByteArray said = run.readAllStandardOutput();
+        QVERIFY2(ended, said.constData());
+        QVERIFY2(said.contains("read held at quit\n"), said.constData());
+        const qsizetype at = said.indexOf("link folder: ");
+        QVERIFY2(at >= 0, said.constData());
+        const QByteArray links = said.mid(at + 13, said.indexOf('\n', at) - at - 13);
+        QVERIFY(links.startsWith(QFile::encodeName(temp) + "/tessarin"));
+        QVERIFY2(!QFileInfo::exists(QFile::decodeName(links)), links.constData());
+        QVERIFY2(said.contains("PASS   : TestBatchJobs::quitWithAReadHeldInASecondProcess()"), said.constData());
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 0);
+        QVERIFY(filesIn(out).isEmpty());
+    }
+
+    // For the test above: a job whose read never returns, and the application quitting as
+    // the menu's Quit does while its batch runs.
+    void quitWithAReadHeldInASecondProcess()
+    {
+        const QByteArray raw = qgetenv("TESSARIN_TEST_HELD_PICTURE");
+        const QString out = qEnvironmentVariable("TESSARIN_TEST_HELD_OUTPUT");
+        if (raw.isEmpty() || out.isEmpty())
+            QSKIP("only run by the test that starts a process of its own");
+        // Reached through a link of this run, as a dropped file of that name is.
+        const QString jpeg = platform::DroppedFiles::path(QUrl(QString::fromLatin1("file://" + raw)));
+        // /proc/<pid>/fd/<folder>/<place>/<name>, the folder's descriptor a link to it.
+        const QString reach = QFileInfo(QFileInfo(jpeg).path()).path();
+        std::printf("link folder: %s\n", QFile::encodeName(QFileInfo(reach).symLinkTarget()).constData());
+        static QSemaphore reached, never;
+        platform::setFileBytesOpenedHookForTesting([jpeg](const QString& path) {
+            if (path != jpeg || QThread::currentThread() == QCoreApplication::instance()->thread())
+                return;
+            reached.release();
+            never.acquire();
+        });
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        Jobs::Job job;
+        job.source = jpeg;
+        job.memoryBytes = Jobs::jobMemory(QSize(300, 200), "png");
+        job.draw = [jpeg, out] {
+            QString why;
+            const QImage picture = platform::readPicture(jpeg, &why);
+            return picture.isNull() ? why
+                : platform::exportPicture(picture, platform::ExportFormat::Jpeg, QDir(out).filePath("held.jpg"), 1024,
+                                          jpeg, &why) ? QString() : why;
+        };
+        Jobs::push(std::move(job));
+        QVERIFY(reached.tryAcquire(1, patienceMs));
+        std::printf("read held at quit\n");
+        std::fflush(stdout);
+        // Quit: the event loop ends, the batch is stopped and its window goes.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        Batch::cancel();
+        Jobs::stopAll();
+        Batch::end();
+        QCOMPARE(Jobs::running(), 1);
     }
 
     void aTightMemoryBudgetRunsOneJobAtATime()

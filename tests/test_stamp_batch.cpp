@@ -29,9 +29,13 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QRadioButton>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <atomic>
+#include <optional>
 
 using namespace testsupport;
 using namespace stamptest;
@@ -860,21 +864,50 @@ private slots:
         dialogs().clear();
     }
 
+    // The window closes while the batch yields after its first file, whose job is held
+    // until then: as it opens its picture, or as the JPEG encoder begins a row. Stopped
+    // with its batch, it writes nothing; the encoder goes no further than that row.
+    void closingTheWindowDuringABatchEndsIt_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<bool>("encoding");
+        QTest::newRow("held as it reads") << 3 << ".png" << false;
+        QTest::newRow("held as it encodes") << 2 << ".jpeg" << true;
+    }
     void closingTheWindowDuringABatchEndsIt()
     {
+        QFETCH(int, format);
+        QFETCH(QString, extension);
+        QFETCH(bool, encoding);
         QPointer<Window3c> b = &batch();
         const QStringList files{picture("one.png", pattern(40, 30)), picture("two.png", pattern(40, 30)),
                                 picture("three.png", pattern(40, 30))};
-        choose(3, "_st");
-        // The window closes while the batch yields after its first file, whose job is held
-        // as it opens its picture until then: stopped with its batch, it writes nothing.
-        HeldReads held;
-        bool closed = false;
+        choose(format, "_st");
+        std::optional<HeldReads> held;
+        if (!encoding)
+            held.emplace();
+        constexpr int stopAt = 10;
+        QSemaphore reached, encoderHeld;
+        std::atomic<int> lastRow{-1};
+        if (encoding)
+            platform::setEncodeRowHookForTesting([&](int row) {
+                lastRow = row;
+                if (row == stopAt) {
+                    reached.release();
+                    encoderHeld.acquire();
+                }
+            });
+        const auto noRowHook = qScopeGuard([] { platform::setEncodeRowHookForTesting(nullptr); });
+        bool closed = false, encoderReached = false;
         connect(b->ExportButtonZ1, &QAbstractButton::clicked, this, [&] {
             if (!std::exchange(closed, true))
                 QMetaObject::invokeMethod(b, [&] {
+                    encoderReached = encoding && reached.tryAcquire(1, patienceMs);
                     b->close();
-                    held.letGo();
+                    if (held)
+                        held->letGo();
+                    encoderHeld.release();
                 }, Qt::QueuedConnection);
         });
         QVERIFY(dropFiles(b->CanvasZ1, files));
@@ -882,16 +915,22 @@ private slots:
         QVERIFY(!Batch::running());
         QCOMPARE(Window1::instance().WinField3c->text(), QString("0"));
         QVERIFY(Jobs::waitForDrawing(patienceMs));
-        QVERIFY(!QFileInfo::exists(out("one_st.png")));
-        QVERIFY(!QFileInfo::exists(out("two_st.png")) && !QFileInfo::exists(out("three_st.png")));
+        QVERIFY(!QFileInfo::exists(out("one_st" + extension)));
+        QVERIFY(!QFileInfo::exists(out("two_st" + extension)) && !QFileInfo::exists(out("three_st" + extension)));
+        QVERIFY(QDir(dir).entryList({".tessarin-*"}, QDir::Files | QDir::Hidden).isEmpty());
+        if (encoding) {
+            QVERIFY(encoderReached);
+            QCOMPARE(lastRow.load(), stopAt);
+        }
         QVERIFY(dialogs().messages.isEmpty());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(b.isNull());
         // A new window opens afresh and takes drops again.
+        platform::setEncodeRowHookForTesting(nullptr);
         openBatchWindow();
-        choose(3, "_st");
+        choose(format, "_st");
         QVERIFY(dropFiles(batch().CanvasZ1, {files.at(1)}));
-        QVERIFY(QFileInfo::exists(out("two_st.png")));
+        QVERIFY(QFileInfo::exists(out("two_st" + extension)));
     }
 
     // ---- Menus and closing.

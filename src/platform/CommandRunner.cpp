@@ -90,9 +90,23 @@ RunLimits threadRunLimits()
     return runLimits;
 }
 
+int RunLimits::remainingMs() const
+{
+    if (!started.isValid())
+        return timeLimitMs;
+    return int(std::clamp<qint64>(timeLimitMs - started.elapsed(), 0, timeLimitMs));
+}
+
+bool threadStopped()
+{
+    return runLimits.stopped();
+}
+
 ThreadRunLimits::ThreadRunLimits(RunLimits limits) : m_previous(runLimits)
 {
     runLimits = limits;
+    if (!runLimits.started.isValid())
+        runLimits.started.start();
 }
 
 ThreadRunLimits::~ThreadRunLimits()
@@ -184,6 +198,14 @@ CommandResult runCommand(const QString& program, const QStringList& arguments, i
     result.errorLine = stderrLine;
     if (result.exitCode != 0 && result.errorLine.isEmpty())
         result.errorLine = QStringLiteral("The program ended with exit code %1").arg(result.exitCode);
+    return result;
+}
+
+CommandResult runCommand(const QString& program, const QStringList& arguments, const RunLimits& limits)
+{
+    CommandResult result = runCommand(program, arguments, limits.remainingMs(), limits.stop);
+    if (result.timedOut)
+        result.errorLine = tookTooLong(limits.timeLimitMs);
     return result;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -30,13 +31,29 @@ CommandResult runCommand(const QString& program, const QStringList& arguments,
                          int timeoutMs = DefaultTimeLimitMs, const std::atomic<bool>* stop = nullptr);
 
 // What ends the runs of our tools a thread makes on the way (the app's own decodes): a
-// job that draws in the app gives them its own time limit and its stop.
+// job that draws in the app gives them its own time limit and its stop. The limit counts
+// from the job's start, however many reads and runs it makes.
 struct RunLimits {
+    RunLimits() = default;
+    RunLimits(int limitMs, const std::atomic<bool>* stopping, QElapsedTimer start = {})
+        : timeLimitMs(limitMs), stop(stopping), started(start)
+    {
+    }
+
     int timeLimitMs = DefaultTimeLimitMs;
     const std::atomic<bool>* stop = nullptr;
+    QElapsedTimer started;   // the job's start; not started: from where the limits are set
+
+    bool stopped() const { return stop && stop->load(); }
+    bool expired() const { return started.isValid() && started.hasExpired(timeLimitMs); }
+    // What is left of the limit (all of it before the clock starts).
+    int remainingMs() const;
 };
 RunLimits threadRunLimits();
-// Sets this thread's limits while it lives.
+// Whether the job this thread works for was stopped (its batch, its window, the
+// application): its work ends between steps too, writing nothing.
+bool threadStopped();
+// Sets this thread's limits while it lives; their clock starts here unless started.
 class ThreadRunLimits {
 public:
     explicit ThreadRunLimits(RunLimits limits);
@@ -47,6 +64,8 @@ public:
 private:
     RunLimits m_previous;
 };
+// A run within what is left of a job's limits; one cut off names the job's whole limit.
+CommandResult runCommand(const QString& program, const QStringList& arguments, const RunLimits& limits);
 
 // The failure of a run that took longer than its limit, naming it ("the conversion took
 // longer than 10 minutes, the most it may take"), and of one that was stopped.

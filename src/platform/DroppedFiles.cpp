@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -128,7 +129,9 @@ struct Links {
     bool procMissing = false;                         // the last folder made failed for it
     int made = 0;
 
-    ~Links()
+    ~Links() { remove(); }
+
+    void remove()
     {
         const bool named = intact();
         emptyOut();
@@ -217,6 +220,8 @@ struct Links {
 Links& links()
 {
     static Links all;
+    // A run that ends at once, without its static objects' ends, leaves no folder either.
+    [[maybe_unused]] static const int removedAtQuickExit = std::at_quick_exit([] { links().remove(); });
     return all;
 }
 

@@ -161,14 +161,17 @@ std::optional<Kind> classify(const QString& path)
 }
 
 // A picture file as Qt's readers read it: through what classify() opened, and only while
-// the job it serves goes on. Once the job is stopped or past its time limit every read
-// fails, so the decoder ends at its next read (libjpeg reads a progressive file scan by
-// scan) instead of running on after its batch.
+// the job it serves goes on. Once the job is stopped or past its time limit (counted from
+// the job's start, not from this file's opening) every read fails, so the decoder ends at
+// its next read (libjpeg reads a progressive file scan by scan) instead of running on
+// after its batch.
 class PictureFile : public QIODevice {
 public:
     explicit PictureFile(std::shared_ptr<FileBytes> file) : m_file(std::move(file)), m_limits(threadRunLimits())
     {
-        m_clock.start();
+        // A read for no job (the window's) has its own clock.
+        if (!m_limits.started.isValid())
+            m_limits.started.start();
         open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return false; }
@@ -180,9 +183,9 @@ public:
 protected:
     qint64 readData(char* data, qint64 most) override
     {
-        if (m_limits.stop && m_limits.stop->load())
+        if (m_limits.stopped())
             m_ended = stoppedLine();
-        else if (m_clock.hasExpired(m_limits.timeLimitMs))
+        else if (m_limits.expired())
             m_ended = tookTooLong(m_limits.timeLimitMs);
         if (!m_ended.isEmpty())
             return -1;
@@ -196,7 +199,6 @@ protected:
 private:
     std::shared_ptr<FileBytes> m_file;
     RunLimits m_limits;
-    QElapsedTimer m_clock;
     QString m_ended;
 };
 
@@ -261,7 +263,7 @@ QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nu
     const CommandResult result = runCommand(
         sips, {QStringLiteral("-s"), QStringLiteral("format"), format, QStringLiteral("--"),
                QFileInfo(path).absoluteFilePath(), QStringLiteral("--out"), out},
-        limits.timeLimitMs, limits.stop);
+        limits);
     if (!result.ok()) {
         const qsizetype at = result.errorLine.indexOf(QLatin1String("the PDF document's first page is damaged"));
         if (damage && at >= 0)
@@ -455,9 +457,28 @@ struct JpegFailure {
 
 void jpegQuiet(j_common_ptr) {}
 
+std::function<void(int)>& encodeRowHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+// Ends a compression that will not finish, and frees what it wrote: the memory
+// destination replaces its buffer as it grows, and names the one it holds only at its end.
+void abandonJpeg(jpeg_compress_struct& info, bool destined, unsigned char*& buffer, unsigned long& size)
+{
+    if (destined)
+        info.dest->term_destination(&info);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    buffer = nullptr;
+    size = 0;
+}
+
 // A 32-bit picture as a baseline JPEG: the table's quality, full chroma at the top
 // qualities, the picture's resolution, and the EXIF block and colour profile when given.
-// No C++ object lives between the jump and its target.
+// A job stopped meanwhile ends it between two rows. No C++ object lives between the jump
+// and its target.
 bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByteArray& exif,
                 const QByteArray& icc, QByteArray& out, QString& why)
 {
@@ -465,17 +486,19 @@ bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByte
     JpegFailure failure {};
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
+    volatile bool destined = false;
+    const std::atomic<bool>* const stop = threadRunLimits().stop;
     info.err = jpeg_std_error(&failure.manager);
     failure.manager.error_exit = jpegFailed;
     failure.manager.output_message = jpegQuiet;
     if (setjmp(failure.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(buffer);
+        abandonJpeg(info, destined, buffer, size);
         why = QString::fromLocal8Bit(failure.message);
         return false;
     }
     jpeg_create_compress(&info);
     jpeg_mem_dest(&info, &buffer, &size);
+    destined = true;
     info.image_width = JDIMENSION(picture.width());
     info.image_height = JDIMENSION(picture.height());
     info.input_components = 4;
@@ -500,6 +523,13 @@ bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByte
     if (!icc.isEmpty())
         jpeg_write_icc_profile(&info, reinterpret_cast<const JOCTET*>(icc.constData()), unsigned(icc.size()));
     while (info.next_scanline < info.image_height) {
+        if (encodeRowHook())
+            encodeRowHook()(int(info.next_scanline));
+        if (stop && stop->load()) {
+            abandonJpeg(info, destined, buffer, size);
+            why = stoppedLine();
+            return false;
+        }
         JSAMPROW row = const_cast<JSAMPROW>(picture.constScanLine(int(info.next_scanline)));
         jpeg_write_scanlines(&info, &row, 1);
     }
@@ -814,12 +844,16 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
             pixels = pixels.convertToFormat(QImage::Format_RGB32);
         if (pixels.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
+        if (stopped())
+            return fail(stoppedLine());
         const QColorSpace space = picture.colorSpace();
         QByteArray encoded;
         QString why;
         if (!encodeJpeg(pixels, encoderQuality(quality), fullChroma(quality), exif,
                         space.isValid() ? space.iccProfile() : QByteArray(), encoded, why))
             return fail(oneLine(why));
+        if (stopped())
+            return fail(stoppedLine());
         if (!writeOut(encoded.constData(), encoded.size()))
             return fail(oneLine(out.failure()));
     } else if (format == ExportFormat::Bmp || format == ExportFormat::Png) {
@@ -861,6 +895,11 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
     if (!out.commit())
         return fail(oneLine(out.failure()));
     return true;
+}
+
+void setEncodeRowHookForTesting(std::function<void(int)> hook)
+{
+    encodeRowHook() = std::move(hook);
 }
 
 } // namespace platform

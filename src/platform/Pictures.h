@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // Reads a picture file: Qt's readers for the formats Qt has, our sips (in its own
@@ -59,11 +61,17 @@ enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 // JPEG and BMP carry no alpha: a transparent picture is flattened onto white for them.
 // The file goes through a temporary file in the same folder and a rename, so a failed
 // write leaves an existing file whole. Refuses when `path` is the same file as a
-// non-empty `sourceToProtect`. Returns true only when the complete file is in place;
+// non-empty `sourceToProtect`. A job stopped before the file is in place (this thread's
+// stop, CommandRunner.h) writes nothing; the JPEG encoder looks at the stop between rows.
+// Returns true only when the complete file is in place;
 // `error`, when given, receives a one-line reason on failure (never an empty one).
 bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
                    int quality = 1024, const QString& sourceToProtect = {},
                    QString* error = nullptr, const QByteArray& exif = {});
+
+// Tests: called by the JPEG encoder before each row it compresses, with the row's number
+// (nullptr: none).
+void setEncodeRowHookForTesting(std::function<void(int)> hook);
 
 // The JPEG quality written for a value of the compression menu's 0..1024 scale.
 int encoderQuality(int quality);

@@ -3,6 +3,10 @@
 #include <QDeadlineTimer>
 #include <QThreadPool>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 namespace {
@@ -10,6 +14,8 @@ namespace {
 // The global pool's thread count is raised and lowered by one for each work, from any
 // thread: one lock keeps the count whole.
 QMutex poolSize;
+
+std::atomic<int> exitCode = 0;
 
 void addThreads(int change)
 {
@@ -48,6 +54,19 @@ bool PixelThreads::waitForDone(int timeoutMs)
         if (!m_state->ended.wait(&m_state->mutex, deadline))
             return m_state->running == 0;
     return true;
+}
+
+void PixelThreads::waitAtEnd()
+{
+    if (waitForDone(EndWaitMs))
+        return;
+    std::fflush(nullptr);
+    std::quick_exit(exitCode.load());
+}
+
+void PixelThreads::setExitCode(int code)
+{
+    exitCode = code;
 }
 
 } // namespace platform

@@ -47,7 +47,7 @@ platform::PixelThreads& sampleReads()
     static platform::PixelThreads* threads = [] {
         qAddPostRoutine([] {
             stopReading();
-            sampleReads().waitForDone();
+            sampleReads().waitAtEnd();
         });
         return new platform::PixelThreads;
     }();

@@ -5,6 +5,7 @@
 #include "mainwindow/Building.h"
 #include "mainwindow/Placement.h"
 #include "mainwindow/Window1.h"
+#include "platform/CommandRunner.h"
 #include "platform/Dialogs.h"
 #include "platform/DroppedFiles.h"
 #include "platform/ImageInfo.h"
@@ -402,7 +403,12 @@ void Window3c::ExportButtonZ1_Action()
         QImage picture = platform::readPicture(source, &why);
         if (picture.isNull())
             return why;
+        // A stopped job goes no further than the step it was in.
+        if (platform::threadStopped())
+            return platform::stoppedLine();
         Stamp::draw(picture, stamp);
+        if (platform::threadStopped())
+            return platform::stoppedLine();
         // A JPEG keeps the photo's EXIF, its orientation now top-left.
         const QByteArray exif = encoder == platform::ExportFormat::Jpeg ? platform::readExif(source, &why) : QByteArray();
         if (!why.isEmpty())

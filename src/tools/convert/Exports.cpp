@@ -2,6 +2,7 @@
 // the tool's export button, one output file in the destination folder, written by our
 // sips tool (or, for Format's JPEG, by the graphics exporter); and Sqr512's five sizes.
 #include "mainwindow/Tools.h"
+#include "platform/CommandRunner.h"
 #include "platform/ImageInfo.h"
 #include "platform/Pictures.h"
 #include "tools/convert/ConvertCommands.h"
@@ -58,6 +59,9 @@ QString drawJpeg(const QString& source, const QString& output, int quality)
     QImage picture = platform::readPicture(source, &why);
     if (picture.isNull())
         return why;
+    // A stopped job goes no further than the step it was in.
+    if (platform::threadStopped())
+        return platform::stoppedLine();
     // What the sips rows keep: the colour profile, the resolution the file states, EXIF.
     const auto facts = platform::readImageFacts(source, &why);
     const int dpiX = facts ? facts->dpiX : 72, dpiY = facts ? facts->dpiY : 72;

@@ -6,6 +6,7 @@
 
 #include "app/Resources.h"
 #include "mainwindow/Tools.h"
+#include "platform/CommandRunner.h"
 #include "platform/Palette.h"
 #include "tools/convert/ExportTargets.h"
 #include "tools/panels/Batch.h"
@@ -167,9 +168,14 @@ QString drawMask(const QString& source, const QString& output, QImage* blackened
     const QImage picture = platform::readPicture(source, &why);
     if (picture.isNull())
         return why;
+    // A stopped job goes no further than the step it was in.
+    if (platform::threadStopped())
+        return platform::stoppedLine();
     const QImage mask = maskOf(picture, blackened);
     if (mask.isNull())
         return noMemory();
+    if (platform::threadStopped())
+        return platform::stoppedLine();
     return platform::exportPicture(mask, platform::ExportFormat::Jpeg, output, 1024, source, &why) ? QString() : why;
 }
 
@@ -181,12 +187,16 @@ QString drawCrop(const QString& source, const QString& output, const QSize& size
     const QImage picture = platform::readPicture(source, &why);
     if (picture.isNull())
         return why;
+    if (platform::threadStopped())
+        return platform::stoppedLine();
     // Measured again on the pixels: the file may have changed since its header was read.
     if (picture.width() < size.width() || picture.height() < size.height())
         return QStringLiteral("the picture is smaller than the crop size");
     *cropped = cropOf(picture, cropRectangle(picture.size(), size, position), bits);
     if (cropped->isNull())
         return noMemory();
+    if (platform::threadStopped())
+        return platform::stoppedLine();
     return platform::exportPicture(*cropped, format, output, 1024, source, &why) ? QString() : why;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QHash>
@@ -63,11 +64,12 @@ public:
     Engine()
     {
         // Drawing threads end before the application does: they are stopped, and what
-        // they decode ends at its next read; a stopped job writes nothing.
+        // they decode ends at its next read; a stopped job writes nothing. One blocked in
+        // a read that never returns does not keep the process alive.
         qAddPostRoutine([] {
             Engine& e = engine();
             e.stopDraws();
-            e.drawing.waitForDone();
+            e.drawing.waitAtEnd();
         });
     }
 
@@ -133,9 +135,12 @@ public:
         Worker* worker = &w;
         const std::function<QString()> draw = w.job.draw;
         const QPointer<Engine> self(this);
-        drawing.start([self, worker, draw, timeLimitMs = timeLimit(w.job.memoryBytes), stop = w.stopDrawing] {
+        // The job's limit counts from here, however many reads it makes.
+        QElapsedTimer started;
+        started.start();
+        drawing.start([self, worker, draw, timeLimitMs = timeLimit(w.job.memoryBytes), stop = w.stopDrawing, started] {
             // Its decodes, and its output, end with the job.
-            const platform::ThreadRunLimits within({timeLimitMs, stop.get()});
+            const platform::ThreadRunLimits within({timeLimitMs, stop.get(), started});
             const QString why = draw();
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, worker, why] {
                 if (self)
