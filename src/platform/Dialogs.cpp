@@ -49,6 +49,27 @@ void showMessage(const QString& text, const QString& details)
         box.setDetailedText(details);
     box.exec();
 }
+
+// The opener's answer may come after the window that asked has gone: its message is said
+// by the application, from a copy of its text, once the code that is running has returned.
+void sayNotOpened(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [text] { Dialogs::instance().messageBox(text); }, Qt::QueuedConnection);
+}
+
+// The opener's one argument; empty for an address it would misread: one without a scheme
+// names no place it knows, and one beginning with '-' would be taken for an option.
+QString openerArgument(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        return QDir::isAbsolutePath(path) ? path : QString();
+    }
+    if (!url.isValid() || url.scheme().isEmpty())
+        return {};
+    return url.toString(QUrl::FullyEncoded);
+}
 } // namespace
 
 void SystemDialogs::messageBox(const QString& text)
@@ -99,7 +120,7 @@ void SystemDialogs::revealFolder(const QString& path, const QString& notOpened)
 {
     const QString folder = folderToReveal(path);
     if (folder.isEmpty())
-        messageBox(notOpened);
+        sayNotOpened(notOpened);
     else
         openOnDesktop(QUrl::fromLocalFile(folder), notOpened);
 }
@@ -144,28 +165,6 @@ void showFolder(const QString& folder)
     Dialogs::instance().revealFolder(folder, QStringLiteral("The folder %1 could not be opened.").arg(folder));
 }
 
-namespace {
-// The opener's answer may come after the window that asked has gone: its message is said
-// by the application, from a copy of its text, once the code that is running has returned.
-void sayNotOpened(const QString& text)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [text] { Dialogs::instance().messageBox(text); }, Qt::QueuedConnection);
-}
-
-// The opener's one argument; empty for an address it would misread: one without a scheme
-// names no place it knows, and one beginning with '-' would be taken for an option.
-QString openerArgument(const QUrl& url)
-{
-    if (url.isLocalFile()) {
-        const QString path = url.toLocalFile();
-        return QDir::isAbsolutePath(path) ? path : QString();
-    }
-    if (!url.isValid() || url.scheme().isEmpty())
-        return {};
-    return url.toString(QUrl::FullyEncoded);
-}
-} // namespace
 
 bool openOnDesktop(const QUrl& url, const QString& notOpened)
 {
@@ -193,11 +192,12 @@ bool openOnDesktop(const QUrl& url, const QString& notOpened)
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process, [process, notOpened](int code, QProcess::ExitStatus status) {
-        if (status != QProcess::NormalExit || code != 0)
-            sayNotOpened(notOpened);
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, notOpened](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             sayNotOpened(notOpened);
+                         process->deleteLater();
+                     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, notOpened](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
