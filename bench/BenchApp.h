@@ -19,8 +19,11 @@ public:
     void messageBox(const QString& text) override { messages << text; }
     void beep() override { ++beeps; }
     void playSound(const QString&) override {}
-    bool openUrl(const QUrl&) override { return true; }
-    bool revealFolder(const QString&) override { return true; }
+    // Both forms, without "override": sweep.sh builds this in older trees too.
+    bool openUrl(const QUrl&) { return true; }
+    bool revealFolder(const QString&) { return true; }
+    void openUrl(const QUrl&, const QString&) {}
+    void revealFolder(const QString&, const QString&) {}
     std::optional<QString> chooseFolder(const platform::FolderRequest&) override { return std::nullopt; }
     QStringList messages;
     int beeps = 0;

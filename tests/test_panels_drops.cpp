@@ -566,20 +566,36 @@ private slots:
 
     // ---- One batch at a time.
 
+    // Refused with a beep and a message that names the files not taken, one that does
+    // not wait, so that the running batch goes on; the tools still show themselves ready.
     void aDropDuringABatchIsRefused()
     {
         makeReady('A');
         makeReady('B');
         const QString png = picture("p.png", 10, 10);
-        duringExport = [this, png] {
+        QStringList many;
+        for (int i = 1; i <= 24; ++i)
+            many << picture(QStringLiteral("m%1.png").arg(i), 10, 10);
+        duringExport = [this, png, many] {
             QVERIFY(Batch::running());
             QVERIFY(dropFiles(main->CanvasB1, {png}));
-            QVERIFY(dropFiles(main->CanvasA1, {png}));
+            QVERIFY(dropFiles(main->CanvasA1, many));
         };
         QVERIFY(dropFiles(main->CanvasA1, {picture("one.png", 10, 10), picture("two.png", 10, 10)}));
         QCOMPARE(dialogs().beeps, 2);
         QCOMPARE(pushedNames(), (QStringList{"one.png", "two.png"}));
         QCOMPARE(dialogs().sounds.size(), 1);
+        QStringList names;
+        for (const QString& file : many)
+            names << nameOf(file);
+        const QString manyRefused = "These files were not taken, because another batch is still running:\n\n"
+                                    + names.mid(0, 20).join(u'\n') + "\nand 4 more";
+        const QStringList refused{"This file was not taken, because another batch is still running:\n\np.png",
+                                  manyRefused};
+        QCOMPARE(dialogs().notices, refused);
+        QCOMPARE(dialogs().messages, refused);
+        QCOMPARE(dialogs().details, QStringList{names.join(u'\n')});
+        QVERIFY(tool('A').ready() && tool('B').ready());
         // Once the batch ended, drops are taken again.
         QVERIFY(dropFiles(main->CanvasB1, {png}));
         QCOMPARE(pushedNames('B'), QStringList{"p.png"});

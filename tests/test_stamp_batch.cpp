@@ -5,6 +5,7 @@
 // generated here, files dropped as a file manager drops them.
 #include "support/HeldReads.h"
 #include "support/JpegMarkers.h"
+#include "support/PanelsFixture.h"
 #include "support/PictureFiles.h"
 #include "support/RawNames.h"
 #include "support/StampSetup.h"
@@ -461,7 +462,8 @@ private slots:
         QTest::newRow("the palette is closed")
             << "palette"
             << "The Properties palette is closed: nothing was stamped. Open it with Stamp, then drop the files again.";
-        QTest::newRow("another batch runs") << "batch" << "";
+        QTest::newRow("another batch runs")
+            << "batch" << "This file was not taken, because another batch is still running:\n\nphoto.png";
     }
     void aDropIsRefused()
     {
@@ -482,7 +484,7 @@ private slots:
             QVERIFY(Batch::begin());
         b.CompleteZ = true;
         QVERIFY(dropFiles(b.CanvasZ1, {file}));
-        QCOMPARE(dialogs().beeps, message.isEmpty() ? 1 : 0);
+        QCOMPARE(dialogs().beeps, message.isEmpty() || why == "batch" ? 1 : 0);
         QCOMPARE(dialogs().messages, message.isEmpty() ? QStringList() : QStringList{message});
         if (why == "palette")
             QCOMPARE(b.ReadyFieldZ1->text(), QString("1"));
@@ -493,6 +495,48 @@ private slots:
             Batch::end();
         }
         main.MasterField1->setText("1");
+    }
+
+    // A drop while the batch is held, on a tool's drop area or on this window, is refused
+    // with a message that names its files, and the running batch still writes its own.
+    void aDropDuringAHeldBatchNamesItsFiles_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("a tool's drop area") << "tool";
+        QTest::newRow("the stamp's batch window") << "stamp";
+    }
+    void aDropDuringAHeldBatchNamesItsFiles()
+    {
+        QFETCH(QString, target);
+        Window3c& b = batch();
+        const QStringList files{picture("one.png", pattern(40, 30)), picture("two.png", pattern(40, 30))};
+        const QStringList late{picture("late one.png", pattern(20, 20)), picture("late two.png", pattern(20, 20))};
+        choose(3, "_st");
+        panelstest::makeReady('A');
+        QWidget* area = target == "tool" ? static_cast<QWidget*>(panelstest::tool('A').canvas) : b.CanvasZ1;
+        // The first file's job is held as it opens its picture until the drop has come.
+        HeldReads held;
+        bool dropped = false;
+        connect(b.ExportButtonZ1, &QAbstractButton::clicked, this, [&] {
+            if (!std::exchange(dropped, true))
+                QMetaObject::invokeMethod(this, [&] {
+                    QVERIFY(Batch::running());
+                    QVERIFY(dropFiles(area, late));
+                    held.letGo();
+                }, Qt::QueuedConnection);
+        });
+        QVERIFY(dropFiles(b.CanvasZ1, files));
+        QVERIFY(dropped);
+        const QStringList refused{
+            "These files were not taken, because another batch is still running:\n\nlate one.png\nlate two.png"};
+        QCOMPARE(dialogs().notices, refused);
+        QCOMPARE(dialogs().messages, refused);
+        QCOMPARE(dialogs().beeps, 1);
+        QVERIFY(!Batch::running());
+        QCOMPARE(QDir(dir).entryList(QDir::Files),
+                 (QStringList{"late one.png", "late two.png", "one.png", "one_st.png", "two.png", "two_st.png"}));
+        QVERIFY(panelstest::tool('A').ready());
+        QCOMPARE(b.ReadyFieldZ1->text(), QString("1"));
     }
 
     void aPictureWithoutAFileDoesNothing()

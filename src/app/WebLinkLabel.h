@@ -8,9 +8,9 @@
 class QLabel;
 
 // A label that acts as a link to one web page: while the pointer is over it, it is
-// underlined, takes the hover colour and shows the pointing finger; a mouse press opens
-// the page at once, or says, calling it `name`, that it could not be opened. It keeps no
-// state beyond the label's own look.
+// underlined, takes the hover colour and shows the pointing finger; a mouse press hands
+// the page to the browser and returns at once; where none opens it, a message says so,
+// calling it `name`, whenever that is known. It keeps no state beyond the label's own look.
 //
 // The link is a child of its label and watches the label's mouse events. By default they
 // run the behaviour below; a window that names its own handlers for them (which call

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QEventLoop>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -13,7 +13,6 @@
 #include <QProcess>
 #include <QSoundEffect>
 #include <QStandardPaths>
-#include <QTimer>
 
 namespace platform {
 
@@ -50,6 +49,27 @@ void showMessage(const QString& text, const QString& details)
         box.setDetailedText(details);
     box.exec();
 }
+
+// The opener's answer may come after the window that asked has gone: its message is said
+// by the application, from a copy of its text, once the code that is running has returned.
+void sayNotOpened(const QString& text)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [text] { Dialogs::instance().messageBox(text); }, Qt::QueuedConnection);
+}
+
+// The opener's one argument; empty for an address it would misread: one without a scheme
+// names no place it knows, and one beginning with '-' would be taken for an option.
+QString openerArgument(const QUrl& url)
+{
+    if (url.isLocalFile()) {
+        const QString path = url.toLocalFile();
+        return QDir::isAbsolutePath(path) ? path : QString();
+    }
+    if (!url.isValid() || url.scheme().isEmpty())
+        return {};
+    return url.toString(QUrl::FullyEncoded);
+}
 } // namespace
 
 void SystemDialogs::messageBox(const QString& text)
@@ -60,6 +80,17 @@ void SystemDialogs::messageBox(const QString& text)
 void SystemDialogs::showDetailed(const QString& text, const QString& details)
 {
     showMessage(text, details);
+}
+
+void SystemDialogs::notice(const QString& text, const QString& details)
+{
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
+    prepareDialog(*box);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextFormat(Qt::PlainText);
+    if (!details.isEmpty())
+        box->setDetailedText(details);
+    box->open();
 }
 
 void SystemDialogs::beep()
@@ -80,15 +111,18 @@ void SystemDialogs::playSound(const QString& wavFile)
     effect->play();
 }
 
-bool SystemDialogs::openUrl(const QUrl& url)
+void SystemDialogs::openUrl(const QUrl& url, const QString& notOpened)
 {
-    return openOnDesktop(url);
+    openOnDesktop(url, notOpened);
 }
 
-bool SystemDialogs::revealFolder(const QString& path)
+void SystemDialogs::revealFolder(const QString& path, const QString& notOpened)
 {
     const QString folder = folderToReveal(path);
-    return !folder.isEmpty() && openOnDesktop(QUrl::fromLocalFile(folder));
+    if (folder.isEmpty())
+        sayNotOpened(notOpened);
+    else
+        openOnDesktop(QUrl::fromLocalFile(folder), notOpened);
 }
 
 std::optional<QString> SystemDialogs::chooseFolder(const FolderRequest& request)
@@ -123,57 +157,55 @@ void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request)
 
 void openPage(const QUrl& page, const QString& name)
 {
-    Dialogs& dialogs = Dialogs::instance();
-    if (!dialogs.openUrl(page))
-        dialogs.messageBox(QStringLiteral("%1 (%2) could not be opened.").arg(name, page.toString()));
+    Dialogs::instance().openUrl(page, QStringLiteral("%1 (%2) could not be opened.").arg(name, page.toString()));
 }
 
 void showFolder(const QString& folder)
 {
-    Dialogs& dialogs = Dialogs::instance();
-    if (!dialogs.revealFolder(folder))
-        dialogs.messageBox(QStringLiteral("The folder %1 could not be opened.").arg(folder));
+    Dialogs::instance().revealFolder(folder, QStringLiteral("The folder %1 could not be opened.").arg(folder));
 }
 
-bool openOnDesktop(const QUrl& url, int timeLimitMs)
+
+bool openOnDesktop(const QUrl& url, const QString& notOpened)
 {
+    const QString argument = openerArgument(url);
+    if (argument.isEmpty()) {
+        sayNotOpened(notOpened);
+        return false;
+    }
     // Where Qt itself would hand the address to xdg-open, it is run here, so that its
     // answer is known.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty())
-        return QDesktopServices::openUrl(url);
+    if (opener.isEmpty()) {
+        if (QDesktopServices::openUrl(url))
+            return true;
+        sayNotOpened(notOpened);
+        return false;
+    }
 
-    // On the heap: one still running at the limit is left to run, and its object goes
-    // when it ends (a QProcess destroyed would kill what it started).
+    // Nothing waits for it: the window goes on taking clicks and keys, and may close, while
+    // the opener runs. The process object lives until the opener has answered: destroyed
+    // while it runs, it would kill the opener.
     auto* process = new QProcess;
     process->setProgram(opener);
-    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setArguments({argument});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, notOpened](int code, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit || code != 0)
+                             sayNotOpened(notOpened);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, notOpened](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        sayNotOpened(notOpened);
+        process->deleteLater();
+    });
     process->start();
-    if (!process->waitForStarted()) {
-        delete process;
-        return false;
-    }
-    if (process->state() != QProcess::NotRunning) {
-        // Windows repaint and batches go on meanwhile; clicks and closes wait until the
-        // opener has answered, so the window that asked is still there for its message.
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        limit.start(timeLimitMs);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (process->state() != QProcess::NotRunning) {
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        return true;
-    }
-    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    delete process;
-    return opened;
+    return process->state() != QProcess::NotRunning;
 }
 
 QString folderToReveal(const QString& path)

@@ -31,10 +31,14 @@ public:
         else
             showDetailed(text, details);
     }
+    // A message that does not wait for its OK: what the app is doing goes on meanwhile.
+    virtual void notice(const QString& text, const QString& details) { messageBox(text, details); }
     virtual void beep() = 0;
     virtual void playSound(const QString& wavFile) = 0;       // returns at once
-    virtual bool openUrl(const QUrl& url) = 0;                // default browser
-    virtual bool revealFolder(const QString& folder) = 0;     // file manager
+    // The default browser and the file manager. Both return at once; where nothing opens
+    // the address, `notOpened` is said in a message whenever that is known.
+    virtual void openUrl(const QUrl& url, const QString& notOpened) = 0;
+    virtual void revealFolder(const QString& folder, const QString& notOpened) = 0;
     virtual std::optional<QString> chooseFolder(const FolderRequest& request) = 0;
 
     static Dialogs& instance();
@@ -54,10 +58,11 @@ protected:
 class SystemDialogs : public Dialogs {
 public:
     void messageBox(const QString& text) override;
+    void notice(const QString& text, const QString& details) override;
     void beep() override;
     void playSound(const QString& wavFile) override;
-    bool openUrl(const QUrl& url) override;
-    bool revealFolder(const QString& folder) override;
+    void openUrl(const QUrl& url, const QString& notOpened) override;
+    void revealFolder(const QString& folder, const QString& notOpened) override;
     std::optional<QString> chooseFolder(const FolderRequest& request) override;
 
 protected:
@@ -75,16 +80,14 @@ void openPage(const QUrl& page, const QString& name);
 // <folder> could not be opened."
 void showFolder(const QString& folder);
 
-// How long the desktop's opener is waited for: it normally hands the address on and ends
-// at once.
-constexpr int OpenerTimeLimitMs = 3000;
-
-// Opens an address (a web page, a folder) the desktop's way and says whether it was
-// opened. Where xdg-open is on PATH it is run itself and its exit status is the answer:
-// Qt counts an opener that started as an open that worked, but xdg-open exits non-zero
-// when nothing can open the address. One still running after `timeLimitMs` has started
-// its handler in the foreground, and counts as opened.
-bool openOnDesktop(const QUrl& url, int timeLimitMs = OpenerTimeLimitMs);
+// Opens an address (a web page, a folder) the desktop's way and returns at once, true when
+// the opener was started. Where xdg-open is on PATH it is run itself, the address its one
+// argument, and its exit status is the answer: Qt counts an opener that started as an open
+// that worked, but xdg-open exits non-zero when nothing can open the address, sometimes
+// after seconds, and may run the browser in the foreground. Whenever it ends so, or fails
+// to start, `notOpened` is said in a message; so it is for an address without a scheme,
+// which never reaches the opener.
+bool openOnDesktop(const QUrl& url, const QString& notOpened);
 
 // The folder to reveal for a path: the path itself when it is a folder, else the
 // folder that holds it; empty when neither exists.

@@ -283,10 +283,11 @@ void Window3c::CanvasZ1_Open()
 }
 
 // The drop loop. The preferences must have been read and the window must be ready (judged
-// on its options as they are at the drop), else the drop is refused with a beep; so is a
-// drop while any batch runs. With the palette closed it is refused with a message. Each
-// file in hand is measured from its header and its export queued; the loop serves the
-// event loop while it waits for a free worker and yields after each file. The batch ends when the last job has: one message
+// on its options as they are at the drop), else the drop is refused with a beep; a drop
+// while any batch runs is refused with a beep and a message naming its files. With the
+// palette closed it is refused with a message. Each file in hand is measured from its
+// header and its export queued; the loop serves the event loop while it waits for a free
+// worker and yields after each file. The batch ends when the last job has: one message
 // names the files that failed, and no sound plays. A window closed meanwhile ends the
 // batch after the file in hand.
 void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
@@ -311,7 +312,7 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
         return;
     const Batch::Scope batch;
     if (!batch) {
-        dialogs.beep();
+        Batch::refuse(files);
         return;
     }
 

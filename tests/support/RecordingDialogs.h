@@ -19,16 +19,26 @@ public:
     }
     void beep() override { ++beeps; }
     void playSound(const QString& wavFile) override { sounds << wavFile; }
-    bool openUrl(const QUrl& url) override
+    void notice(const QString& text, const QString& detailText) override
+    {
+        notices << text;
+        messageBox(text, detailText);
+    }
+    void openUrl(const QUrl& url, const QString& notOpened) override
     {
         urls << url;
-        return openerPatienceMs > 0 ? platform::openOnDesktop(url, openerPatienceMs) : answers;
+        if (desktopOpener)
+            platform::SystemDialogs().openUrl(url, notOpened);
+        else if (!answers)
+            messageBox(notOpened);
     }
-    bool revealFolder(const QString& folder) override
+    void revealFolder(const QString& folder, const QString& notOpened) override
     {
         revealed << folder;
-        return openerPatienceMs > 0 ? platform::openOnDesktop(QUrl::fromLocalFile(folder), openerPatienceMs)
-                                    : answers;
+        if (desktopOpener)
+            platform::SystemDialogs().revealFolder(folder, notOpened);
+        else if (!answers)
+            messageBox(notOpened);
     }
     std::optional<QString> chooseFolder(const platform::FolderRequest& request) override
     {
@@ -47,22 +57,23 @@ public:
     void clear()
     {
         details.clear();
-        messages.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
+        messages.clear(); notices.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
         folderRequests.clear(); folderAnswers.clear();
         answers = true;
-        openerPatienceMs = 0;
+        desktopOpener = false;
         onMessage = nullptr;
     }
 
     QStringList messages;
     QStringList details;   // of the messages that had any
+    QStringList notices;   // the messages that did not wait, also in `messages`
     int beeps = 0;
     QStringList sounds;
     QList<QUrl> urls;
     QStringList revealed;
     bool answers = true;   // whether a browser or file manager opens what it is asked to
-    // Above 0: the app's own opener answers in place of `answers`, waited for this long.
-    int openerPatienceMs = 0;
+    // The app's own opener (xdg-open from PATH) answers in place of `answers`.
+    bool desktopOpener = false;
     std::vector<platform::FolderRequest> folderRequests;
     std::deque<std::optional<QString>> folderAnswers;
     std::function<void()> onMessage;   // runs as each message is recorded

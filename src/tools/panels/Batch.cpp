@@ -37,6 +37,32 @@ std::optional<std::pair<quint64, quint64>> fileIdentity(const QString& path)
         return std::nullopt;
     return std::pair<quint64, quint64>(st.st_dev, st.st_ino);
 }
+
+// A file's name on one line of a message, whatever characters it holds.
+QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control)
+            c = u'?';
+    return text;
+}
+
+QStringList namesOf(const QList<QUrl>& files)
+{
+    QStringList names;
+    for (const QUrl& file : files)
+        names << oneLine(file.fileName());
+    return names;
+}
+
+// A message's head, then at most kShownFailures of the lines, then how many more.
+QString listed(const QString& head, const QStringList& lines)
+{
+    QString text = head + QStringLiteral("\n\n") + lines.mid(0, kShownFailures).join(QLatin1Char('\n'));
+    if (lines.size() > kShownFailures)
+        text += QStringLiteral("\nand %1 more").arg(lines.size() - kShownFailures);
+    return text;
+}
 } // namespace
 
 bool begin()
@@ -105,11 +131,7 @@ void fail(const QString& file, const QString& why)
 
 void failAt(int place, const QString& file, const QString& why)
 {
-    // One line per file, whatever characters its name holds.
-    QString line = QFileInfo(file).fileName() + QStringLiteral(": ") + why;
-    for (QChar& c : line)
-        if (c.category() == QChar::Other_Control)
-            c = u'?';
+    const QString line = oneLine(QFileInfo(file).fileName() + QStringLiteral(": ") + why);
     // After the failures of earlier files, and of this file's earlier steps.
     const auto after = std::upper_bound(failed.begin(), failed.end(), place,
                                         [](int p, const std::pair<int, QString>& f) { return p < f.first; });
@@ -154,10 +176,23 @@ QString failureMessage(const QStringList& failures)
 {
     const QString head = failures.size() == 1 ? QStringLiteral("1 file could not be written:")
                                               : QStringLiteral("%1 files could not be written:").arg(failures.size());
-    QString text = head + QStringLiteral("\n\n") + failures.mid(0, kShownFailures).join(QLatin1Char('\n'));
-    if (failures.size() > kShownFailures)
-        text += QStringLiteral("\nand %1 more").arg(failures.size() - kShownFailures);
-    return text;
+    return listed(head, failures);
+}
+
+void refuse(const QList<QUrl>& files)
+{
+    platform::Dialogs& dialogs = platform::Dialogs::instance();
+    dialogs.beep();
+    // The drop comes while the running batch yields: a box that waited for its OK here
+    // would hold that batch until the user came back.
+    dialogs.notice(refusalMessage(files), failureDetails(namesOf(files)));
+}
+
+QString refusalMessage(const QList<QUrl>& files)
+{
+    return listed(files.size() == 1 ? QStringLiteral("This file was not taken, because another batch is still running:")
+                                    : QStringLiteral("These files were not taken, because another batch is still running:"),
+                  namesOf(files));
 }
 
 QString failureDetails(const QStringList& failures)

@@ -1,12 +1,13 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 // The one batch that runs at a time: a drop on any tool starts it, the tool's export
 // records the files it could not write, and the end shows them all in one message.
 namespace Batch {
 
-// Starts a batch; false while another one runs (the drop is then refused with a beep).
+// Starts a batch; false while another one runs (the drop is then refused: refuse()).
 // The app shows the busy cursor from here until end().
 bool begin();
 bool running();
@@ -52,6 +53,11 @@ public:
 private:
     bool m_started;
 };
+
+// A drop that came while a batch runs, refused: a beep, and a message naming its files
+// that does not wait for its OK, so that the running batch goes on meanwhile.
+void refuse(const QList<QUrl>& files);
+QString refusalMessage(const QList<QUrl>& files);
 
 // The text of that message, for the failures given as "name: why" lines: at most 20 of
 // them, then how many more; and the whole list, for the message's details (empty when

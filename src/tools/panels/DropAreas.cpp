@@ -99,11 +99,12 @@ namespace {
 //
 // The preferences must have been read and the tool must be ready, judged on the options
 // as they are at the drop (not at the last tick), else the drop is refused with a beep.
-// One batch runs at a time: a drop while any batch runs is refused the same way. Each
-// export push hands its file's job to the workers; the loop serves the event loop while
-// it waits for a free one and yields after each file, so timers and the user are served
-// meanwhile. A window closing meanwhile ends the batch after the file in hand. The sound
-// and the failure message come when the last job has ended.
+// One batch runs at a time: a drop while any batch runs is refused with a beep and a
+// message naming its files. Each export push hands its file's job to the workers; the
+// loop serves the event loop while it waits for a free one and yields after each file, so
+// timers and the user are served meanwhile. A window closing meanwhile ends the batch
+// after the file in hand. The sound and the failure message come when the last job has
+// ended.
 void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
 {
     platform::Dialogs& dialogs = platform::Dialogs::instance();
@@ -121,7 +122,7 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         return;
     const Batch::Scope batch;
     if (!batch) {
-        dialogs.beep();
+        Batch::refuse(files);
         return;
     }
 
