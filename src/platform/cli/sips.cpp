@@ -100,7 +100,9 @@ const char* const usageText =
     "tiff's 32-bit floats) with 16; a 16-bit bmp's channels, its alpha too, are\n"
     "widened by repeating their bits. Multi-image sources (GIF, TIFF, ICO, ...) give\n"
     "their first image. A PDF's first page is rendered at 72 dpi (one pixel per\n"
-    "point) with antialiased shapes and text.\n"
+    "point) with antialiased shapes and text. Files ImageMagick reads wrong are read\n"
+    "as libtiff and Pillow read them: tga of grey and alpha, tiff of 2- or 4-bit\n"
+    "min-is-white samples, without RowsPerStrip, or of old-style JPEG.\n"
     "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
     "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
     "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
@@ -108,11 +110,13 @@ const char* const usageText =
     "own profile where they have one; they are flattened and turned in a colour\n"
     "space that keeps their colours. A png states a gamma only when SOURCE did; a\n"
     "png SOURCE's gamma and primaries (without an sRGB or iCCP chunk) other than\n"
-    "sRGB's are applied to its pixels.\n"
+    "sRGB's are applied to its pixels. A bmp's linked profile (a file name) is never\n"
+    "opened: its pixels are taken as they are.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
-    "(a colour profile PICT readers refuse, say) is left out, and a tiff that does not\n"
-    "read back compressed is written uncompressed. A picture narrower than 8 pixels is\n"
-    "compared pixel by pixel; ImageMagick cannot write a pict 1 pixel wide.\n"
+    "is left out (a colour profile applied to the pixels first), and a tiff that does\n"
+    "not read back compressed is written uncompressed. A pict, and a picture narrower\n"
+    "than 8 pixels, is compared pixel by pixel; ImageMagick cannot write a pict 1\n"
+    "pixel wide.\n"
     "\n"
     "Limits: at most 65535 pixels a side, and what the work holds at its largest\n"
     "(the picture read, the one made, turned or resampled, and the copies the output\n"
@@ -1166,7 +1170,7 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
         fail(ExitFailure, fileTag(output) + "cannot write it as " + formatName + ": " + reason);
     };
     // What the file goes without, step by step, until it reads back: first metadata the
-    // format cannot carry (a colour profile of odd length in PICT, say), then the
+    // format cannot carry (a colour profile its readers refuse), then the
     // compression of a TIFF whose strips ImageMagick's reader finds too small for their
     // rows (one colour, far wider than high).
     Magick::Image& attempt = image;   // no copy: nothing needs the picture as it was
