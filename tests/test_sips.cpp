@@ -11,6 +11,7 @@
 #include "platform/CommandRunner.h"
 #include "platform/PdfPages.h"
 #include "platform/cli/CliSupport.h"
+#include "platform/cli/ColourProfiles.h"
 #include "platform/JobMemory.h"
 #include "platform/Pictures.h"
 
@@ -171,8 +172,9 @@ QString tiffLayout(const QString& path)
 }
 
 // A picture read through Magick++ with the one decoder named, as a viewer shows it:
-// turned as its orientation says, CMYK as RGB. Null when it cannot be read.
-QImage magickRead(const QByteArray& bytes, const QString& coder)
+// turned as its orientation says, CMYK as RGB, with `throughProfile` its colour profile
+// applied (to sRGB). Null when it cannot be read.
+QImage magickRead(const QByteArray& bytes, const QString& coder, bool throughProfile = false)
 {
     platform::ensureMagickReady();
     try {
@@ -182,6 +184,14 @@ QImage magickRead(const QByteArray& bytes, const QString& coder)
         image.magick(coder.toStdString());
         image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
         image.autoOrient();
+        if (throughProfile && image.iccColorProfile().length() > 0) {
+            const std::string& srgb = platform::cli::colour::srgbProfile();
+            try {
+                image.profile("ICC", Magick::Blob(srgb.data(), srgb.size()));
+            } catch (const Magick::Warning&) {
+                // Applied, with a remark on the profile.
+            }
+        }
         if (image.colorSpace() == Magick::CMYKColorspace)
             image.colorSpace(Magick::sRGBColorspace);
         // Readers of pictures without alpha (TGA's, for one) leave the opacity unset, so an
@@ -213,7 +223,8 @@ bool isCmyk(const QString& path)
 
 // Reads a written file back as a viewer shows it: through Qt's own readers where Qt has
 // one (turned as the file's orientation says), otherwise through Magick++ with the one
-// decoder named. Qt drops the alpha of CMYK TIFF files: those go through Magick++ too.
+// decoder named (a PICT through the colour profile it keeps). Qt drops the alpha of CMYK
+// TIFF files: those go through Magick++ too.
 QImage readBack(const QString& path, const QString& word)
 {
     static const QStringList qtReads = {"bmp", "gif", "ico", "jpeg", "png", "tga", "tiff"};
@@ -223,7 +234,7 @@ QImage readBack(const QString& path, const QString& word)
         reader.setAutoTransform(true);
         return reader.read().convertToFormat(QImage::Format_ARGB32);
     }
-    return magickRead(fileBytes(path), word.toUpper());
+    return magickRead(fileBytes(path), word.toUpper(), word == "pict");
 }
 
 bool near(QRgb pixel, const QColor& want, int tolerance, int alpha = 255)
