@@ -30,6 +30,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <optional>
@@ -717,23 +718,24 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
     if (!tiff::readRgba(t.get(), uint64_t(MaxSide) * MaxSide, page, why) || !tiff::pendingError().empty())
         fail(ExitFailure, fileTag(path) + "unreadable picture: "
                               + (why.empty() ? "the picture is damaged: " + tiff::pendingError() : why));
+    // Each pixel's value becomes its R, G, B, A bytes in place: no second copy.
     bool alpha = false;
-    std::vector<uint8_t> rgba(page.pixels.size() * 4);
-    for (size_t i = 0; i < page.pixels.size(); ++i) {
-        const uint32_t p = page.pixels[i];
+    for (uint32_t& p : page.pixels) {
         const unsigned a = TIFFGetA(p);
         // libtiff hands alpha premultiplied.
         const auto straight = [a](unsigned v) { return uint8_t(a == 0 ? 0 : std::min(255u, (v * 255 + a / 2) / a)); };
-        uint8_t* o = rgba.data() + 4 * i;
-        o[0] = straight(TIFFGetR(p));
-        o[1] = straight(TIFFGetG(p));
-        o[2] = straight(TIFFGetB(p));
-        o[3] = uint8_t(a);
+        const uint8_t bytes[4] = {straight(TIFFGetR(p)), straight(TIFFGetG(p)), straight(TIFFGetB(p)), uint8_t(a)};
+        std::memcpy(&p, bytes, sizeof bytes);
         alpha = alpha || a != 255;
     }
+    Magick::Image image;
+    image.quiet(true);
+    image.read(Magick::Blob(page.pixels.data(), page.pixels.size() * 4), Magick::Geometry(page.width, page.height), 8,
+               "RGBA");
     std::vector<uint32_t>().swap(page.pixels);
-    Magick::Image image = imageOfRgba(rgba, page.width, page.height, alpha);
-    std::vector<uint8_t>().swap(rgba);
+    if (!alpha)
+        image.matte(false);
+    image.orientation(Magick::TopLeftOrientation);
     uint16_t photometric = PHOTOMETRIC_RGB;
     TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)
