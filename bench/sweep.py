@@ -342,6 +342,116 @@ def icon_like(side, seed):
     return Image.fromarray(a, "RGBA")
 
 
+# Qt's Display P3 profile (QColorSpace(QColorSpace::DisplayP3).iccProfile()): 465 bytes, an odd length.
+QT_DISPLAY_P3 = (
+    "AAAB0QAAAAACQAAAbW50clJHQiBYWVogAAAAAAAAAAAAAAAAYWNzcAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAEAAPbW"
+    "AAEAAAAA0y1RdAYEAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAJclhZWgAAAPAAAAAU"
+    "Z1hZWgAAAQQAAAAUYlhZWgAAARgAAAAUd3RwdAAAASwAAAAUY3BydAAAAUAAAAAMclRSQwAAAUwAAAAgZ1RSQwAAAUwAAAAg"
+    "YlRSQwAAAUwAAAAgZGVzYwAAAWwAAABlWFlaIAAAAAAAAIPdAAA9vv///7xYWVogAAAAAAAASr8AALE3AAAKuVhZWiAAAAAA"
+    "AAAoOwAAEQsAAMjLWFlaIAAAAAAAAPNPAAEAAAABFsJ0ZXh0AAAAAE4vQQBwYXJhAAAAAAADAAAAAmZmAADypwAADVkAABPQ"
+    "AAAKW2Rlc2MAAAAAAAAAC0Rpc3BsYXkgUDMAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"
+)
+
+
+def misread_pictures(p, note):
+    """Good files ImageMagick reads wrong, BMPs naming a colour profile, and pictures
+    carrying Qt's Display P3 profile (of odd length), each kind written out here."""
+    import base64
+    p3 = base64.b64decode(QT_DISPLAY_P3)
+    w, h = scaled(1200, 900)
+    im = photo(w, h, 51)
+
+    # Grey and alpha TGA, image types 3 and 11 (16 bits a pixel), from either origin.
+    la = im.convert("L")
+    la.putalpha(Image.linear_gradient("L").resize((w, h)))
+    for rle in (False, True):
+        for origin, orientation in (("bottom", -1), ("top", 1)):
+            name = f"tga-grey-alpha-{origin}{'-rle' if rle else ''}.tga"
+            la.save(p(name), "TGA", rle=rle, orientation=orientation)
+            note(name)
+
+    def tiff(path, entries, data):
+        """A classic little-endian TIFF by hand: entries (tag, type, count, value or bytes),
+        the data where StripOffsets (and JPEGInterchangeFormat) point."""
+        entries = sorted(entries)
+        start = 8 + 2 + 12 * len(entries) + 4
+        table, extra = struct.pack("<H", len(entries)), b""
+        for tag, kind, count, value in entries:
+            if tag in (273, 513):
+                value = start
+            if isinstance(value, bytes):
+                table += struct.pack("<HHII", tag, kind, count, start + len(data) + len(extra))
+                extra += value + b"\0" * (len(value) % 2)
+            else:
+                table += struct.pack("<HHI", tag, kind, count) + struct.pack("<H2x" if kind == 3 else "<I", value)
+        with open(path, "wb") as f:
+            f.write(b"II*\0" + struct.pack("<I", 8) + table + struct.pack("<I", 0) + data + extra)
+
+    rgb8 = (258, 3, 3, struct.pack("<3H", 8, 8, 8))
+    # Min-is-white greys of 2 and 4 bits, uncompressed.
+    grey = np.asarray(la.convert("L"), np.uint16)
+    for bits in (2, 4):
+        levels = (255 - grey) >> (8 - bits)
+        per = 8 // bits
+        padded = np.zeros((h, (w + per - 1) // per * per), np.uint16)
+        padded[:, :w] = levels
+        packed = np.zeros((h, padded.shape[1] // per), np.uint16)
+        for k in range(per):
+            packed |= padded[:, k::per] << (8 - bits * (k + 1))
+        data = packed.astype(np.uint8).tobytes()
+        name = f"tiff-min-is-white-{bits}.tif"
+        tiff(p(name), [(256, 4, 1, w), (257, 4, 1, h), (258, 3, 1, bits), (259, 3, 1, 1), (262, 3, 1, 0),
+                       (273, 4, 1, 0), (277, 3, 1, 1), (278, 4, 1, h), (279, 4, 1, len(data))], data)
+        note(name)
+    # One uncompressed strip without RowsPerStrip.
+    data = im.tobytes()
+    tiff(p("tiff-no-rowsperstrip.tif"), [(256, 4, 1, w), (257, 4, 1, h), rgb8, (259, 3, 1, 1), (262, 3, 1, 2),
+                                         (273, 4, 1, 0), (277, 3, 1, 3), (279, 4, 1, len(data))], data)
+    note("tiff-no-rowsperstrip.tif")
+    # Old-style JPEG: the strip a whole JFIF stream (4:2:0), JPEGInterchangeFormat pointing at it.
+    buf = io.BytesIO()
+    im.save(buf, "JPEG", quality=90, subsampling=2)
+    jfif = buf.getvalue()
+    tiff(p("tiff-old-jpeg.tif"), [(256, 4, 1, w), (257, 4, 1, h), rgb8, (259, 3, 1, 6), (262, 3, 1, 6),
+                                  (273, 4, 1, 0), (277, 3, 1, 3), (278, 4, 1, h), (279, 4, 1, len(jfif)),
+                                  (513, 4, 1, 0), (514, 4, 1, len(jfif)),
+                                  (530, 3, 2, struct.pack("<2H", 2, 2))], jfif)
+    note("tiff-old-jpeg.tif")
+
+    # A palette BMP whose pixels start 100 bytes past its palette.
+    buf = io.BytesIO()
+    im.quantize(200).save(buf, "BMP")
+    bmp = buf.getvalue()
+    start = struct.unpack_from("<I", bmp, 10)[0]
+    bmp = bmp[:2] + struct.pack("<I", len(bmp) + 100) + bmp[6:10] + struct.pack("<I", start + 100) + bmp[14:start] \
+        + b"\x5a" * 100 + bmp[start:]
+    with open(p("bmp-palette-gap.bmp"), "wb") as f:
+        f.write(bmp)
+    note("bmp-palette-gap.bmp")
+
+    # 24-bit BMPs with a version 5 header naming Display P3: embedded, and linked (a file name).
+    rows = np.asarray(im, np.uint8)[::-1, :, ::-1]
+    stride = (w * 3 + 3) // 4 * 4
+    pixels = np.zeros((h, stride), np.uint8)
+    pixels[:, : w * 3] = rows.reshape(h, w * 3)
+    pixels = pixels.tobytes()
+    for name, kind, profile in (("bmp-p3-embedded.bmp", b"MBED", p3),
+                                ("bmp-p3-linked.bmp", b"LINK", os.path.abspath(p("bmp-p3.icc")).encode() + b"\0")):
+        info = struct.pack("<IiiHHIIiiII", 124, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + bytes(16) \
+            + kind[::-1] + bytes(48) + struct.pack("<IIII", 4, 124 + len(pixels), len(profile), 0)
+        with open(p(name), "wb") as f:
+            f.write(b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pixels) + len(profile), 0, 0, 14 + len(info))
+                    + info + pixels + profile)
+        note(name)
+
+    # Pictures carrying Qt's Display P3 profile, as PNG and TIFF.
+    im.save(p("png-qt-p3.png"), icc_profile=p3)
+    im.save(p("tiff-qt-p3.tif"), "TIFF", compression="tiff_lzw", icc_profile=p3)
+    note("png-qt-p3.png")
+    note("tiff-qt-p3.tif")
+
+
 def generate(folder, driver, profiles, warnings):
     os.makedirs(folder, exist_ok=True)
     icc = {n: open(os.path.join(profiles, n + ".icc"), "rb").read() for n in ("wide", "adobe", "srgb", "cmyk")}
@@ -496,6 +606,8 @@ def generate(folder, driver, profiles, warnings):
     bw.save(p("bw-wide.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["wide"])
     for n in ("bw-wide.jpg", "bw-adobe.png", "bw-wide.tif"):
         note(n)
+
+    misread_pictures(p, note)
 
     # Squares for the icon tools.
     for side in (512, 128):

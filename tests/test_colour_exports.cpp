@@ -4,6 +4,7 @@
 // The pictures and their profiles are made here.
 #include "support/ColourPictures.h"
 #include "support/JpegMarkers.h"
+#include "support/MisreadPictures.h"
 #include "support/PictureFiles.h"
 #include "support/PanelsSetup.h"
 #include "support/StampSetup.h"
@@ -205,6 +206,20 @@ class TestColourExports : public QObject {
             QFile marked(sources["srgb png"] = fixtures + "/srgb.png");
             QVERIFY(marked.open(QIODevice::WriteOnly) && marked.write(withSrgbChunk(png)) > png.size());
             QVERIFY(writeMagick(magickOf(picture, false), "PNG", sources["gamma png"] = fixtures + "/gamma.png"));
+        }
+        // BMP files whose version 5 header names a Display P3 profile: embedded, which Qt's
+        // reader leaves unread, and linked (a file name on the computer that made it, here
+        // a real one), which no reader opens.
+        {
+            const auto writeBytes = [](const QString& path, const QByteArray& bytes) {
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+            };
+            QVERIFY(writeBytes(sources["p3 bmp"] = fixtures + "/p3.bmp", bmpNamingProfile(picture, displayP3(), false)));
+            const QString linked = fixtures + "/linked.icc";
+            QVERIFY(writeBytes(linked, displayP3()));
+            QVERIFY(writeBytes(sources["linked-profile bmp"] = fixtures + "/linked.bmp",
+                               bmpNamingProfile(picture, linked.toLocal8Bit() + '\0', true)));
         }
         // Black-and-white photos in a wide-gamut RGB profile: every pixel grey, the file RGB.
         {
@@ -628,7 +643,8 @@ private slots:
                                     QStringLiteral("fax tiff"), QStringLiteral("table jpeg"),
                                     QStringLiteral("lab table png"), QStringLiteral("grey jpeg"),
                                     QStringLiteral("grey png"), QStringLiteral("srgb png"), QStringLiteral("gamma png"),
-                                    QStringLiteral("bw prophoto jpeg"), QStringLiteral("bw prophoto png")})
+                                    QStringLiteral("bw prophoto jpeg"), QStringLiteral("bw prophoto png"),
+                                    QStringLiteral("p3 bmp"), QStringLiteral("linked-profile bmp")})
             for (int i = 0; i < all.size(); ++i) {
                 // GIF's transparency is on or off: translucent pictures are not for it.
                 if (all[i].name == "format gif" && kind.contains(u'+'))

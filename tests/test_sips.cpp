@@ -4,12 +4,14 @@
 #include "support/HeaderFixtures.h"
 #include "support/IconFiles.h"
 #include "support/JpegMarkers.h"
+#include "support/MisreadPictures.h"
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/TestMain.h"
 #include "platform/CommandRunner.h"
 #include "platform/PdfPages.h"
 #include "platform/cli/CliSupport.h"
+#include "platform/cli/ColourProfiles.h"
 #include "platform/JobMemory.h"
 #include "platform/Pictures.h"
 
@@ -170,8 +172,9 @@ QString tiffLayout(const QString& path)
 }
 
 // A picture read through Magick++ with the one decoder named, as a viewer shows it:
-// turned as its orientation says, CMYK as RGB. Null when it cannot be read.
-QImage magickRead(const QByteArray& bytes, const QString& coder)
+// turned as its orientation says, CMYK as RGB, with `throughProfile` its colour profile
+// applied (to sRGB). Null when it cannot be read.
+QImage magickRead(const QByteArray& bytes, const QString& coder, bool throughProfile = false)
 {
     platform::ensureMagickReady();
     try {
@@ -181,6 +184,14 @@ QImage magickRead(const QByteArray& bytes, const QString& coder)
         image.magick(coder.toStdString());
         image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
         image.autoOrient();
+        if (throughProfile && image.iccColorProfile().length() > 0) {
+            const std::string& srgb = platform::cli::colour::srgbProfile();
+            try {
+                image.profile("ICC", Magick::Blob(srgb.data(), srgb.size()));
+            } catch (const Magick::Warning&) {
+                // Applied, with a remark on the profile.
+            }
+        }
         if (image.colorSpace() == Magick::CMYKColorspace)
             image.colorSpace(Magick::sRGBColorspace);
         // Readers of pictures without alpha (TGA's, for one) leave the opacity unset, so an
@@ -212,7 +223,8 @@ bool isCmyk(const QString& path)
 
 // Reads a written file back as a viewer shows it: through Qt's own readers where Qt has
 // one (turned as the file's orientation says), otherwise through Magick++ with the one
-// decoder named. Qt drops the alpha of CMYK TIFF files: those go through Magick++ too.
+// decoder named (a PICT through the colour profile it keeps). Qt drops the alpha of CMYK
+// TIFF files: those go through Magick++ too.
 QImage readBack(const QString& path, const QString& word)
 {
     static const QStringList qtReads = {"bmp", "gif", "ico", "jpeg", "png", "tga", "tiff"};
@@ -222,7 +234,7 @@ QImage readBack(const QString& path, const QString& word)
         reader.setAutoTransform(true);
         return reader.read().convertToFormat(QImage::Format_ARGB32);
     }
-    return magickRead(fileBytes(path), word.toUpper());
+    return magickRead(fileBytes(path), word.toUpper(), word == "pict");
 }
 
 bool near(QRgb pixel, const QColor& want, int tolerance, int alpha = 255)
@@ -943,18 +955,132 @@ private slots:
         QCOMPARE(reader.transformation(), QImageIOHandler::TransformationNone);
     }
 
-    // A written file must read back: a PICT keeps no colour profile of odd length, with
-    // which no reader can read it.
-    void pictWithoutOddProfile()
+    // A written file must read back, pixels and all: a PICT carrying a colour profile of
+    // odd length (Qt's sRGB and Display P3 profiles) keeps its opcodes on their word
+    // boundaries, and reads back as its source, never black.
+    void pictWithOddProfile_data()
     {
-        const QString out = freshFolder() + "/profile.pict";
-        const auto r = sips({"-s", "format", "pict", real["qt.png"], "--out", out});
+        QTest::addColumn<QColorSpace>("space");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("sRGB 48x32") << QColorSpace(QColorSpace::SRgb) << QSize(48, 32);
+        QTest::newRow("Display P3 48x32") << QColorSpace(QColorSpace::DisplayP3) << QSize(48, 32);
+        QTest::newRow("Display P3 300x200") << QColorSpace(QColorSpace::DisplayP3) << QSize(300, 200);
+    }
+    void pictWithOddProfile()
+    {
+        QFETCH(QColorSpace, space);
+        QFETCH(QSize, size);
+        QCOMPARE(space.iccProfile().size() % 2, 1);
+        QImage tagged = quarters(size.width(), size.height(), false);
+        tagged.setColorSpace(space);
+        const QString folder = freshFolder(), source = folder + "/tagged.png", out = folder + "/tagged.pict";
+        QVERIFY(tagged.save(source, "PNG"));
+        const auto r = sips({"-s", "format", "pict", source, "--out", out});
         QVERIFY2(r.ok(), qPrintable(r.errorLine));
         const QByteArray bytes = fileBytes(out);
-        QVERIFY(hasFormat(bytes, "pict", QSize(48, 32)));
+        QVERIFY(hasFormat(bytes, "pict", size));
+        // The profile stays, so the pixels are the source's own.
         const QImage back = magickRead(bytes, "PICT");
-        QCOMPARE(back.size(), QSize(48, 32));
-        QVERIFY(near(back.pixel(4, 4), Red, 2));
+        const int most = testsupport::largestDifference(back, tagged.convertToFormat(QImage::Format_ARGB32));
+        QVERIFY2(most <= 1, qPrintable(QString::number(most)));
+        QVERIFY(bytes.contains(space.iccProfile()));
+    }
+
+    // Good files ImageMagick reads wrong are read as other readers (libtiff, Qt, Pillow)
+    // read them: grey+alpha TGA (types 3 and 11) from either origin, min-is-white TIFF of
+    // 2 and 4 bits, a TIFF without RowsPerStrip, an old-style JPEG TIFF; and a palette BMP
+    // whose pixels start past its palette. A BMP's embedded colour profile is applied; a
+    // linked one, a file name, is none.
+    void picturesReadAsOtherReadersDo_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QImage>("looks");
+        QTest::addColumn<int>("tolerance");
+
+        QImage greyAlpha(40, 24, QImage::Format_ARGB32);
+        for (int y = 0; y < greyAlpha.height(); ++y)
+            for (int x = 0; x < greyAlpha.width(); ++x) {
+                const int grey = x < 8 ? 200 : (x * 6 + y * 3) % 256, alpha = y < 6 ? 255 : 40 + (x * 5) % 216;
+                greyAlpha.setPixel(x, y, qRgba(grey, grey, grey, alpha));
+            }
+        for (const bool bottomUp : {true, false})
+            for (const bool runLength : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("grey+alpha tga, type %1, from the %2")
+                                             .arg(runLength ? 11 : 3)
+                                             .arg(bottomUp ? "bottom" : "top")))
+                    << testsupport::greyAlphaTga(greyAlpha, bottomUp, runLength) << "grey-alpha.tga" << "png"
+                    << greyAlpha << 0;
+
+        for (const int bits : {2, 4}) {
+            const int top = (1 << bits) - 1;
+            QList<QList<int>> levels;
+            QImage look(23, 9, QImage::Format_ARGB32);
+            for (int y = 0; y < look.height(); ++y) {
+                levels << QList<int>();
+                for (int x = 0; x < look.width(); ++x) {
+                    const int level = x < 4 ? 0 : (x + y) % (top + 1);
+                    levels.last() << level;
+                    const int grey = 255 - level * 255 / top;
+                    look.setPixel(x, y, qRgb(grey, grey, grey));
+                }
+            }
+            const QString path = work + QStringLiteral("/white%1.tif").arg(bits);
+            QVERIFY(testsupport::writeMinIsWhiteTiff(path, levels, bits));
+            QTest::newRow(qPrintable(QStringLiteral("min-is-white tiff, %1 bits").arg(bits)))
+                << fileBytes(path) << "min-is-white.tif" << "png" << look << 0;
+        }
+
+        const QImage photo = testsupport::photoLike(QSize(30, 20));
+        QTest::newRow("tiff without RowsPerStrip")
+            << testsupport::tiffWithoutRowsPerStrip(photo) << "strips.tif" << "png" << photo << 0;
+
+        // Colours of one hue, none cut off: libtiff and libjpeg upsample its chroma alike.
+        QImage smooth(48, 32, QImage::Format_RGB32);
+        for (int y = 0; y < smooth.height(); ++y)
+            for (int x = 0; x < smooth.width(); ++x) {
+                const int v = 30 + 2 * x + 2 * y;
+                smooth.setPixel(x, y, qRgb(v + 30, v, v / 2));
+            }
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && smooth.save(&buffer, "JPEG", 95));
+        QTest::newRow("old-style jpeg tiff") << testsupport::oldStyleJpegTiff(jpeg, smooth.size()) << "old-jpeg.tif"
+                                             << "png" << QImage::fromData(jpeg, "JPEG") << 2;
+
+        const QImage indexed = photo.convertToFormat(QImage::Format_Indexed8);
+        QTest::newRow("palette bmp, pixels past the palette")
+            << testsupport::paletteBmpWithGap(indexed, 100) << "gap.bmp" << "png" << indexed << 0;
+
+        const QByteArray p3 = QColorSpace(QColorSpace::DisplayP3).iccProfile();
+        QImage inP3 = photo;
+        inP3.setColorSpace(QColorSpace::DisplayP3);
+        QTest::newRow("bmp with an embedded profile") << testsupport::bmpNamingProfile(photo, p3, false) << "p3.bmp"
+                                                      << "bmp" << inP3.convertedToColorSpace(QColorSpace::SRgb) << 3;
+        const QString linked = work + "/linked-p3.icc";
+        QVERIFY(writeBytes(linked, p3));
+        QTest::newRow("bmp with a linked profile")
+            << testsupport::bmpNamingProfile(photo, linked.toLocal8Bit() + '\0', true) << "linked.bmp" << "bmp"
+            << photo << 0;
+    }
+    void picturesReadAsOtherReadersDo()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, name);
+        QFETCH(QString, word);
+        QFETCH(QImage, looks);
+        QFETCH(int, tolerance);
+        const QString folder = freshFolder(), source = folder + "/" + name, out = folder + "/out." + word;
+        QVERIFY(writeBytes(source, file));
+        const auto r = sips({"-s", "format", word, source, "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QImageReader reader(out);
+        const QImage back = reader.read();
+        QVERIFY2(!back.isNull(), qPrintable(reader.errorString()));
+        const int most = testsupport::largestDifference(back.convertToFormat(QImage::Format_ARGB32),
+                                                        looks.convertToFormat(QImage::Format_ARGB32));
+        QVERIFY2(most <= tolerance, qPrintable(QString::number(most)));
     }
 
     // ImageMagick packs PICT rows of fewer than 8 bytes, which readers take unpacked:

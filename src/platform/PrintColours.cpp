@@ -3,6 +3,7 @@
 #include "platform/FileBytes.h"
 #include "platform/PictureData.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace platform {
@@ -46,6 +47,22 @@ bool pngWithOwnGamma(FileBytes& file)
     return formats::pngColours(file.reader()).gammaApplies();
 }
 
+// A BMP whose version 5 header says its colours are those of a profile embedded in it,
+// which Qt's reader leaves unread. A linked profile names a file on the computer that
+// made the picture: no reader here opens it, and the picture is read as sRGB everywhere.
+bool bmpWithEmbeddedProfile(FileBytes& file)
+{
+    unsigned char head[14 + 124];
+    if (file.size() < sizeof head || !file.readAt(0, head, sizeof head))
+        return false;
+    const auto number = [&head](std::size_t at) {
+        return std::uint32_t(head[at]) | std::uint32_t(head[at + 1]) << 8 | std::uint32_t(head[at + 2]) << 16
+            | std::uint32_t(head[at + 3]) << 24;
+    };
+    constexpr std::uint32_t Embedded = 0x4D424544;   // "MBED"
+    return number(14) >= 124 && number(14 + 56) == Embedded && number(14 + 116) > 0;
+}
+
 } // namespace
 
 bool needsColourManagedDecoding(FileBytes& file, const std::string& format)
@@ -56,6 +73,8 @@ bool needsColourManagedDecoding(FileBytes& file, const std::string& format)
         return separatedTiff(file);
     if (format == "PNG")
         return pngWithOwnGamma(file);
+    if (format == "BMP")
+        return bmpWithEmbeddedProfile(file);
     return false;
 }
 

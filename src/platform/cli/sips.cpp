@@ -15,6 +15,7 @@
 #include "platform/cli/CliSupport.h"
 #include "platform/cli/ColourProfiles.h"
 #include "platform/cli/Serve.h"
+#include "platform/cli/TiffSupport.h"
 
 #include <Magick++.h>
 
@@ -29,6 +30,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 #include <optional>
@@ -48,6 +50,7 @@ namespace {
 
 using namespace platform::cli;
 namespace formats = platform::formats;
+namespace tiff = platform::cli::tiff;
 
 const char* const usageText =
     "Usage: sips [-s format WORD] [-z HEIGHT WIDTH] [-r DEGREES]\n"
@@ -98,7 +101,9 @@ const char* const usageText =
     "tiff's 32-bit floats) with 16; a 16-bit bmp's channels, its alpha too, are\n"
     "widened by repeating their bits. Multi-image sources (GIF, TIFF, ICO, ...) give\n"
     "their first image. A PDF's first page is rendered at 72 dpi (one pixel per\n"
-    "point) with antialiased shapes and text.\n"
+    "point) with antialiased shapes and text. Files ImageMagick reads wrong are read\n"
+    "as libtiff and Pillow read them: tga of grey and alpha, tiff of 2- or 4-bit\n"
+    "min-is-white samples, without RowsPerStrip, or of old-style JPEG.\n"
     "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
     "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
     "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
@@ -106,11 +111,13 @@ const char* const usageText =
     "own profile where they have one; they are flattened and turned in a colour\n"
     "space that keeps their colours. A png states a gamma only when SOURCE did; a\n"
     "png SOURCE's gamma and primaries (without an sRGB or iCCP chunk) other than\n"
-    "sRGB's are applied to its pixels.\n"
+    "sRGB's are applied to its pixels. A bmp's linked profile (a file name) is never\n"
+    "opened: its pixels are taken as they are.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
-    "(a colour profile PICT readers refuse, say) is left out, and a tiff that does not\n"
-    "read back compressed is written uncompressed. A picture narrower than 8 pixels is\n"
-    "compared pixel by pixel; ImageMagick cannot write a pict 1 pixel wide.\n"
+    "is left out (a colour profile applied to the pixels first), and a tiff that does\n"
+    "not read back compressed is written uncompressed. A pict, and a picture narrower\n"
+    "than 8 pixels, is compared pixel by pixel; ImageMagick cannot write a pict 1\n"
+    "pixel wide.\n"
     "\n"
     "Limits: at most 65535 pixels a side, and what the work holds at its largest\n"
     "(the picture read, the one made, turned or resampled, and the copies the output\n"
@@ -581,6 +588,174 @@ void widenBmpLevels(Magick::Image& image, const std::array<std::uint32_t, 4>& ma
     }
 }
 
+// ---- Pictures ImageMagick reads wrong ------------------------------------------------------
+
+// Pixels as R, G, B, A bytes, rows from the top, as an image; `alpha`: whether it keeps
+// them. The raw reader fails with an exception where a direct pixel import would abort.
+Magick::Image imageOfRgba(const std::vector<uint8_t>& rgba, size_t width, size_t height, bool alpha)
+{
+    Magick::Image image;
+    image.quiet(true);
+    image.read(Magick::Blob(rgba.data(), rgba.size()), Magick::Geometry(width, height), 8, "RGBA");
+    if (!alpha)
+        image.matte(false);
+    image.orientation(Magick::TopLeftOrientation);
+    return image;
+}
+
+// A TGA of grey and alpha samples (image type 3, or 11 run-length coded, 16 bits a pixel),
+// which ImageMagick reads as colour noise without its alpha; nothing for other TGA files.
+// The alpha is the second byte where the header gives 8 bits of it (as writers do).
+std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std::string& path)
+{
+    const auto byte = [&data](size_t at) { return at < data.size() ? size_t(uint8_t(data[at])) : 0; };
+    const size_t type = byte(2);
+    const size_t width = byte(12) | byte(13) << 8, height = byte(14) | byte(15) << 8;
+    if (data.size() < 18 || (type != 3 && type != 11) || byte(16) != 16 || width == 0 || height == 0)
+        return std::nullopt;
+    const bool alpha = (byte(17) & 0x0f) == 8, fromRight = byte(17) & 0x10, fromTop = byte(17) & 0x20;
+    const size_t mapEntries = byte(1) != 0 ? (byte(5) | byte(6) << 8) : 0;
+    size_t at = 18 + byte(0) + mapEntries * ((byte(7) + 7) / 8);
+    const size_t count = width * height;
+    std::vector<uint8_t> stored(count * 2);   // grey, alpha: as the file orders them
+    for (size_t n = 0; n < count;) {
+        size_t run = count - n;
+        bool repeated = false;
+        if (type == 11) {
+            if (at >= data.size())
+                break;
+            repeated = byte(at) & 0x80;
+            run = std::min(run, (byte(at) & 0x7f) + 1);
+            ++at;
+        }
+        const size_t bytes = repeated ? 2 : run * 2;
+        if (data.size() - std::min(at, data.size()) < bytes)
+            break;
+        for (size_t i = 0; i < run; ++i)
+            std::copy_n(data.data() + at + (repeated ? 0 : 2 * i), 2, stored.begin() + 2 * (n + i));
+        at += bytes;
+        n += run;
+        if (n == count)
+            at = data.size() + 1;   // done
+    }
+    if (at != data.size() + 1)
+        fail(ExitFailure, fileTag(path) + endsEarly);
+    std::vector<uint8_t> rgba(count * 4);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const size_t from = (fromTop ? y : height - 1 - y) * width + (fromRight ? width - 1 - x : x);
+            uint8_t* p = rgba.data() + 4 * (y * width + x);
+            p[0] = p[1] = p[2] = stored[2 * from];
+            p[3] = alpha ? stored[2 * from + 1] : 255;
+        }
+    std::vector<uint8_t>().swap(stored);
+    Magick::Image image = imageOfRgba(rgba, width, height, alpha);
+    image.type(alpha ? Magick::GrayscaleMatteType : Magick::GrayscaleType);
+    return image;
+}
+
+// Whether ImageMagick reads the first page of this TIFF wrong where libtiff reads it
+// right: min-is-white samples of 2 or 4 bits (inverted), strips without RowsPerStrip
+// (all black), old-style JPEG (other colours).
+bool misreadTiff(const std::string& data)
+{
+    const auto first = formats::firstTiffDirectory(formats::memoryReader(data), data.size());
+    if (!first)
+        return false;
+    std::optional<uint64_t> compression, photometric, bits;
+    bool strips = false, rowsPerStrip = false;
+    for (const formats::TiffEntry& entry : first->entries) {
+        const auto value = [&] { return first->number(entry.field, 0, entry.type == 3 ? 2 : 4); };
+        if (entry.tag == 259 && entry.count == 1)
+            compression = value();
+        else if (entry.tag == 262 && entry.count == 1)
+            photometric = value();
+        else if (entry.tag == 258 && entry.count == 1)
+            bits = value();
+        strips = strips || entry.tag == 273;
+        rowsPerStrip = rowsPerStrip || entry.tag == 278;
+    }
+    return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip);
+}
+
+// libtiff's messages go to its handlers of the moment: ours while we read, ImageMagick's
+// again afterwards (its TIFF reader relies on them).
+class TiffHandlersLent {
+public:
+    TiffHandlersLent()
+        : m_errors(TIFFSetErrorHandler(tiff::catchError)), m_warnings(TIFFSetWarningHandler(nullptr))
+    {
+        tiff::pendingError().clear();
+    }
+    ~TiffHandlersLent()
+    {
+        TIFFSetErrorHandler(m_errors);
+        TIFFSetWarningHandler(m_warnings);
+    }
+    TiffHandlersLent(const TiffHandlersLent&) = delete;
+    TiffHandlersLent& operator=(const TiffHandlersLent&) = delete;
+
+private:
+    TIFFErrorHandler m_errors;
+    TIFFErrorHandler m_warnings;
+};
+
+// The first page of a TIFF read as libtiff reads it for display (as its tiff2rgba and
+// Qt's reader do), with 8 bits a sample, its alpha, profile and resolution; greys stay
+// grey. `data` is taken.
+Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, const Request& request)
+{
+    const TiffHandlersLent handlers;
+    tiff::MemoryFile file{std::move(data)};
+    const tiff::Handle t = tiff::openMemory(file, "rm");
+    if (!t)
+        fail(ExitFailure, fileTag(path) + tiff::withReason("unreadable picture"));
+    uint32_t width = 0, height = 0;
+    tiff::pageSize(t.get(), width, height);
+    checkSize(width, height, path, request, "TIFF");
+    tiff::Rgba page;
+    std::string why;
+    if (!tiff::readRgba(t.get(), uint64_t(MaxSide) * MaxSide, page, why) || !tiff::pendingError().empty())
+        fail(ExitFailure, fileTag(path) + "unreadable picture: "
+                              + (why.empty() ? "the picture is damaged: " + tiff::pendingError() : why));
+    // Each pixel's value becomes its R, G, B, A bytes in place: no second copy.
+    bool alpha = false;
+    for (uint32_t& p : page.pixels) {
+        const unsigned a = TIFFGetA(p);
+        // libtiff hands alpha premultiplied.
+        const auto straight = [a](unsigned v) { return uint8_t(a == 0 ? 0 : std::min(255u, (v * 255 + a / 2) / a)); };
+        const uint8_t bytes[4] = {straight(TIFFGetR(p)), straight(TIFFGetG(p)), straight(TIFFGetB(p)), uint8_t(a)};
+        std::memcpy(&p, bytes, sizeof bytes);
+        alpha = alpha || a != 255;
+    }
+    Magick::Image image;
+    image.quiet(true);
+    image.read(Magick::Blob(page.pixels.data(), page.pixels.size() * 4), Magick::Geometry(page.width, page.height), 8,
+               "RGBA");
+    std::vector<uint32_t>().swap(page.pixels);
+    if (!alpha)
+        image.matte(false);
+    image.orientation(Magick::TopLeftOrientation);
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)
+        image.type(alpha ? Magick::GrayscaleMatteType : Magick::GrayscaleType);
+    uint32_t iccSize = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(t.get(), TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0)
+        image.profile("ICC", Magick::Blob(icc, iccSize));
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_RESOLUTIONUNIT, &unit);
+    if (TIFFGetField(t.get(), TIFFTAG_XRESOLUTION, &x) && TIFFGetField(t.get(), TIFFTAG_YRESOLUTION, &y) && x > 0
+        && y > 0 && unit != RESUNIT_NONE) {
+        image.resolutionUnits(unit == RESUNIT_CENTIMETER ? Magick::PixelsPerCentimeterResolution
+                                                         : Magick::PixelsPerInchResolution);
+        image.density(Magick::Geometry(size_t(x + 0.5f), size_t(y + 0.5f)));
+    }
+    return image;
+}
+
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
 // "PDF", and `gammaStated` whether the source states its gamma. A picture beyond our
 // limits fails by its header's size before it is decoded.
@@ -624,6 +799,11 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
         height = size->height;
         checkSize(width, height, path, request, decoder);
     }
+    if (decoder == "TGA")
+        if (auto image = readGreyAlphaTga(data, path))
+            return *image;
+    if (decoder == "TIFF" && misreadTiff(data))
+        return readTiffAsLibtiff(data, path, request);
     Magick::Blob blob(data.data(), data.size());
     std::string().swap(data);
     if (width == 0) {
@@ -801,6 +981,42 @@ Magick::Blob tgaOf(Magick::Image& image)
     return Magick::Blob(bytes.data(), bytes.size());
 }
 
+// ImageMagick stores a colour profile in a PICT comment without the pad byte an odd
+// length needs, so that every later opcode is off its word boundary and readers (its
+// own too) draw the picture black. The comments after the header get their pad byte.
+Magick::Blob withPaddedComments(const Magick::Blob& blob)
+{
+    const auto* bytes = static_cast<const uint8_t*>(blob.data());
+    const size_t size = blob.length();
+    const auto word = [&](size_t at) { return at + 2 <= size ? unsigned(bytes[at]) << 8 | bytes[at + 1] : 0x10000u; };
+    size_t at = 512 + 10;   // the file's header, the picture's size and its frame
+    if (word(at) != 0x0011 || word(at + 2) != 0x02ff)
+        return blob;
+    at += 4;
+    if (word(at) == 0x0c00)   // the version 2 header
+        at += 2 + 24;
+    std::vector<size_t> pads;
+    while (word(at) == 0x00a1 && word(at + 4) < 0x10000u) {   // long comments
+        at += 6 + word(at + 4);
+        if (at > size)
+            return blob;
+        if (((at + pads.size()) & 1) != 0)   // where it ends in the padded file
+            pads.push_back(at);
+    }
+    if (pads.empty())
+        return blob;
+    std::string padded;
+    padded.reserve(size + pads.size());
+    size_t from = 0;
+    for (size_t pad : pads) {
+        padded.append(reinterpret_cast<const char*>(bytes) + from, pad - from);
+        padded += '\0';
+        from = pad;
+    }
+    padded.append(reinterpret_cast<const char*>(bytes) + from, size - from);
+    return Magick::Blob(padded.data(), padded.size());
+}
+
 // Encodes the picture as it stands.
 Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
 {
@@ -827,24 +1043,36 @@ Magick::Blob encodeOnce(Magick::Image& image, const OutputFormat& format)
         image.magick(coder);
         image.write(&blob);
     }
-    return blob;
+    return word == "pict" ? withPaddedComments(blob) : blob;
 }
 
 // Whether two pictures of one size show the same pixels, within a level at 8 bits a
 // sample: alpha everywhere, colours where opaque (a PSD's merged picture is matted onto
-// white).
-bool samePixels(Magick::Image a, Magick::Image b)   // copies: matte() changes them
+// white). Compared row by row: a large picture needs no copy.
+bool samePixels(Magick::Image a, Magick::Image b)   // copies share the pixels
 {
     const size_t width = a.columns(), height = a.rows();
-    std::vector<uint8_t> pa(width * height * 4), pb(pa.size());
-    for (auto [image, pixels] : {std::pair{&a, &pa}, std::pair{&b, &pb}}) {
-        image->matte(true);   // opaque, where it had no alpha
-        image->write(0, 0, width, height, "RGBA", Magick::CharPixel, pixels->data());
-    }
-    for (size_t i = 0; i < pa.size(); i += 4) {
-        const auto differs = [&](size_t k) { return std::abs(int(pa[i + k]) - int(pb[i + k])) > 1; };
-        if (differs(3) || (pa[i + 3] == 255 && (differs(0) || differs(1) || differs(2))))
-            return false;
+    std::vector<uint8_t> pa(width * 4), pb(pa.size());
+    const auto row = [width](Magick::Image& image, size_t y, std::vector<uint8_t>& pixels) {
+        // Opaque, where it has no alpha.
+        if (image.matte()) {
+            image.write(0, ssize_t(y), width, 1, "RGBA", Magick::CharPixel, pixels.data());
+            return;
+        }
+        image.write(0, ssize_t(y), width, 1, "RGB", Magick::CharPixel, pixels.data());
+        for (size_t x = width; x-- > 0;) {
+            std::copy_n(pixels.begin() + ptrdiff_t(3 * x), 3, pixels.begin() + ptrdiff_t(4 * x));
+            pixels[4 * x + 3] = 255;
+        }
+    };
+    for (size_t y = 0; y < height; ++y) {
+        row(a, y, pa);
+        row(b, y, pb);
+        for (size_t i = 0; i < pa.size(); i += 4) {
+            const auto differs = [&](size_t k) { return std::abs(int(pa[i + k]) - int(pb[i + k])) > 1; };
+            if (differs(3) || (pa[i + 3] == 255 && (differs(0) || differs(1) || differs(2))))
+                return false;
+        }
     }
     return true;
 }
@@ -852,8 +1080,9 @@ bool samePixels(Magick::Image a, Magick::Image b)   // copies: matte() changes t
 // Whether `blob` decodes again, with the same coder, to `image`'s size; `why` gets
 // ImageMagick's reason when it does not. The encoders of the everyday formats have never
 // written a file their own readers refuse, so for those the headers are read back; the
-// rest are decoded whole, and a picture narrower than 8 pixels is compared pixel by pixel
-// too: ImageMagick packs PICT rows of fewer than 8 bytes, which readers take unpacked.
+// rest are decoded whole, and a PICT, or a picture narrower than 8 pixels, is compared
+// pixel by pixel too: a PICT whose opcodes went astray reads back black, and ImageMagick
+// packs PICT rows of fewer than 8 bytes, which readers take unpacked.
 bool readsBack(const Magick::Blob& blob, const std::string& coder, const Magick::Image& image, std::string& why)
 {
     static const std::set<std::string> headersSuffice = {"PNG", "JPEG", "BMP3", "GIF", "ICO"};
@@ -869,7 +1098,7 @@ bool readsBack(const Magick::Blob& blob, const std::string& coder, const Magick:
             back.read(blob);
         if (back.columns() != width || back.rows() != height)
             why = "it reads back as " + pixelSize(back.columns(), back.rows());
-        else if (!headersSuffice.count(coder) && width < 8 && !samePixels(image, back))
+        else if (!headersSuffice.count(coder) && (width < 8 || coder == "PICT") && !samePixels(image, back))
             why = "it reads back in other colours";
         else
             return true;
@@ -943,7 +1172,7 @@ Magick::Blob encode(Magick::Image& image, const OutputFormat& format, const std:
         fail(ExitFailure, fileTag(output) + "cannot write it as " + formatName + ": " + reason);
     };
     // What the file goes without, step by step, until it reads back: first metadata the
-    // format cannot carry (a colour profile of odd length in PICT, say), then the
+    // format cannot carry (a colour profile its readers refuse), then the
     // compression of a TIFF whose strips ImageMagick's reader finds too small for their
     // rows (one colour, far wider than high).
     Magick::Image& attempt = image;   // no copy: nothing needs the picture as it was
