@@ -1061,6 +1061,11 @@ def compare(out, base_side, other_side, jobs):
     for c in mended:
         b = rows[c[0]]["base"]
         print(f"  {c[0]:<44} {verdict(b):<8} {(b[3] if b else '')[:150]}")
+    ordinary = [c for c in all_cases if not damaged(c[3]) and not hostile(c[3]) and verdict(rows[c[0]]["other"]) != "written"]
+    print(f"\nordinary pictures not written on {other_side}, on either side ({len(ordinary)}):")
+    for c in ordinary:
+        o = rows[c[0]]["other"]
+        print(f"  {c[0]:<44} {verdict(o):<8} {(o[3] if o else '')[:150]}")
     bad = {}
     for c in all_cases:
         if damaged(c[3]):
