@@ -9,9 +9,10 @@
 // bytes the window's thread read from the drop to the batch's end. It drops the
 // folder's JPEG, PNG, GIF, PSD, PDF and TIFF files.
 //
-//   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY]|icon]
-//       photo: photo-like JPEG files (the default) at QUALITY (default 90); icon:
-//       icon-like PNG files with transparency
+//   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY [GRAIN]]|icon]
+//       photo: photo-like JPEG files (the default) at QUALITY (default 90), their noise
+//       GRAIN levels either way (default 6, a high ISO's 30); icon: icon-like PNG files
+//       with transparency
 //   bench_convert generate-gif FOLDER COUNT SIDE
 //       35-byte GIF files: a 16 x 16 screen and one SIDE x SIDE frame of one pixel's data
 //   bench_convert generate-animation FILE FRAMES WIDTH HEIGHT
@@ -81,9 +82,9 @@
 
 namespace {
 
-// Smooth light, a few soft shapes and sensor-like noise: compresses like a photograph
-// rather than like a flat drawing.
-QImage photoLike(int width, int height, quint32 seed)
+// Smooth light, a few soft shapes and sensor-like noise of `grain` levels either way:
+// compresses like a photograph rather than like a flat drawing.
+QImage photoLike(int width, int height, quint32 seed, int grain = 6)
 {
     QRandomGenerator random(seed);
     QImage image(width, height, QImage::Format_RGB32);
@@ -106,7 +107,7 @@ QImage photoLike(int width, int height, quint32 seed)
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const int n = int(random.bounded(13)) - 6;
+            const int n = int(random.bounded(2 * grain + 1)) - grain;
             const QRgb p = line[x];
             line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
         }
@@ -145,7 +146,7 @@ QImage iconLike(int side, quint32 seed)
     return image;
 }
 
-int generate(const QString& folder, int count, int width, int height, bool icons, int quality)
+int generate(const QString& folder, int count, int width, int height, bool icons, int quality, int grain)
 {
     QDir().mkpath(folder);
     const int digits = std::max(2, int(QString::number(count).size()));
@@ -156,7 +157,7 @@ int generate(const QString& folder, int count, int width, int height, bool icons
                                  .arg(icons ? QStringLiteral("png") : QStringLiteral("jpg"));
         const QString path = QDir(folder).filePath(name);
         const bool saved = icons ? iconLike(std::min(width, height), quint32(5000 + i)).save(path, "PNG")
-                                 : photoLike(width, height, quint32(1000 + i)).save(path, "JPEG", quality);
+                                 : photoLike(width, height, quint32(1000 + i), grain).save(path, "JPEG", quality);
         if (!saved) {
             std::fprintf(stderr, "bench_convert: cannot write %s\n", qPrintable(path));
             return 1;
@@ -655,13 +656,14 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (args.size() >= 5 && args.size() <= 7 && args[0] == QLatin1String("generate")) {
+    if (args.size() >= 5 && args.size() <= 8 && args[0] == QLatin1String("generate")) {
         const QString kind = args.size() >= 6 ? args[5] : QStringLiteral("photo");
-        const int quality = args.size() == 7 ? args[6].toInt() : 90;
+        const int quality = args.size() >= 7 ? args[6].toInt() : 90;
+        const int grain = args.size() == 8 ? args[7].toInt() : 6;
         if (kind == QLatin1String("photo") || (kind == QLatin1String("icon") && args.size() == 6)) {
             QGuiApplication app(argc, argv);
             return generate(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt(), kind == QLatin1String("icon"),
-                            quality);
+                            quality, grain);
         }
     }
     if (args.size() == 5 && args[0] == QLatin1String("generate-animation")) {
@@ -680,7 +682,7 @@ int main(int argc, char** argv)
         args.insert(1, QStringLiteral("png"));
     const auto workload = args.size() == 4 && args[0] == QLatin1String("drop") ? workloadNamed(args[1]) : std::nullopt;
     if (!workload) {
-        std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY]|icon]\n"
+        std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY [GRAIN]]|icon]\n"
                              "       bench_convert generate-gif FOLDER COUNT SIDE\n"
                              "       bench_convert generate-animation FILE FRAMES WIDTH HEIGHT\n"
                              "       bench_convert generate-comments FILE COUNT\n"

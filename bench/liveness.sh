@@ -11,8 +11,8 @@
 #   tif16    8000x6000 16-bit TIFF      grey     8000x8000 greyscale JPEG (smooth, small)
 #   photo    6000x4000 colour JPEG (24 MP, photo-like)
 # One file each, whatever COUNT, which may also be refused with a message that says why:
-#   jpeg128  a 128 MB photo-like JPEG (16384x12288, quality 100)
-#   jpeg55   a 55 MB photo-like JPEG (10752x8064, quality 100)
+#   jpeg128  a 128 MB photo-like JPEG (12672x9504, quality 100, a high ISO's noise)
+#   jpeg55   a 55 MB photo-like JPEG (8800x5864, the same)
 #   com40k   a 640x480 JPEG with 40000 empty comment segments before its frame
 #   com100k  the same with 100000
 #   gif23    a 23 MB GIF of 264 photo-like frames of 320x240, its codes uncompressed
@@ -106,9 +106,9 @@ generate() {
         grey) convert -size 8000x8000 "gradient:gray$((70 + i % 25))-gray$((5 + i % 15))" -colorspace Gray -quality 90 "$out.jpg" ;;
         photo) photo "$i" 300x200 6000x4000 -quality 90 "$out.jpg" ;;
         jpeg128|jpeg55)
-            local size=(16384 12288)
-            [ "$set" = jpeg55 ] && size=(10752 8064)
-            "$maker" generate "$work/sets/$set" 1 "${size[@]}" photo 100
+            local size=(12672 9504)
+            [ "$set" = jpeg55 ] && size=(8800 5864)
+            "$maker" generate "$work/sets/$set" 1 "${size[@]}" photo 100 30
             mv "$work/sets/$set/photo01.jpg" "$out.jpg" ;;
         com40k) "$maker" generate-comments "$out.jpg" 40000 ;;
         com100k) "$maker" generate-comments "$out.jpg" 100000 ;;
