@@ -26,7 +26,7 @@
 //       WORKLOAD: png (the default), tiff or jpeg (Format; JPEG at "Hight quality (86%)",
 //       decoded and encoded by the app itself), resize (Resize to 1000 x 750, PNG), rotate
 //       (Flip/Rotate by 90 degrees, no flipping, PNG), xtiff (every page of each TIFF file
-//       into OUTPUTS/Pages), mask (Mask), crop (Crop: the top-left 1000 x 1000 pixels,
+//       into OUTPUTS/Pages), mask (Mask), crop (Crop: the top-left 640 x 480 pixels,
 //       8 bits, PNG), stamp (the stamp tool's batch window: a line of text in the
 //       bottom-right corner, JPEG)
 #include "app/App.h"
@@ -517,8 +517,8 @@ const ToolRow& setUpTool(Window1& main, Workload workload, const QString& output
         main.PopupMenuE1->setCurrentIndex(kCropPng);
         main.PopupMenuE2->setCurrentIndex(kTopLeft);
         main.PopupMenuE3->setCurrentIndex(kEightBits);
-        main.SizeFieldE1->setText(QStringLiteral("1000"));
-        main.SizeFieldE2->setText(QStringLiteral("1000"));
+        main.SizeFieldE1->setText(QStringLiteral("640"));
+        main.SizeFieldE2->setText(QStringLiteral("480"));
         main.SurfixFieldE1->setText(QString());
         break;
     case Workload::Stamp:
@@ -635,12 +635,12 @@ int drop(Workload workload, const QString& sources, const QString& outputs, benc
     std::printf("files %lld\nwritten %d\nbatch_ms %lld\nbatch_app_cpu_ms %ld\nbatch_tool_cpu_ms %ld\n"
                 "peak_rss_kb %ld\npeak_pss_kb %ld\npeak_processes %d\napp_peak_rss_kb %ld\n"
                 "loop_late_max_ms %.1f\nloop_late_max_ran_ms %.1f\nloop_late_over_100ms %d\nloop_ticks %d\n"
-                "window_thread_read_bytes %lld\nmessages %lld\n",
+                "window_thread_read_bytes %lld\nmessages %lld\nbeeps %d\n",
                 static_cast<long long>(files.size()), written, static_cast<long long>(elapsed), appCpu,
                 cpuMs(RUSAGE_CHILDREN), memory.peakRssKb, memory.peakPssKb, memory.peakProcesses,
                 peakKb(RUSAGE_SELF), double(lateness.worstNs) / 1e6, double(lateness.worstRanNs) / 1e6, lateness.over100, lateness.ticks,
                 readBefore < 0 || readAfter < 0 ? -1LL : readAfter - readBefore,
-                static_cast<long long>(dialogs.messages.size()));
+                static_cast<long long>(dialogs.messages.size()), dialogs.beeps);
     for (const QString& m : dialogs.messages)
         std::printf("message %s\n", qPrintable(QString(m).replace(QLatin1Char('\n'), QLatin1String(" | "))));
     Startup::shutdownForTesting();

@@ -147,6 +147,8 @@ for wl in "${workloads[@]}"; do
             "${read_bytes:+$(( (read_bytes + 1023) / 1024 )) KiB}" "$build"
         said="$(sed -n 's/^message //p' "$report" | head -1)"
         [ -z "$said" ] || echo "         said: ${said:0:200}"
+        beeps="$(value beeps "$report")"
+        [ -n "$said" ] || [ "${beeps:-0}" = 0 ] || echo "         a beep alone"
         if [ -z "$files" ]; then
             echo "liveness.sh: the $wl batch on $set did not run:" >&2
             cat "$work/stderr" >&2
