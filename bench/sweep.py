@@ -1048,7 +1048,7 @@ def compare(out, base_side, other_side, jobs):
     print(f"{len(all_cases)} cases; table: {table}")
     for side, name in (("base", base_side), ("other", other_side)):
         print(f"  {name:>10}: " + ", ".join(f"{count(side, k)} {k}" for k in kinds if count(side, k)))
-    # A refusal on purpose is right on either side; a damaged picture written is listed apart.
+    # A refusal on purpose is right on either side; a damaged picture written is listed on its own.
     regressions = [c for c in all_cases if verdict(rows[c[0]]["base"]) == "written" and verdict(rows[c[0]]["other"]) != "written"
                    and not on_purpose(c[3], rows[c[0]]["other"])]
     mended = [c for c in all_cases if verdict(rows[c[0]]["base"]) != "written" and verdict(rows[c[0]]["other"]) == "written"
