@@ -2,8 +2,8 @@
 # The regression sweep: every tool row with its main options, through the app's own drop
 # path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
 # of 12 and 48 MP in all eight EXIF orientations, with and without profiles, one with
-# restart markers, one padded with 4, 16 and 64 zero bytes before its end; PNGs as ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures
-# of 6 MP; transparent GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of
+# restart markers, one padded with 4, 16 and 64 zero bytes before its end; PNGs as
+# ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of
 # Pillow, Qt, Ghostscript (linearized) and pdfTeX (links), by hand and a form as
 # LibreOffice writes it; BMP and TGA variants, 16-bit ones too; black-and-white photos
 # with RGB profiles; squares for the icon tools) and damaged ones that every tool should
@@ -16,7 +16,8 @@
 # between the two sides' outputs, each output's difference from its source as Pillow
 # shows it with the tool's own change applied, and the time; then a summary: the cases
 # written before and not now (REGRESSIONS; a refusal on purpose now is not one), the
-# damaged pictures written on either side, the refusals on purpose, each hostile picture
+# ordinary pictures not written now, the damaged pictures written on either side, the
+# refusals on purpose, each hostile picture
 # on each side with its longest time, outputs that differ, the slowest cases.
 #
 #   bench/sweep.sh                       BASE 30294c7 against this tree's build
