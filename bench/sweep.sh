@@ -3,22 +3,22 @@
 # path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
 # of 12 and 48 MP in all eight EXIF orientations, with and without profiles, one with
 # restart markers, one padded with 4, 16 and 64 zero bytes before its end; PNGs as
-# ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of
-# Pillow, Qt, Ghostscript (linearized) and pdfTeX (links), by hand and a form as
-# LibreOffice writes it; BMP and TGA variants, 16-bit ones too; black-and-white photos
-# with RGB profiles; squares for the icon tools) and damaged ones that every tool should
-# refuse (bad-*: PDFs poppler cannot draw whole, JPEGs with a bad Huffman code or coded
-# data left over, after a progressive scan too, or after a stray byte that libjpeg names
-# first) and whole ones made hard to read, to be written or refused with a reason
-# (hostile-*: a 640x480 JPEG with 40000, 100000 and, but for SMALL, 500000 empty comment
-# segments), on two commits side by side.
+# ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
+# GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of Pillow, Qt, Ghostscript
+# (linearized) and pdfTeX (links), by hand and a form as LibreOffice writes it; BMP and
+# TGA variants, 16-bit ones too; black-and-white photos with RGB profiles; squares for the
+# icon tools), damaged ones that every tool should refuse (bad-*: PDFs poppler cannot
+# draw whole, JPEGs with a bad Huffman code or coded data left over, after a progressive
+# scan too, or after a stray byte that libjpeg names first) and whole ones made hard to
+# read, to be written or refused with a reason (hostile-*: a 640x480 JPEG with 40000,
+# 100000 and, but for SMALL, 500000 empty comment segments), on two commits side by side.
 # Per case it lists written or refused on each side and why, the pixel difference
 # between the two sides' outputs, each output's difference from its source as Pillow
 # shows it with the tool's own change applied, and the time; then a summary: the cases
 # written before and not now (REGRESSIONS; a refusal on purpose now is not one), the
 # ordinary pictures not written now, the damaged pictures written on either side, the
-# refusals on purpose, each hostile picture
-# on each side with its longest time, outputs that differ, the slowest cases.
+# refusals on purpose, each hostile picture on each side with its longest time, outputs
+# that differ, the slowest cases.
 #
 #   bench/sweep.sh                       BASE 30294c7 against this tree's build
 #   bench/sweep.sh 30294c7 main          two commits, each built from `git archive`
