@@ -30,9 +30,9 @@
 #   OUT=dir (default build/sweep/): the table (sweep.tsv), each side's outputs, the
 #   pictures and the commits' trees (kept, so a second run builds only what changed).
 #   JOBS=n drivers per side at once (default 3), CASE_SECONDS a case's longest time
-#   (default 600: room for a build that reads the 500000 comments in its drop and its
-#   job, about two minutes each), THRESHOLD the RMSE in levels above which the sides'
-#   outputs are listed.
+#   (default 600: room for a build that reads the 500000 comments in its drop and again
+#   in its job, up to six minutes a case), THRESHOLD the RMSE in levels above which the
+#   sides' outputs are listed.
 set -euo pipefail
 export LC_ALL=C QT_QPA_PLATFORM=offscreen
 root="$(cd "$(dirname "$0")/.." && pwd)"
