@@ -3,23 +3,30 @@
 // write into a given folder, drop every picture of a folder on its drop area as the
 // window system would, and report how long the batch took, the processor time it used
 // (the app's and its tool servers'), the peak memory of the app and all its worker
-// processes together, and how late the event loop ran while the batch went on,
+// processes together, how late the event loop ran while the batch went on,
 // repainting at each tick the main window and the window the drop went to (the stamp's
-// batch window; the main window is hidden while the stamp tool is open). It drops the
+// batch window; the main window is hidden while the stamp tool is open), and how many
+// bytes the window's thread read from the drop to the batch's end. It drops the
 // folder's JPEG, PNG, GIF, PSD, PDF and TIFF files.
 //
-//   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]
-//       photo: photo-like JPEG files (the default); icon: icon-like PNG files with
-//       transparency
+//   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY [GRAIN]]|icon]
+//       photo: photo-like JPEG files (the default) at QUALITY (default 90), their noise
+//       GRAIN levels either way (default 6, a high ISO's 30); icon: icon-like PNG files
+//       with transparency
 //   bench_convert generate-gif FOLDER COUNT SIDE
 //       35-byte GIF files: a 16 x 16 screen and one SIDE x SIDE frame of one pixel's data
+//   bench_convert generate-animation FILE FRAMES WIDTH HEIGHT
+//       a GIF file of FRAMES photo-like frames, its codes stored uncompressed, as some
+//       encoders write them (about 9/8 of a byte a pixel)
+//   bench_convert generate-comments FILE COUNT
+//       a 640 x 480 photo-like JPEG file with COUNT empty comment segments before its frame
 //   bench_convert generate-tiff FILE PAGES
 //       a TIFF file of PAGES small grey pages
 //   bench_convert drop [WORKLOAD] SOURCES OUTPUTS
 //       WORKLOAD: png (the default), tiff or jpeg (Format; JPEG at "Hight quality (86%)",
 //       decoded and encoded by the app itself), resize (Resize to 1000 x 750, PNG), rotate
 //       (Flip/Rotate by 90 degrees, no flipping, PNG), xtiff (every page of each TIFF file
-//       into OUTPUTS/Pages), mask (Mask), crop (Crop: the top-left 1000 x 1000 pixels,
+//       into OUTPUTS/Pages), mask (Mask), crop (Crop: the top-left 640 x 480 pixels,
 //       8 bits, PNG), stamp (the stamp tool's batch window: a line of text in the
 //       bottom-right corner, JPEG)
 #include "app/App.h"
@@ -37,6 +44,7 @@
 #include "tools/panels/Jobs.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,9 +82,9 @@
 
 namespace {
 
-// Smooth light, a few soft shapes and sensor-like noise: compresses like a photograph
-// rather than like a flat drawing.
-QImage photoLike(int width, int height, quint32 seed)
+// Smooth light, a few soft shapes and sensor-like noise of `grain` levels either way:
+// compresses like a photograph rather than like a flat drawing.
+QImage photoLike(int width, int height, quint32 seed, int grain = 6)
 {
     QRandomGenerator random(seed);
     QImage image(width, height, QImage::Format_RGB32);
@@ -99,7 +107,7 @@ QImage photoLike(int width, int height, quint32 seed)
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const int n = int(random.bounded(13)) - 6;
+            const int n = int(random.bounded(2 * grain + 1)) - grain;
             const QRgb p = line[x];
             line[x] = qRgb(qBound(0, qRed(p) + n, 255), qBound(0, qGreen(p) + n, 255), qBound(0, qBlue(p) + n, 255));
         }
@@ -138,7 +146,7 @@ QImage iconLike(int side, quint32 seed)
     return image;
 }
 
-int generate(const QString& folder, int count, int width, int height, bool icons)
+int generate(const QString& folder, int count, int width, int height, bool icons, int quality, int grain)
 {
     QDir().mkpath(folder);
     const int digits = std::max(2, int(QString::number(count).size()));
@@ -149,7 +157,7 @@ int generate(const QString& folder, int count, int width, int height, bool icons
                                  .arg(icons ? QStringLiteral("png") : QStringLiteral("jpg"));
         const QString path = QDir(folder).filePath(name);
         const bool saved = icons ? iconLike(std::min(width, height), quint32(5000 + i)).save(path, "PNG")
-                                 : photoLike(width, height, quint32(1000 + i)).save(path, "JPEG", 90);
+                                 : photoLike(width, height, quint32(1000 + i), grain).save(path, "JPEG", quality);
         if (!saved) {
             std::fprintf(stderr, "bench_convert: cannot write %s\n", qPrintable(path));
             return 1;
@@ -175,6 +183,78 @@ int generateGifs(const QString& folder, int count, int side)
         if (writeFile(QDir(folder).filePath(QStringLiteral("bomb%1.gif").arg(i + 1)), testsupport::gifWithFrame(side, side)))
             return 1;
     return 0;
+}
+
+// A GIF of photo-like frames on a 6 x 7 x 6 colour cube. Each frame's codes are literals
+// of 9 bits, with a clear code before the table would grow to 10 bits.
+int generateAnimation(const QString& path, int frames, int width, int height)
+{
+    const auto le16 = [](int value) { return QByteArray(1, char(value & 0xff)) + char((value >> 8) & 0xff); };
+    QByteArray gif = "GIF89a" + le16(width) + le16(height) + QByteArray("\xf7\x00\x00", 3);
+    for (int i = 0; i < 256; ++i)
+        gif += QByteArray(1, char(i < 252 ? i / 42 * 51 : 0)) + char(i < 252 ? i / 6 % 7 * 42 : 0)
+            + char(i < 252 ? i % 6 * 51 : 0);
+    constexpr int kClear = 256, kEnd = 257, kLiteralsPerClear = 250;
+    for (int f = 0; f < frames; ++f) {
+        const QImage frame = photoLike(width, height, quint32(3000 + f));
+        QByteArray codes;
+        quint32 bits = 0;
+        int held = 0;
+        const auto put = [&](int code) {
+            bits |= quint32(code) << held;
+            for (held += 9; held >= 8; held -= 8, bits >>= 8)
+                codes += char(bits & 0xff);
+        };
+        put(kClear);
+        for (int y = 0, n = 0; y < height; ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
+            for (int x = 0; x < width; ++x, ++n) {
+                if (n == kLiteralsPerClear) {
+                    put(kClear);
+                    n = 0;
+                }
+                put(qRed(line[x]) * 6 / 256 * 42 + qGreen(line[x]) * 7 / 256 * 6 + qBlue(line[x]) * 6 / 256);
+            }
+        }
+        put(kEnd);
+        if (held > 0)
+            codes += char(bits & 0xff);
+        gif += QByteArray("\x21\xf9\x04\x04\x0a\x00\x00\x00", 8);   // a tenth of a second each
+        gif += ',' + le16(0) + le16(0) + le16(width) + le16(height) + '\0' + '\x08';
+        for (qsizetype at = 0; at < codes.size(); at += 255) {
+            const qsizetype length = std::min<qsizetype>(255, codes.size() - at);
+            gif += char(length) + codes.mid(at, length);
+        }
+        gif += '\0';
+    }
+    return writeFile(path, gif + ';');
+}
+
+// A photo-like JPEG of Qt's with `count` empty comment segments (FF FE 00 02) before its
+// frame header, more than any writer makes.
+int generateComments(const QString& path, int count)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!photoLike(640, 480, 4000).save(&buffer, "JPEG", 90))
+        return 1;
+    // SOF0 to SOF15, less DHT, JPG and DAC.
+    const auto frameHeader = [](uchar code) {
+        return code >= 0xc0 && code <= 0xcf && code != 0xc4 && code != 0xc8 && code != 0xcc;
+    };
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xff && !frameHeader(uchar(jpeg[at + 1])))
+        at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]));
+    if (at + 4 > jpeg.size() || uchar(jpeg[at]) != 0xff) {
+        std::fprintf(stderr, "bench_convert: no frame header in Qt's JPEG\n");
+        return 1;
+    }
+    QByteArray comments;
+    comments.reserve(qsizetype(count) * 4);
+    for (int i = 0; i < count; ++i)
+        comments += QByteArray("\xff\xfe\x00\x02", 4);
+    return writeFile(path, jpeg.insert(at, comments));
 }
 
 // A little-endian TIFF file of `pages` 8 x 8 grey pages, uncompressed, one strip each.
@@ -229,6 +309,19 @@ long procKb(const std::string& path, const char* key)
         if (line.compare(0, length, key) == 0)
             return std::atol(line.c_str() + length);
     return 0;
+}
+
+// The bytes the calling thread has read so far (rchar: every read call's, from a disk or
+// the page cache alike); -1 where the kernel does not tell.
+long long threadReadBytes()
+{
+    std::ifstream in("/proc/thread-self/io");
+    std::string key;
+    long long value = 0;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
 }
 
 // The process and all its descendants: the tool servers and the child each one forks
@@ -424,8 +517,8 @@ const ToolRow& setUpTool(Window1& main, Workload workload, const QString& output
         main.PopupMenuE1->setCurrentIndex(kCropPng);
         main.PopupMenuE2->setCurrentIndex(kTopLeft);
         main.PopupMenuE3->setCurrentIndex(kEightBits);
-        main.SizeFieldE1->setText(QStringLiteral("1000"));
-        main.SizeFieldE2->setText(QStringLiteral("1000"));
+        main.SizeFieldE1->setText(QStringLiteral("640"));
+        main.SizeFieldE2->setText(QStringLiteral("480"));
         main.SurfixFieldE1->setText(QString());
         break;
     case Workload::Stamp:
@@ -526,10 +619,12 @@ int drop(Workload workload, const QString& sources, const QString& outputs, benc
     MemorySampler memory;
     LoopLateness lateness(painted);
     const long appCpuBefore = cpuMs(RUSAGE_SELF);
+    const long long readBefore = threadReadBytes();
     QElapsedTimer clock;
     clock.start();
     testsupport::dropAndRun(area, *data);   // the batch runs within
     const qint64 elapsed = clock.elapsed();
+    const long long readAfter = threadReadBytes();
     const long appCpu = cpuMs(RUSAGE_SELF) - appCpuBefore;
     lateness.stop();
     memory.stop();
@@ -540,11 +635,12 @@ int drop(Workload workload, const QString& sources, const QString& outputs, benc
     std::printf("files %lld\nwritten %d\nbatch_ms %lld\nbatch_app_cpu_ms %ld\nbatch_tool_cpu_ms %ld\n"
                 "peak_rss_kb %ld\npeak_pss_kb %ld\npeak_processes %d\napp_peak_rss_kb %ld\n"
                 "loop_late_max_ms %.1f\nloop_late_max_ran_ms %.1f\nloop_late_over_100ms %d\nloop_ticks %d\n"
-                "messages %lld\n",
+                "window_thread_read_bytes %lld\nmessages %lld\nbeeps %d\n",
                 static_cast<long long>(files.size()), written, static_cast<long long>(elapsed), appCpu,
                 cpuMs(RUSAGE_CHILDREN), memory.peakRssKb, memory.peakPssKb, memory.peakProcesses,
                 peakKb(RUSAGE_SELF), double(lateness.worstNs) / 1e6, double(lateness.worstRanNs) / 1e6, lateness.over100, lateness.ticks,
-                static_cast<long long>(dialogs.messages.size()));
+                readBefore < 0 || readAfter < 0 ? -1LL : readAfter - readBefore,
+                static_cast<long long>(dialogs.messages.size()), dialogs.beeps);
     for (const QString& m : dialogs.messages)
         std::printf("message %s\n", qPrintable(QString(m).replace(QLatin1Char('\n'), QLatin1String(" | "))));
     Startup::shutdownForTesting();
@@ -560,12 +656,23 @@ int main(int argc, char** argv)
         args << QString::fromLocal8Bit(argv[i]);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if ((args.size() == 5 || args.size() == 6) && args[0] == QLatin1String("generate")) {
-        const QString kind = args.size() == 6 ? args[5] : QStringLiteral("photo");
-        if (kind == QLatin1String("photo") || kind == QLatin1String("icon")) {
+    if (args.size() >= 5 && args.size() <= 8 && args[0] == QLatin1String("generate")) {
+        const QString kind = args.size() >= 6 ? args[5] : QStringLiteral("photo");
+        const int quality = args.size() >= 7 ? args[6].toInt() : 90;
+        const int grain = args.size() == 8 ? args[7].toInt() : 6;
+        if (kind == QLatin1String("photo") || (kind == QLatin1String("icon") && args.size() == 6)) {
             QGuiApplication app(argc, argv);
-            return generate(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt(), kind == QLatin1String("icon"));
+            return generate(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt(), kind == QLatin1String("icon"),
+                            quality, grain);
         }
+    }
+    if (args.size() == 5 && args[0] == QLatin1String("generate-animation")) {
+        QGuiApplication app(argc, argv);
+        return generateAnimation(args[1], args[2].toInt(), args[3].toInt(), args[4].toInt());
+    }
+    if (args.size() == 3 && args[0] == QLatin1String("generate-comments")) {
+        QGuiApplication app(argc, argv);
+        return generateComments(args[1], args[2].toInt());
     }
     if (args.size() == 4 && args[0] == QLatin1String("generate-gif"))
         return generateGifs(args[1], args[2].toInt(), args[3].toInt());
@@ -575,8 +682,10 @@ int main(int argc, char** argv)
         args.insert(1, QStringLiteral("png"));
     const auto workload = args.size() == 4 && args[0] == QLatin1String("drop") ? workloadNamed(args[1]) : std::nullopt;
     if (!workload) {
-        std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo|icon]\n"
+        std::fprintf(stderr, "usage: bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY [GRAIN]]|icon]\n"
                              "       bench_convert generate-gif FOLDER COUNT SIDE\n"
+                             "       bench_convert generate-animation FILE FRAMES WIDTH HEIGHT\n"
+                             "       bench_convert generate-comments FILE COUNT\n"
                              "       bench_convert generate-tiff FILE PAGES\n"
                              "       bench_convert drop [png|tiff|jpeg|resize|rotate|xtiff|mask|crop|stamp]\n"
                              "           SOURCES OUTPUTS\n");

@@ -3,15 +3,26 @@
 # server: Xvfb with a window manager (openbox), the app on xcb and pinned to two cores
 # (taskset -c 0-1), each batch through the app's drop path (bench_convert drop). A 10 ms
 # timer repaints the main window, or the stamp's batch window, at each tick; the table
-# gives, per workload and picture set, the batch's time and how late the worst tick came.
+# gives, per workload and picture set, the batch's time, how late the worst tick came and
+# how many bytes the window's thread read from the drop to the batch's end (rchar), with
+# the first message the app showed under it.
 #
 #   psd8     8000x6000 8-bit PSD        psd16    8000x6000 16-bit PSD
 #   tif16    8000x6000 16-bit TIFF      grey     8000x8000 greyscale JPEG (smooth, small)
 #   photo    6000x4000 colour JPEG (24 MP, photo-like)
+# One file each, whatever COUNT, which may also be refused with a message that says why:
+#   jpeg128  a 128 MB photo-like JPEG (12672x9504, quality 100, a high ISO's noise)
+#   jpeg55   a 55 MB photo-like JPEG (8800x5864, the same)
+#   com40k   a 640x480 JPEG with 40000 empty comment segments before its frame
+#   com100k  the same with 100000
+#   gif23    a 23 MB GIF of 264 photo-like frames of 320x240, its codes uncompressed
+# A batch fails when a file is neither written nor refused as allowed, when a file of the
+# last five takes over a minute, or when the window's thread read over 1 MiB a file.
 #
-# Workloads as bench_convert names them: jpeg (Format, JPEG row), mask, crop, stamp...
+# Workloads as bench_convert names them: png (Format, PNG row), jpeg (Format, JPEG row),
+# mask, crop, stamp...
 #
-#   bench/liveness.sh                                  COUNT=2 of each set, jpeg mask crop stamp
+#   bench/liveness.sh                                  COUNT=2 of each set, png jpeg mask crop stamp
 #   WORKLOADS=jpeg SETS="psd8 grey" bench/liveness.sh  some workloads and sets only
 #   BUILD=/path/to/other/build bench/liveness.sh       another commit's build tree
 #   BUILDS="old/build build" bench/liveness.sh         several trees in turn, on the same pictures
@@ -21,8 +32,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 builds=()
 for b in ${BUILDS:-${BUILD:-$root/build}}; do builds+=("$(realpath -m "$b")"); done
 count="${COUNT:-2}"
-workloads=(${WORKLOADS:-jpeg mask crop stamp})
-sets=(${SETS:-psd8 psd16 tif16 grey photo})
+workloads=(${WORKLOADS:-png jpeg mask crop stamp})
+sets=(${SETS:-psd8 psd16 tif16 grey photo jpeg128 jpeg55 com40k com100k gif23})
+single=" jpeg128 jpeg55 com40k com100k gif23 "
 
 for build in "${builds[@]}"; do
     if [ ! -x "$build/bin/bench_convert" ]; then
@@ -83,6 +95,8 @@ fi
 # ceilings, as the system policy's 256 MiB would send these pictures to disk.
 export MAGICK_CONFIGURE_PATH="$root/src/platform/cli/magick"
 photo() { convert -seed "$1" -size "$2" plasma:fractal -blur 0x2 -resize "$3!" -attenuate 0.3 +noise Gaussian "${@:4}"; }
+# The last build's driver makes the files of one each.
+maker="${builds[${#builds[@]} - 1]}/bin/bench_convert"
 generate() {
     local set="$1" i="$2" out="$work/sets/$1/$1-$2"
     case "$set" in
@@ -91,6 +105,14 @@ generate() {
         tif16) photo "$i" 400x300 8000x6000 -depth 16 "$out.tif" ;;
         grey) convert -size 8000x8000 "gradient:gray$((70 + i % 25))-gray$((5 + i % 15))" -colorspace Gray -quality 90 "$out.jpg" ;;
         photo) photo "$i" 300x200 6000x4000 -quality 90 "$out.jpg" ;;
+        jpeg128|jpeg55)
+            local size=(12672 9504)
+            [ "$set" = jpeg55 ] && size=(8800 5864)
+            "$maker" generate "$work/sets/$set" 1 "${size[@]}" photo 100 30
+            mv "$work/sets/$set/photo01.jpg" "$out.jpg" ;;
+        com40k) "$maker" generate-comments "$out.jpg" 40000 ;;
+        com100k) "$maker" generate-comments "$out.jpg" 100000 ;;
+        gif23) "$maker" generate-animation "$out.gif" 264 320 240 ;;
         *) echo "liveness.sh: no set named $set" >&2; exit 1 ;;
     esac
 }
@@ -99,15 +121,18 @@ echo "Tessarin liveness benchmark: ${builds[*]}"
 echo "machine: $(nproc) cores (the app on 0-1), $(awk '/MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo);" \
      "X server :$display (Xvfb, openbox); load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 for set in "${sets[@]}"; do
-    echo "Generating $count pictures: $set..."
+    n="$count"
+    [[ "$single" == *" $set "* ]] && n=1
+    echo "Generating $n pictures: $set..."
     mkdir -p "$work/sets/$set"
-    for i in $(seq 1 "$count"); do generate "$set" "$i"; done
+    for i in $(seq 1 "$n"); do generate "$set" "$i"; done
 done
 
 value() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 failed=0
 echo
-printf '%-6s %-6s %6s %8s %9s %14s %10s %7s  %s\n' workload set files written batch_ms "worst late ms" "over 100ms" ticks build
+row='%-6s %-7s %5s %7s %9s %13s %10s %6s %11s  %s\n'
+printf "$row" workload set files written batch_ms "worst late ms" "over 100ms" ticks "window read" build
 for wl in "${workloads[@]}"; do
     for set in "${sets[@]}"; do
       for build in "${builds[@]}"; do
@@ -115,13 +140,35 @@ for wl in "${workloads[@]}"; do
         rm -rf "$work/out"
         report="$work/report"
         QT_QPA_PLATFORM=xcb taskset -c 0-1 "$build/bin/bench_convert" drop "$wl" "$work/sets/$set" "$work/out" >"$report" 2>"$work/stderr" || true
-        printf '%-6s %-6s %6s %8s %9s %14s %10s %7s  %s\n' "$wl" "$set" "$(value files "$report")" \
-            "$(value written "$report")" "$(value batch_ms "$report")" "$(value loop_late_max_ms "$report")" \
-            "$(value loop_late_over_100ms "$report")" "$(value loop_ticks "$report")" "$build"
-        if [ -z "$(value files "$report")" ] || [ "$(value written "$report")" != "$(value files "$report")" ] \
-            || grep -q '^message ' "$report"; then
+        files="$(value files "$report")" written="$(value written "$report")"
+        read_bytes="$(value window_thread_read_bytes "$report")" ms="$(value batch_ms "$report")"
+        printf "$row" "$wl" "$set" "$files" "$written" "$ms" "$(value loop_late_max_ms "$report")" \
+            "$(value loop_late_over_100ms "$report")" "$(value loop_ticks "$report")" \
+            "${read_bytes:+$(( (read_bytes + 1023) / 1024 )) KiB}" "$build"
+        said="$(sed -n 's/^message //p' "$report" | head -1)"
+        [ -z "$said" ] || echo "         said: ${said:0:200}"
+        beeps="$(value beeps "$report")"
+        [ -n "$said" ] || [ "${beeps:-0}" = 0 ] || echo "         a beep alone"
+        if [ -z "$files" ]; then
+            echo "liveness.sh: the $wl batch on $set did not run:" >&2
+            cat "$work/stderr" >&2
+            failed=1
+        elif [[ "$single" == *" $set "* ]]; then
+            if [ "$written" != "$files" ] && [ -z "$said" ]; then
+                echo "liveness.sh: the $wl batch on $set neither wrote its file nor said why" >&2
+                failed=1
+            fi
+            if [ "${ms:-0}" -gt 60000 ]; then
+                echo "liveness.sh: the $wl batch on $set took over a minute" >&2
+                failed=1
+            fi
+        elif [ "$written" != "$files" ] || [ -n "$said" ]; then
             echo "liveness.sh: the $wl batch on $set did not write every file:" >&2
             grep '^message ' "$report" >&2 || cat "$work/stderr" >&2
+            failed=1
+        fi
+        if [ -n "$read_bytes" ] && [ "$read_bytes" -gt $(( files * 1048576 )) ]; then
+            echo "liveness.sh: the window's thread read $read_bytes bytes for the $wl batch on $set" >&2
             failed=1
         fi
       done

@@ -330,6 +330,99 @@ def stray_byte(source, path):
         f.write(data[:second] + b"\x00" + data[second:])
 
 
+def jpeg_bytes(im, **options):
+    buf = io.BytesIO()
+    im.save(buf, "JPEG", quality=90, **options)
+    return buf.getvalue()
+
+
+def jpeg_segments(data):
+    """A JPEG's segments up to its first scan and the scans after it: (offset, marker) of
+    each, and for a scan the offset where its coded data end."""
+    at, found = 2, []
+    while at + 4 <= len(data):
+        while data[at] == 0xFF and data[at + 1] == 0xFF:   # fill bytes
+            at += 1
+        if data[at] != 0xFF:
+            at += 1          # a stray byte between segments
+            continue
+        code = data[at + 1]
+        if code == 0xD9:
+            found.append((at, code, None))
+            break
+        end = at + 2 + struct.unpack_from(">H", data, at + 2)[0]
+        if code == 0xDA:
+            # Coded data run to the next marker that is neither a stuffed zero nor a restart.
+            while not (data[end] == 0xFF and data[end + 1] not in (0x00, 0xFF, *range(0xD0, 0xD8))):
+                end += 1
+            found.append((at, code, end))
+        else:
+            found.append((at, code, None))
+        at = end
+    return found
+
+
+def padded(source, path, count):
+    """The JPEG with `count` zero bytes before its end marker, as frames cut from camera
+    and webcam streams are padded: libjpeg gives the unpadded file's pixels."""
+    data = open(source, "rb").read()
+    at = data.rindex(b"\xff\xd9")
+    with open(path, "wb") as f:
+        f.write(data[:at] + bytes(count) + data[at:])
+    if Image.open(source).tobytes() != Image.open(path).tobytes():
+        raise RuntimeError(f"{os.path.basename(path)}: not the unpadded file's pixels")
+
+
+def with_comments(im, path, count):
+    """A JPEG with `count` empty comment segments (FF FE 00 02) before its frame, more than
+    any writer makes: libjpeg keeps each on a list it walks from its head."""
+    data = jpeg_bytes(im)
+    frame = next(at for at, code, _ in jpeg_segments(data) if code in (0xC0, 0xC1, 0xC2))
+    with open(path, "wb") as f:
+        f.write(data[:frame] + b"\xff\xfe\x00\x02" * count + data[frame:])
+
+
+def stray_and_flip(im, path, warnings):
+    """A JPEG with one stray byte before its first Huffman table (a remark alone) and one
+    bit flipped in its coded data so that libjpeg leaves coded data over: both must be seen
+    (libjpeg's own message handler passes on only the first). Bits are tried from the start
+    of the coded data on until libjpeg (the `warnings` tool) says exactly these two."""
+    data = jpeg_bytes(im)
+    table = next(at for at, code, _ in jpeg_segments(data) if code == 0xC4)
+    data = data[:table] + b"\x00" + data[table:]
+    scan, _, end = next(s for s in jpeg_segments(data) if s[1] == 0xDA)
+    start = scan + 2 + struct.unpack_from(">H", data, scan + 2)[0]
+    wanted = re.compile(r"Corrupt JPEG data: 1 extraneous bytes before marker 0xc4\n"
+                        r"Corrupt JPEG data: \d+ extraneous bytes before marker 0xd9\n")
+    for at in range(start + 16, end - 16, 97):
+        for bit in range(8):
+            flipped = data[at] ^ (1 << bit)
+            if 0xFF in (data[at], data[at - 1], flipped):
+                continue
+            with open(path, "wb") as f:
+                f.write(data[:at] + bytes([flipped]) + data[at + 1:])
+            if wanted.fullmatch(subprocess.run([warnings, path], capture_output=True, text=True).stdout):
+                return
+    os.remove(path)
+    raise RuntimeError("no bit flip that leaves coded data over after a stray byte alone")
+
+
+def progressive_left_over(im, path, warnings):
+    """A progressive JPEG with 32 bytes of coded data that no block reads left over after
+    one of its scans, before the next scan's Huffman table (or its scan header, where it
+    has none): libjpeg must say exactly that and nothing else."""
+    data = jpeg_bytes(im, progressive=True)
+    segments = jpeg_segments(data)
+    ends = [(end, segments[i + 1][1]) for i, (_, code, end) in enumerate(segments[:-1]) if code == 0xDA]
+    at, marker = next((e for e in ends if e[1] == 0xC4), ends[0])
+    with open(path, "wb") as f:
+        f.write(data[:at] + b"\x5a" * 32 + data[at:])
+    said = subprocess.run([warnings, path], capture_output=True, text=True).stdout
+    if not re.fullmatch(r"Corrupt JPEG data: \d+ extraneous bytes before marker 0x%02x\n" % marker, said):
+        os.remove(path)
+        raise RuntimeError(f"{os.path.basename(path)}: libjpeg says {said!r}, not only of data left over")
+
+
 def icon_like(side, seed):
     """A rounded tile on transparency with a soft edge: an icon's picture."""
     rng = np.random.default_rng(seed)
@@ -485,6 +578,10 @@ def generate(folder, driver, profiles, warnings):
         with_restarts(p("cam12.jpg"), p("cam12-o6-restarts.jpg"))
         os.remove(p("cam12.jpg"))
         note("cam12-o6-restarts.jpg")
+    # Zero bytes before the end marker, as frames cut from camera and webcam streams have.
+    for count in (4, 16, 64):
+        padded(p("cam12-o1.jpg"), p(f"cam12-o1-pad{count}.jpg"), count)
+        note(f"cam12-o1-pad{count}.jpg")
 
     # PNGs as each writer marks them.
     w, h = 1200, 900
@@ -598,6 +695,17 @@ def generate(folder, driver, profiles, warnings):
         os.remove(p("left-over-restarts.jpg"))
         note("bad-jpeg-left-over-restart.jpg")
     os.remove(p("left-over.jpg"))
+    bad = photo(1000, 750, 43)
+    stray_and_flip(bad, p("bad-jpeg-stray-flip.jpg"), warnings)
+    progressive_left_over(bad, p("bad-jpeg-progressive-left-over.jpg"), warnings)
+    note("bad-jpeg-stray-flip.jpg")
+    note("bad-jpeg-progressive-left-over.jpg")
+
+    # Whole pictures made hard to read ("hostile-"): refused with a reason, or written.
+    # Empty comment segments before the frame of a 640 x 480 JPEG, at any size.
+    for count in (40000, 100000) + (() if SMALL else (500000,)):
+        with_comments(photo(640, 480, 44), p(f"hostile-jpeg-comments-{count}.jpg"), count)
+        note(f"hostile-jpeg-comments-{count}.jpg")
 
     # Black-and-white photos with an RGB wide-gamut profile.
     bw = photo(*scaled(4000, 3000), 31, grey=True)
@@ -652,7 +760,8 @@ def cases(folder, out):
     keep = lambda name, pats: not pats or any(fnmatch.fnmatch(name, p) for p in pats)
     lines = []
     for name in sorted(os.listdir(folder)):
-        if not keep(name, sources_filter):
+        # The sweep's own: its made-by marker and the profiles folder.
+        if name.startswith(".") or not keep(name, sources_filter):
             continue
         path = os.path.abspath(os.path.join(folder, name))
         if name.startswith("sq"):
@@ -943,12 +1052,30 @@ def damaged(source):
     return os.path.basename(source).startswith("bad-")
 
 
+def hostile(source):
+    """A whole picture made hard to read ("hostile-"): written is right, and so is refused
+    with its reason."""
+    return os.path.basename(source).startswith("hostile-")
+
+
+def verdict(result):
+    return result[1] if result else "missing"
+
+
+def on_purpose(source, result):
+    """A refusal that is right: a damaged picture refused, a hostile one refused with a
+    message that says why (not a beep alone, not nothing)."""
+    return verdict(result) == "refused" and (
+        damaged(source) or (hostile(source) and result[3] not in ("", "beep", "nothing said")))
+
+
 def compare_case(args):
     case, base, other, out, base_side, other_side = args
     case_id, letter, options, source, transform = case
     transform = json.loads(transform)
     row = {"base": base, "other": other}
-    notes = ["damaged: should be refused"] if damaged(source) else []
+    notes = ["damaged: should be refused"] if damaged(source) else ["hostile: written, or refused with a reason"] \
+        if hostile(source) else []
     outs = {s: [o for o in r[2].split(";") if o] if r else [] for s, r in (("base", base), ("other", other))}
     # The pixel difference between the two sides, over the outputs both wrote.
     worst = None
@@ -1011,7 +1138,6 @@ def compare(out, base_side, other_side, jobs):
             if n % 25 == 0 or n == len(work):
                 print(f"  compared {n}/{len(work)}", flush=True)
     fmt = lambda d: ("", "", "") if d is None else (f"{d[0]:.0f}", f"{d[1]:.2f}", str(d[2]))
-    verdict = lambda r: r[1] if r else "missing"
     threshold = float(os.environ.get("THRESHOLD", "1.0"))
     table = os.path.join(out, "sweep.tsv")
     with open(table, "w") as f:
@@ -1034,9 +1160,9 @@ def compare(out, base_side, other_side, jobs):
     print(f"{len(all_cases)} cases; table: {table}")
     for side, name in (("base", base_side), ("other", other_side)):
         print(f"  {name:>10}: " + ", ".join(f"{count(side, k)} {k}" for k in kinds if count(side, k)))
-    # A damaged picture refused is right on either side; one written is listed apart.
+    # A refusal on purpose is right on either side; a damaged picture written is listed on its own.
     regressions = [c for c in all_cases if verdict(rows[c[0]]["base"]) == "written" and verdict(rows[c[0]]["other"]) != "written"
-                   and not (damaged(c[3]) and verdict(rows[c[0]]["other"]) == "refused")]
+                   and not on_purpose(c[3], rows[c[0]]["other"])]
     mended = [c for c in all_cases if verdict(rows[c[0]]["base"]) != "written" and verdict(rows[c[0]]["other"]) == "written"
               and not damaged(c[3])]
     print(f"\nREGRESSIONS: written on {base_side}, not on {other_side} ({len(regressions)}):")
@@ -1047,6 +1173,11 @@ def compare(out, base_side, other_side, jobs):
     for c in mended:
         b = rows[c[0]]["base"]
         print(f"  {c[0]:<44} {verdict(b):<8} {(b[3] if b else '')[:150]}")
+    ordinary = [c for c in all_cases if not damaged(c[3]) and not hostile(c[3]) and verdict(rows[c[0]]["other"]) != "written"]
+    print(f"\nordinary pictures not written on {other_side}, on either side ({len(ordinary)}):")
+    for c in ordinary:
+        o = rows[c[0]]["other"]
+        print(f"  {c[0]:<44} {verdict(o):<8} {(o[3] if o else '')[:150]}")
     bad = {}
     for c in all_cases:
         if damaged(c[3]):
@@ -1060,6 +1191,23 @@ def compare(out, base_side, other_side, jobs):
         if on_base or on_other:
             print(f"  {name:<28} written on {base_side} {len(on_base)} of {len(cs)}, on {other_side} {len(on_other)}"
                   + (": " + " ".join(c[0].split("~", 1)[1] for c in on_other) if on_other else ""))
+    purpose = [c for c in all_cases if on_purpose(c[3], rows[c[0]]["other"])]
+    print(f"\nrefused on purpose on {other_side} (bad-* refused, hostile-* refused with a reason): {len(purpose)} cases,"
+          f" of which written on {base_side} {len(written('base', purpose))}")
+    tough = {}
+    for c in all_cases:
+        if hostile(c[3]):
+            tough.setdefault(os.path.basename(c[3]), []).append(c)
+    if tough:
+        print(f"\nHOSTILE pictures (hostile-*), written or refused with a reason (longest ms; {other_side}'s first reason):")
+    for name, cs in tough.items():
+        tally = lambda side: ", ".join(f"{n} {k}" for k in kinds
+                                       for n in [sum(1 for c in cs if verdict(rows[c[0]][side]) == k)] if n)
+        longest = lambda side: max((int(rows[c[0]][side][4]) for c in cs
+                                    if rows[c[0]][side] and rows[c[0]][side][4].isdigit()), default=0)
+        reasons = [rows[c[0]]["other"][3] for c in cs if verdict(rows[c[0]]["other"]) == "refused"]
+        print(f"  {name:<36} {base_side}: {tally('base')} ({longest('base')} ms); {other_side}: {tally('other')}"
+              f" ({longest('other')} ms)" + (f"  {reasons[0][:120]}" if reasons else ""))
     differ = [c for c in all_cases if rows[c[0]]["diff"] and rows[c[0]]["diff"][1] > threshold]
     print(f"\noutputs that differ between the sides by RMSE > {threshold} levels ({len(differ)}):")
     for c in sorted(differ, key=lambda c: -rows[c[0]]["diff"][1]):

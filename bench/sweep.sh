@@ -2,18 +2,23 @@
 # The regression sweep: every tool row with its main options, through the app's own drop
 # path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
 # of 12 and 48 MP in all eight EXIF orientations, with and without profiles, one with
-# restart markers; PNGs as ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures
-# of 6 MP; transparent GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of
-# Pillow, Qt, Ghostscript (linearized) and pdfTeX (links), by hand and a form as
-# LibreOffice writes it; BMP and TGA variants, 16-bit ones too; black-and-white photos
-# with RGB profiles; squares for the icon tools) and damaged ones that every tool should
-# refuse (bad-*: PDFs poppler cannot draw whole, JPEGs with a bad Huffman code or coded
-# data left over), on two commits side by side.
+# restart markers, one padded with 4, 16 and 64 zero bytes before its end; PNGs as
+# ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
+# GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of Pillow, Qt, Ghostscript
+# (linearized) and pdfTeX (links), by hand and a form as LibreOffice writes it; BMP and
+# TGA variants, 16-bit ones too; black-and-white photos with RGB profiles; squares for the
+# icon tools), damaged ones that every tool should refuse (bad-*: PDFs poppler cannot
+# draw whole, JPEGs with a bad Huffman code or coded data left over, after a progressive
+# scan too, or after a stray byte that libjpeg names first) and whole ones made hard to
+# read, to be written or refused with a reason (hostile-*: a 640x480 JPEG with 40000,
+# 100000 and, but for SMALL, 500000 empty comment segments), on two commits side by side.
 # Per case it lists written or refused on each side and why, the pixel difference
 # between the two sides' outputs, each output's difference from its source as Pillow
 # shows it with the tool's own change applied, and the time; then a summary: the cases
-# written before and not now (REGRESSIONS; a damaged picture refused now is not one), the
-# damaged pictures written on either side, outputs that differ, the slowest cases.
+# written before and not now (REGRESSIONS; a refusal on purpose now is not one), the
+# ordinary pictures not written now, the damaged pictures written on either side, the
+# refusals on purpose, each hostile picture on each side with its longest time, outputs
+# that differ, the slowest cases.
 #
 #   bench/sweep.sh                       BASE 30294c7 against this tree's build
 #   bench/sweep.sh 30294c7 main          two commits, each built from `git archive`
@@ -25,7 +30,9 @@
 #   OUT=dir (default build/sweep/): the table (sweep.tsv), each side's outputs, the
 #   pictures and the commits' trees (kept, so a second run builds only what changed).
 #   JOBS=n drivers per side at once (default 3), CASE_SECONDS a case's longest time
-#   (default 600), THRESHOLD the RMSE in levels above which the sides' outputs are listed.
+#   (default 600: room for a build that reads the 500000 comments in its drop and again
+#   in its job, up to six minutes a case), THRESHOLD the RMSE in levels above which the
+#   sides' outputs are listed.
 set -euo pipefail
 export LC_ALL=C QT_QPA_PLATFORM=offscreen
 root="$(cd "$(dirname "$0")/.." && pwd)"
