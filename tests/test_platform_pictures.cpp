@@ -423,34 +423,33 @@ private slots:
 
     // A JPEG cut off inside its picture data, or whose data does not decode, is not read
     // (libjpeg would fill it grey), and says so; one with more scans than any writer makes
-    // is refused by its header walk, at the drop already. One with bytes libjpeg steps over
-    // between its segments, or progressive, is read whole.
+    // is refused by the walk over it before it is decoded. Its size comes from its header
+    // alone, whatever its data. One with bytes libjpeg steps over between its segments, or
+    // zero bytes before its end, or progressive, is read whole.
     void jpegsAreReadAsLibjpegReadsThem_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("whole");
         QTest::addColumn<QString>("why");
-        QTest::addColumn<bool>("byHeader");
         QTest::addColumn<QByteArray>("clean");   // the file without the changes
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(detailed().save(&buffer, "JPEG", 90));
         for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
-            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.why() << !c.refused.isEmpty() << c.clean;
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.why() << c.clean;
     }
     void jpegsAreReadAsLibjpegReadsThem()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
         QFETCH(QString, why);
-        QFETCH(bool, byHeader);
         QFETCH(QByteArray, clean);
         const QString path = fixtures() + "/" + QTest::currentDataTag() + ".jpg";
         writeFile(path, jpeg);
         QString sizeWhy;
-        QCOMPARE(platform::readPictureSize(path, &sizeWhy), byHeader ? QSize() : QSize(160, 120));
-        QCOMPARE(sizeWhy, byHeader ? why : QString());
+        QCOMPARE(platform::readPictureSize(path, &sizeWhy), QSize(160, 120));
+        QCOMPARE(sizeWhy, QString());
         QString readWhy;
         const QImage picture = platform::readPicture(path, &readWhy);
         if (!whole) {
@@ -563,24 +562,38 @@ private slots:
         QCOMPARE(reason, QString(why).replace("%1", tools.path()));
     }
 
-    // A GIF is as large as its largest frame, whatever its logical screen says.
+    // A dropped GIF is sized by its logical screen, read from its header alone; where it is
+    // decoded, the walk over its frames holds it to the limits by its largest frame.
     void gifSizedByItsLargestFrame_data()
     {
         QTest::addColumn<QByteArray>("gif");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(3000, 2000);
-        QTest::newRow("frame past the screen's edge") << testsupport::gifWithFrame(10, 10, 95, 0, 100, 80) << QSize(105, 80);
-        QTest::newRow("frame within the screen") << testsupport::gifWithFrame(10, 10, 5, 5, 100, 80) << QSize(100, 80);
-        QTest::newRow("cut in the frame's descriptor: the screen") << testsupport::gifWithFrame(10, 10).left(22) << QSize(16, 16);
-        QTest::newRow("not even a screen") << testsupport::gifWithFrame(10, 10).left(12) << QSize();
+        QTest::addColumn<QString>("why");   // why it is not decoded; empty: not compared
+        QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(16, 16) << "";
+        QTest::newRow("frame past the screen's edge") << testsupport::gifWithFrame(10, 10, 95, 0, 100, 80)
+                                                      << QSize(100, 80) << "";
+        QTest::newRow("frame past the most a side") << testsupport::gifWithFrame(10, 10, 65530, 0, 100, 80)
+                                                    << QSize(100, 80)
+                                                    << "too large: 65540 x 80 pixels, the most is 65535 a side";
+        QTest::newRow("frame within the screen") << testsupport::gifWithFrame(10, 10, 5, 5, 100, 80) << QSize(100, 80)
+                                                 << "";
+        QTest::newRow("cut in the frame's descriptor: the screen") << testsupport::gifWithFrame(10, 10).left(22)
+                                                                   << QSize(16, 16) << "";
+        QTest::newRow("not even a screen") << testsupport::gifWithFrame(10, 10).left(12) << QSize() << "";
     }
     void gifSizedByItsLargestFrame()
     {
         QFETCH(QByteArray, gif);
         QFETCH(QSize, size);
+        QFETCH(QString, why);
         const QString path = fixtures() + "/frames.gif";
         writeFile(path, gif);
         QCOMPARE(platform::readPictureSize(path), size);
+        if (why.isEmpty())
+            return;
+        QString reason;
+        QVERIFY(platform::readPicture(path, &reason).isNull());
+        QCOMPARE(reason, why);
     }
 
     // A picture that holds less than its header promises is not read: Qt's BMP and GIF
@@ -714,9 +727,10 @@ private slots:
         QCOMPARE(why, changed);
     }
 
-    // A header that declares more than its file holds, or walks far: told from the header
-    // where it shows there (before Qt's PNG reader allocates what a chunk declares), and
-    // by the reading otherwise. Fill bytes before a marker are no damage.
+    // A header that declares more than its file holds, or walks far: the size of a drop
+    // comes from the header that gives it alone, and the walk where the picture is decoded
+    // finds the rest (before libpng allocates what a chunk declares). Fill bytes before a
+    // marker are no damage.
     void longOrDamagedHeaders_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -725,16 +739,16 @@ private slots:
         QTest::addColumn<QString>("why");      // why the picture is not read; empty: it is
         const QString early = "the file ends before the picture does";
         using namespace testsupport;
-        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << QSize() << early
+        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << QSize(2, 2) << ""
                                                    << early;
         QTest::newRow("png: a compressed text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0, "zTXt"))
-                                                              << QSize() << early << early;
+                                                              << QSize(2, 2) << "" << early;
         QTest::newRow("png: a text chunk of 2 GB after the pixels")
             << pngWith(pngTextDeclaring(0x7ffffff0), true) << QSize(2, 2) << "" << early;
         QByteArray past = pngWith(pngTextDeclaring(0));
         const qsizetype text = past.indexOf("tEXt") - 4;
         past.replace(text, 4, be32Bytes(quint32(past.size() - (text + 8) + 1)));
-        QTest::newRow("png: a text chunk one byte longer than the file") << past << QSize() << early << early;
+        QTest::newRow("png: a text chunk one byte longer than the file") << past << QSize(2, 2) << "" << early;
         QTest::newRow("png: 1 MiB of empty chunks") << pngWith(tinyPngChunks((1 << 20) / 12)) << QSize(2, 2) << ""
                                                     << "";
         QTest::newRow("jpeg: nothing but 1 MiB of fill bytes") << jpegWithFill(1 << 20, false) << QSize() << ""

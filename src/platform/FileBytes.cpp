@@ -14,8 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint64_t BlockSize = 64 * 1024;
-
 std::function<void(const QString&)>& openedHook()
 {
     static std::function<void(const QString&)> hook;
@@ -24,7 +22,7 @@ std::function<void(const QString&)>& openedHook()
 
 } // namespace
 
-FileBytes::FileBytes(const QString& path)
+FileBytes::FileBytes(const QString& path, std::uint64_t blockSize) : m_blockSize(std::max<std::uint64_t>(blockSize, 1))
 {
     // Not blocking: a fifo put in the file's place must not hold the GUI thread.
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -63,14 +61,14 @@ bool FileBytes::readWhole(std::uint64_t offset, char* buffer, std::uint64_t size
 
 const FileBytes::Block* FileBytes::blockAt(std::uint64_t offset)
 {
-    const std::uint64_t start = offset / BlockSize * BlockSize;
+    const std::uint64_t start = offset / m_blockSize * m_blockSize;
     for (const Block& block : m_blocks)
         if (!block.bytes.empty() && block.start == start)
             return &block;
     Block& block = m_blocks[m_nextBlock];
     m_nextBlock = (m_nextBlock + 1) % m_blocks.size();
     block.start = start;
-    block.bytes.resize(std::size_t(std::min(BlockSize, m_size - start)));
+    block.bytes.resize(std::size_t(std::min(m_blockSize, m_size - start)));
     if (!readWhole(start, block.bytes.data(), block.bytes.size())) {
         block.bytes.clear();
         return nullptr;
@@ -85,7 +83,7 @@ bool FileBytes::readAt(std::uint64_t offset, void* buffer, std::uint64_t size)
     char* out = static_cast<char*>(buffer);
     while (size > 0) {
         // A long read goes straight to its buffer, past the blocks.
-        if (size >= BlockSize)
+        if (size >= m_blockSize)
             return readWhole(offset, out, size);
         const Block* block = blockAt(offset);
         if (!block)
