@@ -421,6 +421,64 @@ private slots:
         QVERIFY(platform::readExif(fixtures() + "/sample.jpg").isEmpty());
     }
 
+    // The app's own JPEG decoder gives what Qt's JPEG reader gave: the same pixels in the
+    // same format, colour space, resolution and orientation, for JPEGs of every usual kind.
+    void ownJpegDecoderReadsAsQtsReader_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        const QString scratch = fixtures() + "/kind.jpg";
+        const auto saved = [](const QImage& image, int quality = 90) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            return image.save(&buffer, "JPEG", quality) ? bytes : QByteArray();
+        };
+        const auto exported = [&scratch](const QImage& image, int quality, const QByteArray& exif = {}) {
+            QFile::remove(scratch);
+            return platform::exportPicture(image, ExportFormat::Jpeg, scratch, quality, {}, nullptr, exif)
+                ? fileBytes(scratch) : QByteArray();
+        };
+        const QByteArray baseline = saved(detailed());
+        QTest::newRow("baseline, 4:2:0") << baseline;
+        QTest::newRow("baseline, 4:2:0, odd sides") << saved(detailed().copy(0, 0, 157, 93));
+        QTest::newRow("4:4:4") << exported(detailed(), 1024);
+        QTest::newRow("progressive") << testsupport::progressiveJpeg(baseline);
+        QTest::newRow("grey") << saved(detailed().convertToFormat(QImage::Format_Grayscale8));
+        QVERIFY(magickWrite(detailed(), "JPEG", scratch, Magick::UndefinedCompression, Magick::CMYKColorspace));
+        QTest::newRow("CMYK, Adobe") << fileBytes(scratch);
+        QImage profiled = detailed();
+        profiled.setColorSpace(QColorSpace::DisplayP3);
+        QTest::newRow("an ICC profile") << exported(profiled, 512);
+        QTest::newRow("EXIF orientation 6") << exported(detailed(), 512, testsupport::exifBlock(6));
+        QTest::newRow("EXIF orientation 5, cut short") << exported(detailed(), 512, testsupport::exifBlockCutShort(5));
+        QImage dense = detailed();
+        dense.setDotsPerMeterX(qRound(300 / 0.0254));
+        dense.setDotsPerMeterY(qRound(150 / 0.0254));
+        QTest::newRow("density in dots per inch") << saved(dense);
+        dense.setDotsPerMeterX(12000);
+        dense.setDotsPerMeterY(8000);
+        QTest::newRow("density in dots per centimetre") << saved(dense);
+    }
+    void ownJpegDecoderReadsAsQtsReader()
+    {
+        QFETCH(QByteArray, jpeg);
+        QVERIFY(!jpeg.isEmpty());
+        const QString path = fixtures() + "/compared.jpg";
+        writeFile(path, jpeg);
+        QImageReader reader(path, "jpeg");
+        const QImage qt = reader.read();
+        QVERIFY(!qt.isNull());
+        QImageIOHandler::Transformations turn;
+        const QImage ours = platform::decodeJpegForTesting(path, &turn);
+        QCOMPARE(ours.format(), qt.format());
+        QCOMPARE(ours.size(), qt.size());
+        QVERIFY(ours == qt);
+        QCOMPARE(ours.colorSpace(), qt.colorSpace());
+        QCOMPARE(ours.dotsPerMeterX(), qt.dotsPerMeterX());
+        QCOMPARE(ours.dotsPerMeterY(), qt.dotsPerMeterY());
+        QCOMPARE(turn, reader.transformation());
+    }
+
     // A JPEG cut off inside its picture data, or whose data does not decode, is not read
     // (libjpeg would fill it grey), and says so; one with more scans than any writer makes
     // is refused by the walk over it before it is decoded. Its size comes from its header

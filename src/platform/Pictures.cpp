@@ -1110,6 +1110,17 @@ QSize readPictureSize(const QString& path, QString* why)
     return size;
 }
 
+QImage decodeJpegForTesting(const QString& path, QImageIOHandler::Transformations* turn)
+{
+    const auto kind = classify(path, Reading::Whole);
+    if (!kind || kind->format != "JPEG")
+        return {};
+    JpegDecoding jpeg(*kind->file, kind->jpeg);
+    const QImage image = jpeg.decode();
+    *turn = jpeg.transformation();
+    return image;
+}
+
 bool exportPicture(const QImage& given, ExportFormat format, const QString& path,
                    int quality, const QString& sourceToProtect, QString* error, const QByteArray& exif)
 {

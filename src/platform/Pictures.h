@@ -2,6 +2,7 @@
 #include "platform/JobMemory.h"
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -43,6 +44,11 @@ QString whyTooLarge(const QSize& size);
 // PSD, JPEG 2000, ...); invalid when unreadable. `why`, when given, gets the damage that
 // the header already shows (empty when it shows none).
 QSize readPictureSize(const QString& path, QString* why = nullptr);
+
+// Tests: the JPEG file at `path` as readPicture's own decoder gives it, before its EXIF
+// orientation (given in `turn`) is applied and its colours made usable; null where that
+// decoder does not decode it.
+QImage decodeJpegForTesting(const QString& path, QImageIOHandler::Transformations* turn);
 
 // Picture file formats of the graphics exporter.
 enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
