@@ -479,6 +479,64 @@ private slots:
         QCOMPARE(turn, reader.transformation());
     }
 
+    // A dropped JPEG is read on the window's thread only as far as its frame header, in
+    // small reads, however long its picture data or the segments before its frame header;
+    // one with more segments there than any writer makes is refused at once, and where it
+    // is decoded the walk over it counts them all.
+    void dropReadsOnlyTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("why");   // at the drop
+        QByteArray baseline;
+        QBuffer buffer(&baseline);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(detailed().save(&buffer, "JPEG", 90));
+        const qsizetype frame = baseline.indexOf("\xff\xdb");
+        QTest::newRow("32 MB of picture data") << QByteArray(baseline).insert(baseline.lastIndexOf("\xff\xd9"),
+                                                                               QByteArray(32 << 20, '\0'))
+                                               << QSize(160, 120) << "";
+        QTest::newRow("500 segments of 64 KB before its frame header")
+            << QByteArray(baseline).insert(frame, testsupport::jpegSegment(0xED, QByteArray(65533, 'x')).repeated(500))
+            << QSize(160, 120) << "";
+        QTest::newRow("40000 comments before its frame header")
+            << QByteArray(baseline).insert(frame, QByteArray("\xff\xfe\x00\x02", 4).repeated(40000)) << QSize()
+            << "the picture has more segments than any JPEG writer makes (the most is 1000)";
+    }
+    void dropReadsOnlyTheHeader()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(QString, why);
+        const QString path = fixtures() + "/dropped.jpg";
+        writeFile(path, jpeg);
+        // What this thread has read so far, as the system counts it.
+        const auto bytesRead = [] {
+            QFile io("/proc/thread-self/io");
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : io.readAll().split('\n'))
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        QString shown;
+        const QSize read = platform::readPictureSize(path, &shown);
+        const qint64 after = bytesRead();
+        QVERIFY(before >= 0);
+        // Less than a megabyte of the file, however large it is.
+        QVERIFY2(after - before < (1 << 20), qPrintable(QString::number(after - before)));
+        QCOMPARE(read, size);
+        QCOMPARE(shown, why);
+        if (why.isEmpty())
+            return;
+        QString reason;
+        QVERIFY(platform::readPicture(path, &reason).isNull());
+        QCOMPARE(reason, QString("the picture has more segments (%1) than any JPEG writer makes (the most is 1000)")
+                             .arg(testsupport::jpegKeptSegments(jpeg)));
+    }
+
     // A JPEG cut off inside its picture data, or whose data does not decode, is not read
     // (libjpeg would fill it grey), and says so; one with more scans than any writer makes
     // is refused by the walk over it before it is decoded. Its size comes from its header

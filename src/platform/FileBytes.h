@@ -17,9 +17,11 @@ namespace platform {
 
 class FileBytes {
 public:
-    // The blocks of a walk over the whole file, and of one over a header alone.
+    // The blocks of a walk over the whole file, and the first of one over a header alone:
+    // where such a walk reads on from its last block (over fill bytes, say) its blocks
+    // grow to a whole walk's, and where it jumps (over a segment) they are small again.
     static constexpr std::uint64_t WalkBlock = 64 * 1024;
-    static constexpr std::uint64_t HeaderBlock = 4096;
+    static constexpr std::uint64_t HeaderBlock = 512;
 
     // A file that cannot be opened, or is no regular file, has no bytes.
     explicit FileBytes(const QString& path, std::uint64_t blockSize = WalkBlock);
@@ -55,7 +57,9 @@ private:
 
     int m_fd = -1;
     std::uint64_t m_size = 0;
-    std::uint64_t m_blockSize = WalkBlock;
+    std::uint64_t m_smallest = WalkBlock;
+    std::uint64_t m_reach = WalkBlock;   // the size of the next block read on from the last
+    std::uint64_t m_lastEnd = 0;
     std::array<Block, 2> m_blocks;
     std::size_t m_nextBlock = 0;
     QString m_failure;
