@@ -678,24 +678,30 @@ private slots:
         QCOMPARE(reason, QString(why).replace("%1", tools.path()));
     }
 
-    // A dropped GIF is sized by its logical screen, read from its header alone; where it is
-    // decoded, the walk over its frames holds it to the limits by its largest frame.
+    // A GIF is as large as its largest frame, whatever its logical screen says: a dropped
+    // one by the frames in its first bytes, read as its header; where it is decoded, the
+    // walk over all its frames holds it to the limits.
     void gifSizedByItsLargestFrame_data()
     {
         QTest::addColumn<QByteArray>("gif");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("why");   // why it is not decoded; empty: not compared
-        QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(16, 16) << "";
+        QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(3000, 2000)
+                                                      << "";
         QTest::newRow("frame past the screen's edge") << testsupport::gifWithFrame(10, 10, 95, 0, 100, 80)
-                                                      << QSize(100, 80) << "";
-        QTest::newRow("frame past the most a side") << testsupport::gifWithFrame(10, 10, 65530, 0, 100, 80)
-                                                    << QSize(100, 80)
-                                                    << "too large: 65540 x 80 pixels, the most is 65535 a side";
+                                                      << QSize(105, 80) << "";
         QTest::newRow("frame within the screen") << testsupport::gifWithFrame(10, 10, 5, 5, 100, 80) << QSize(100, 80)
                                                  << "";
         QTest::newRow("cut in the frame's descriptor: the screen") << testsupport::gifWithFrame(10, 10).left(22)
                                                                    << QSize(16, 16) << "";
         QTest::newRow("not even a screen") << testsupport::gifWithFrame(10, 10).left(12) << QSize() << "";
+        // A second frame past the most a side, after 64 KiB of comment.
+        const QByteArray first = testsupport::gifWithFrame(10, 10, 5, 5, 100, 80);
+        const QByteArray comment = "\x21\xfe" + (QByteArray(1, char(255)) + QByteArray(255, 'c')).repeated(300) + '\0';
+        QTest::newRow("a frame past the most a side, far in") << first.chopped(1) + comment
+                                                                      + testsupport::gifWithFrame(10, 10, 65530).mid(19)
+                                                              << QSize(100, 80)
+                                                              << "too large: 65540 x 80 pixels, the most is 65535 a side";
     }
     void gifSizedByItsLargestFrame()
     {

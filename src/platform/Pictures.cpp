@@ -943,8 +943,8 @@ QSize webpSize(std::string_view head)
 // The size of the picture decodePicture gives, by the app's own walk over the header
 // alone: no decoder runs for it (it runs on the window's thread for a dropped file).
 // Turned as the picture's orientation says. Where the file was walked whole, a GIF's by
-// its largest frame; where it was not, by its logical screen (the decoding checks its
-// frames). Invalid where the header tells no size.
+// its largest frame; where it was not, by those in its first 64 KiB. Invalid where the
+// header tells no size.
 QSize pictureSize(const QString& path, Kind& kind)
 {
     if (!kind.damage.isEmpty())
@@ -973,10 +973,11 @@ QSize pictureSize(const QString& path, Kind& kind)
         return size.valid ? checked(size.width, size.height) : QSize();
     }
     if (kind.format == "GIF") {
-        // By its largest frame: a decoder may allocate a frame of its own size.
-        if (kind.whole)
-            return checked(kind.gif.width, kind.gif.height);
-        return head.size() >= 13 ? checked(formats::le16At(head, 6), formats::le16At(head, 8)) : QSize();
+        // By its largest frame: a decoder may allocate a frame of its own size. Without a
+        // walk over the whole file, by the frames in its first bytes (and the logical
+        // screen); the decoding holds the others to the limits.
+        const formats::GifFrames& gif = kind.whole ? kind.gif : formats::gifFrames(head);
+        return checked(gif.width, gif.height);
     }
     if (kind.format == "BMP") {
         if (head.size() < 26)
