@@ -166,8 +166,7 @@ std::optional<Kind> classify(const QString& path, Reading reading)
 
 // A picture file as Qt's readers read it: through what classify() opened, and only while
 // the job it serves goes on. Once the job is stopped or past its time limit every read
-// fails, so the decoder ends at its next read (libjpeg reads a progressive file scan by
-// scan) instead of running on after its batch.
+// fails, so the decoder ends at its next read instead of running on after its batch.
 class PictureFile : public QIODevice {
 public:
     explicit PictureFile(std::shared_ptr<FileBytes> file) : m_file(std::move(file)), m_limits(threadRunLimits())
