@@ -490,8 +490,9 @@ private:
 };
 
 // A marker of a JPEG file: its code, the offset of its first 0xFF and of the byte after
-// the code, and what was stepped over to find it: the bytes libjpeg counts as extraneous (all but 0xFF, and two
-// for each 0xFF 0x00), and the zero bytes right before its first 0xFF.
+// the code, and what was stepped over to find it: the bytes libjpeg counts as extraneous
+// (all but 0xFF, and two for each 0xFF 0x00), and the zero bytes right before its first
+// 0xFF.
 struct JpegMarker {
     std::uint32_t code = 0;
     std::uint64_t ff = 0;
