@@ -421,36 +421,158 @@ private slots:
         QVERIFY(platform::readExif(fixtures() + "/sample.jpg").isEmpty());
     }
 
+    // The app's own JPEG decoder gives what Qt's JPEG reader gave: the same pixels in the
+    // same format, colour space, resolution and orientation, for JPEGs of every usual kind.
+    void ownJpegDecoderReadsAsQtsReader_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        const QString scratch = fixtures() + "/kind.jpg";
+        const auto saved = [](const QImage& image, int quality = 90) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            return image.save(&buffer, "JPEG", quality) ? bytes : QByteArray();
+        };
+        const auto exported = [&scratch](const QImage& image, int quality, const QByteArray& exif = {}) {
+            QFile::remove(scratch);
+            return platform::exportPicture(image, ExportFormat::Jpeg, scratch, quality, {}, nullptr, exif)
+                ? fileBytes(scratch) : QByteArray();
+        };
+        const QByteArray baseline = saved(detailed());
+        QTest::newRow("baseline, 4:2:0") << baseline;
+        QTest::newRow("baseline, 4:2:0, odd sides") << saved(detailed().copy(0, 0, 157, 93));
+        QTest::newRow("4:4:4") << exported(detailed(), 1024);
+        QTest::newRow("progressive") << testsupport::progressiveJpeg(baseline);
+        QTest::newRow("grey") << saved(detailed().convertToFormat(QImage::Format_Grayscale8));
+        QVERIFY(magickWrite(detailed(), "JPEG", scratch, Magick::UndefinedCompression, Magick::CMYKColorspace));
+        QTest::newRow("CMYK, Adobe") << fileBytes(scratch);
+        QImage profiled = detailed();
+        profiled.setColorSpace(QColorSpace::DisplayP3);
+        QTest::newRow("an ICC profile") << exported(profiled, 512);
+        QTest::newRow("EXIF orientation 6") << exported(detailed(), 512, testsupport::exifBlock(6));
+        QTest::newRow("EXIF orientation 5, cut short") << exported(detailed(), 512, testsupport::exifBlockCutShort(5));
+        QImage dense = detailed();
+        dense.setDotsPerMeterX(qRound(300 / 0.0254));
+        dense.setDotsPerMeterY(qRound(150 / 0.0254));
+        QTest::newRow("density in dots per inch") << saved(dense);
+        dense.setDotsPerMeterX(12000);
+        dense.setDotsPerMeterY(8000);
+        QTest::newRow("density in dots per centimetre") << saved(dense);
+        QImage described = detailed();
+        described.setText("Description", "a harbour at dusk");
+        described.setText("Author", "Tessarin tests");
+        QTest::newRow("comments") << saved(described);
+    }
+    void ownJpegDecoderReadsAsQtsReader()
+    {
+        QFETCH(QByteArray, jpeg);
+        QVERIFY(!jpeg.isEmpty());
+        const QString path = fixtures() + "/compared.jpg";
+        writeFile(path, jpeg);
+        QImageReader reader(path, "jpeg");
+        const QImage qt = reader.read();
+        QVERIFY(!qt.isNull());
+        QImageIOHandler::Transformations turn;
+        const QImage ours = platform::decodeJpegForTesting(path, &turn);
+        QCOMPARE(ours.format(), qt.format());
+        QCOMPARE(ours.size(), qt.size());
+        QVERIFY(ours == qt);
+        QCOMPARE(ours.colorSpace(), qt.colorSpace());
+        QCOMPARE(ours.dotsPerMeterX(), qt.dotsPerMeterX());
+        QCOMPARE(ours.dotsPerMeterY(), qt.dotsPerMeterY());
+        QCOMPARE(turn, reader.transformation());
+        QCOMPARE(ours.textKeys(), qt.textKeys());
+        for (const QString& key : qt.textKeys())
+            QCOMPARE(ours.text(key), qt.text(key));
+    }
+
+    // A dropped JPEG is read on the window's thread only as far as its frame header, in
+    // small reads, however long its picture data or the segments before its frame header;
+    // one with more segments there than any writer makes is refused at once, and where it
+    // is decoded the walk over it counts them all.
+    void dropReadsOnlyTheHeader_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("why");   // at the drop
+        QByteArray baseline;
+        QBuffer buffer(&baseline);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(detailed().save(&buffer, "JPEG", 90));
+        const qsizetype frame = baseline.indexOf("\xff\xdb");
+        QTest::newRow("32 MB of picture data") << QByteArray(baseline).insert(baseline.lastIndexOf("\xff\xd9"),
+                                                                               QByteArray(32 << 20, '\0'))
+                                               << QSize(160, 120) << "";
+        QTest::newRow("500 segments of 64 KB before its frame header")
+            << QByteArray(baseline).insert(frame, testsupport::jpegSegment(0xED, QByteArray(65533, 'x')).repeated(500))
+            << QSize(160, 120) << "";
+        QTest::newRow("40000 comments before its frame header")
+            << QByteArray(baseline).insert(frame, QByteArray("\xff\xfe\x00\x02", 4).repeated(40000)) << QSize()
+            << "the picture has more segments than any JPEG writer makes (the most is 1000)";
+    }
+    void dropReadsOnlyTheHeader()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QSize, size);
+        QFETCH(QString, why);
+        const QString path = fixtures() + "/dropped.jpg";
+        writeFile(path, jpeg);
+        // What this thread has read so far, as the system counts it.
+        const auto bytesRead = [] {
+            QFile io("/proc/thread-self/io");
+            if (!io.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : io.readAll().split('\n'))
+                if (line.startsWith("rchar:"))
+                    return line.mid(6).trimmed().toLongLong();
+            return qint64(-1);
+        };
+        const qint64 before = bytesRead();
+        QString shown;
+        const QSize read = platform::readPictureSize(path, &shown);
+        const qint64 after = bytesRead();
+        QVERIFY(before >= 0);
+        // Less than a megabyte of the file, however large it is.
+        QVERIFY2(after - before < (1 << 20), qPrintable(QString::number(after - before)));
+        QCOMPARE(read, size);
+        QCOMPARE(shown, why);
+        if (why.isEmpty())
+            return;
+        QString reason;
+        QVERIFY(platform::readPicture(path, &reason).isNull());
+        QCOMPARE(reason, QString("the picture has more segments (%1) than any JPEG writer makes (the most is 1000)")
+                             .arg(testsupport::jpegKeptSegments(jpeg)));
+    }
+
     // A JPEG cut off inside its picture data, or whose data does not decode, is not read
     // (libjpeg would fill it grey), and says so; one with more scans than any writer makes
-    // is refused by its header walk, at the drop already. One with bytes libjpeg steps over
-    // between its segments, or progressive, is read whole.
+    // is refused by the walk over it before it is decoded. Its size comes from its header
+    // alone, whatever its data. One with bytes libjpeg steps over between its segments, or
+    // zero bytes before its end, or progressive, is read whole.
     void jpegsAreReadAsLibjpegReadsThem_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("whole");
         QTest::addColumn<QString>("why");
-        QTest::addColumn<bool>("byHeader");
         QTest::addColumn<QByteArray>("clean");   // the file without the changes
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
         buffer.open(QIODevice::WriteOnly);
         QVERIFY(detailed().save(&buffer, "JPEG", 90));
         for (const testsupport::JpegEndCase& c : testsupport::jpegEndCases(jpeg))
-            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.why() << !c.refused.isEmpty() << c.clean;
+            QTest::newRow(qPrintable(c.name)) << c.jpeg << c.whole << c.why() << c.clean;
     }
     void jpegsAreReadAsLibjpegReadsThem()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, whole);
         QFETCH(QString, why);
-        QFETCH(bool, byHeader);
         QFETCH(QByteArray, clean);
         const QString path = fixtures() + "/" + QTest::currentDataTag() + ".jpg";
         writeFile(path, jpeg);
         QString sizeWhy;
-        QCOMPARE(platform::readPictureSize(path, &sizeWhy), byHeader ? QSize() : QSize(160, 120));
-        QCOMPARE(sizeWhy, byHeader ? why : QString());
+        QCOMPARE(platform::readPictureSize(path, &sizeWhy), QSize(160, 120));
+        QCOMPARE(sizeWhy, QString());
         QString readWhy;
         const QImage picture = platform::readPicture(path, &readWhy);
         if (!whole) {
@@ -563,24 +685,44 @@ private slots:
         QCOMPARE(reason, QString(why).replace("%1", tools.path()));
     }
 
-    // A GIF is as large as its largest frame, whatever its logical screen says.
+    // A GIF is as large as its largest frame, whatever its logical screen says: a dropped
+    // one by the frames in its first bytes, read as its header; where it is decoded, the
+    // walk over all its frames holds it to the limits.
     void gifSizedByItsLargestFrame_data()
     {
         QTest::addColumn<QByteArray>("gif");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(3000, 2000);
-        QTest::newRow("frame past the screen's edge") << testsupport::gifWithFrame(10, 10, 95, 0, 100, 80) << QSize(105, 80);
-        QTest::newRow("frame within the screen") << testsupport::gifWithFrame(10, 10, 5, 5, 100, 80) << QSize(100, 80);
-        QTest::newRow("cut in the frame's descriptor: the screen") << testsupport::gifWithFrame(10, 10).left(22) << QSize(16, 16);
-        QTest::newRow("not even a screen") << testsupport::gifWithFrame(10, 10).left(12) << QSize();
+        QTest::addColumn<QString>("why");   // why it is not decoded; empty: not compared
+        QTest::newRow("frame larger than the screen") << testsupport::gifWithFrame(3000, 2000) << QSize(3000, 2000)
+                                                      << "";
+        QTest::newRow("frame past the screen's edge") << testsupport::gifWithFrame(10, 10, 95, 0, 100, 80)
+                                                      << QSize(105, 80) << "";
+        QTest::newRow("frame within the screen") << testsupport::gifWithFrame(10, 10, 5, 5, 100, 80) << QSize(100, 80)
+                                                 << "";
+        QTest::newRow("cut in the frame's descriptor: the screen") << testsupport::gifWithFrame(10, 10).left(22)
+                                                                   << QSize(16, 16) << "";
+        QTest::newRow("not even a screen") << testsupport::gifWithFrame(10, 10).left(12) << QSize() << "";
+        // A second frame past the most a side, after 64 KiB of comment.
+        const QByteArray first = testsupport::gifWithFrame(10, 10, 5, 5, 100, 80);
+        const QByteArray comment = "\x21\xfe" + (QByteArray(1, char(255)) + QByteArray(255, 'c')).repeated(300) + '\0';
+        QTest::newRow("a frame past the most a side, far in") << first.chopped(1) + comment
+                                                                      + testsupport::gifWithFrame(10, 10, 65530).mid(19)
+                                                              << QSize(100, 80)
+                                                              << "too large: 65540 x 80 pixels, the most is 65535 a side";
     }
     void gifSizedByItsLargestFrame()
     {
         QFETCH(QByteArray, gif);
         QFETCH(QSize, size);
+        QFETCH(QString, why);
         const QString path = fixtures() + "/frames.gif";
         writeFile(path, gif);
         QCOMPARE(platform::readPictureSize(path), size);
+        if (why.isEmpty())
+            return;
+        QString reason;
+        QVERIFY(platform::readPicture(path, &reason).isNull());
+        QCOMPARE(reason, why);
     }
 
     // A picture that holds less than its header promises is not read: Qt's BMP and GIF
@@ -714,9 +856,10 @@ private slots:
         QCOMPARE(why, changed);
     }
 
-    // A header that declares more than its file holds, or walks far: told from the header
-    // where it shows there (before Qt's PNG reader allocates what a chunk declares), and
-    // by the reading otherwise. Fill bytes before a marker are no damage.
+    // A header that declares more than its file holds, or walks far: the size of a drop
+    // comes from the header that gives it alone, and the walk where the picture is decoded
+    // finds the rest (before libpng allocates what a chunk declares). Fill bytes before a
+    // marker are no damage.
     void longOrDamagedHeaders_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -725,16 +868,16 @@ private slots:
         QTest::addColumn<QString>("why");      // why the picture is not read; empty: it is
         const QString early = "the file ends before the picture does";
         using namespace testsupport;
-        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << QSize() << early
+        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << QSize(2, 2) << ""
                                                    << early;
         QTest::newRow("png: a compressed text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0, "zTXt"))
-                                                              << QSize() << early << early;
+                                                              << QSize(2, 2) << "" << early;
         QTest::newRow("png: a text chunk of 2 GB after the pixels")
             << pngWith(pngTextDeclaring(0x7ffffff0), true) << QSize(2, 2) << "" << early;
         QByteArray past = pngWith(pngTextDeclaring(0));
         const qsizetype text = past.indexOf("tEXt") - 4;
         past.replace(text, 4, be32Bytes(quint32(past.size() - (text + 8) + 1)));
-        QTest::newRow("png: a text chunk one byte longer than the file") << past << QSize() << early << early;
+        QTest::newRow("png: a text chunk one byte longer than the file") << past << QSize(2, 2) << "" << early;
         QTest::newRow("png: 1 MiB of empty chunks") << pngWith(tinyPngChunks((1 << 20) / 12)) << QSize(2, 2) << ""
                                                     << "";
         QTest::newRow("jpeg: nothing but 1 MiB of fill bytes") << jpegWithFill(1 << 20, false) << QSize() << ""

@@ -14,8 +14,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint64_t BlockSize = 64 * 1024;
-
 std::function<void(const QString&)>& openedHook()
 {
     static std::function<void(const QString&)> hook;
@@ -24,7 +22,8 @@ std::function<void(const QString&)>& openedHook()
 
 } // namespace
 
-FileBytes::FileBytes(const QString& path)
+FileBytes::FileBytes(const QString& path, std::uint64_t blockSize)
+    : m_smallest(std::clamp<std::uint64_t>(blockSize, 1, WalkBlock)), m_reach(m_smallest)
 {
     // Not blocking: a fifo put in the file's place must not hold the GUI thread.
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -63,14 +62,16 @@ bool FileBytes::readWhole(std::uint64_t offset, char* buffer, std::uint64_t size
 
 const FileBytes::Block* FileBytes::blockAt(std::uint64_t offset)
 {
-    const std::uint64_t start = offset / BlockSize * BlockSize;
     for (const Block& block : m_blocks)
-        if (!block.bytes.empty() && block.start == start)
+        if (!block.bytes.empty() && offset >= block.start && offset - block.start < block.bytes.size())
             return &block;
+    const std::uint64_t start = offset / m_smallest * m_smallest;
+    m_reach = start == m_lastEnd ? std::min(m_reach * 2, WalkBlock) : m_smallest;
     Block& block = m_blocks[m_nextBlock];
     m_nextBlock = (m_nextBlock + 1) % m_blocks.size();
     block.start = start;
-    block.bytes.resize(std::size_t(std::min(BlockSize, m_size - start)));
+    block.bytes.resize(std::size_t(std::min(m_reach, m_size - start)));
+    m_lastEnd = start + block.bytes.size();
     if (!readWhole(start, block.bytes.data(), block.bytes.size())) {
         block.bytes.clear();
         return nullptr;
@@ -85,7 +86,7 @@ bool FileBytes::readAt(std::uint64_t offset, void* buffer, std::uint64_t size)
     char* out = static_cast<char*>(buffer);
     while (size > 0) {
         // A long read goes straight to its buffer, past the blocks.
-        if (size >= BlockSize)
+        if (size >= m_smallest)
             return readWhole(offset, out, size);
         const Block* block = blockAt(offset);
         if (!block)

@@ -1,7 +1,8 @@
 #pragma once
 // A file's bytes as the header readers walk them: read with pread, a block at a time,
 // the last blocks kept, so that no walk (fill bytes, chained directories, a chunk that
-// declares more than the file holds) costs a device read per step. Never mapped: a file
+// declares more than the file holds) costs a device read per step. A walk over a header
+// alone, which reads a few bytes here and there, takes small blocks. Never mapped: a file
 // that another program shortens while it is read, or a page a failing device cannot
 // give, makes its read fail, never the app.
 
@@ -16,8 +17,14 @@ namespace platform {
 
 class FileBytes {
 public:
+    // The blocks of a walk over the whole file, and the first of one over a header alone:
+    // where such a walk reads on from its last block (over fill bytes, say) its blocks
+    // grow to a whole walk's, and where it jumps (over a segment) they are small again.
+    static constexpr std::uint64_t WalkBlock = 64 * 1024;
+    static constexpr std::uint64_t HeaderBlock = 512;
+
     // A file that cannot be opened, or is no regular file, has no bytes.
-    explicit FileBytes(const QString& path);
+    explicit FileBytes(const QString& path, std::uint64_t blockSize = WalkBlock);
     ~FileBytes();
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -50,6 +57,9 @@ private:
 
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    std::uint64_t m_smallest = WalkBlock;
+    std::uint64_t m_reach = WalkBlock;   // the size of the next block read on from the last
+    std::uint64_t m_lastEnd = 0;
     std::array<Block, 2> m_blocks;
     std::size_t m_nextBlock = 0;
     QString m_failure;

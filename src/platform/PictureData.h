@@ -433,8 +433,10 @@ inline bool isJpegFrameHeader(std::uint32_t code)
 }
 
 // A JPEG file's bytes as the walks below read them: forward, a block at a time, so that a
-// walk reads each byte of the file once at most, whatever it steps over.
-template <class ReadAt>
+// walk reads each byte of the file once at most, whatever it steps over. A walk over the
+// header alone takes small blocks: it reads a few bytes of each segment and steps over the
+// rest.
+template <class ReadAt, std::size_t BlockSize = 4096>
 class JpegBytes {
 public:
     JpegBytes(ReadAt& readAt, std::uint64_t size) : m_readAt(readAt), m_size(size) {}
@@ -447,13 +449,20 @@ public:
         return m_block[std::size_t(offset - m_start)];
     }
 
-    // The offset of the first 0xFF from `offset` on; nothing when there is none.
-    std::optional<std::uint64_t> nextFF(std::uint64_t offset)
+    // The offset of the first 0xFF from `offset` on, before `end`; nothing when there is
+    // none. `zeros` gets how many zero bytes lie right before it (or before `end`).
+    std::optional<std::uint64_t> nextFF(std::uint64_t offset, std::uint64_t end, std::uint64_t& zeros)
     {
-        for (; hold(offset); offset = m_start + m_length) {
+        zeros = 0;
+        for (; offset < end && hold(offset); offset = m_start + m_length) {
             const unsigned char* const begin = m_block.data() + (offset - m_start);
-            const unsigned char* const end = m_block.data() + m_length;
-            if (const unsigned char* found = std::find(begin, end, 0xFF); found != end)
+            const unsigned char* const last = m_block.data() + std::min<std::uint64_t>(m_length, end - m_start);
+            const unsigned char* const found = std::find(begin, last, 0xFF);
+            const unsigned char* zero = found;
+            while (zero > begin && zero[-1] == 0)
+                --zero;
+            zeros = zero == begin ? zeros + std::uint64_t(found - begin) : std::uint64_t(found - zero);
+            if (found != last)
                 return offset + std::uint64_t(found - begin);
         }
         return std::nullopt;
@@ -476,35 +485,50 @@ private:
 
     ReadAt& m_readAt;
     std::uint64_t m_size;
-    std::array<unsigned char, 4096> m_block{};
+    std::array<unsigned char, BlockSize> m_block{};
     std::uint64_t m_start = 0, m_length = 0;
 };
 
-// A marker of a JPEG file: its code, and the offset of the byte after the code.
+// A marker of a JPEG file: its code, the offset of its first 0xFF and of the byte after
+// the code, and what was stepped over to find it: the bytes libjpeg counts as extraneous
+// (all but 0xFF, and two for each 0xFF 0x00), and the zero bytes right before its first
+// 0xFF.
 struct JpegMarker {
     std::uint32_t code = 0;
+    std::uint64_t ff = 0;
     std::uint64_t after = 0;
+    std::uint64_t extraneous = 0;
+    std::uint64_t zerosBefore = 0;
 };
 
 // The first marker from `at` on, found as libjpeg finds markers: it steps over stray
 // bytes before the 0xFF (warning of "extraneous bytes"), over fill bytes 0xFF before the
 // code, and over 0xFF 0x00 (a zero stuffed into coded data). Nothing when the data end
-// first.
-template <class ReadAt>
-std::optional<JpegMarker> nextJpegMarker(JpegBytes<ReadAt>& bytes, std::uint64_t at)
+// first, or when more than `most` bytes lie before the marker.
+template <class Bytes>
+std::optional<JpegMarker> nextJpegMarker(Bytes& bytes, std::uint64_t at, std::uint64_t most = UINT64_MAX)
 {
+    const std::uint64_t end = at > UINT64_MAX - most ? UINT64_MAX : at + most;
+    JpegMarker marker;
     for (;;) {
-        const std::optional<std::uint64_t> ff = bytes.nextFF(at);
+        const std::optional<std::uint64_t> ff = bytes.nextFF(at, end, marker.zerosBefore);
         if (!ff)
             return std::nullopt;
+        marker.extraneous += *ff - at;
+        marker.ff = *ff;
         at = *ff + 1;
         std::optional<unsigned char> code;
-        while ((code = bytes.at(at)) == 0xFF)
+        while ((code = bytes.at(at)) == 0xFF && at < end)
             ++at;
-        if (!code)
+        if (!code || *code == 0xFF)
             return std::nullopt;
-        if (*code != 0)
-            return JpegMarker{*code, at + 1};
+        if (*code != 0) {
+            marker.code = *code;
+            marker.after = at + 1;
+            return marker;
+        }
+        marker.extraneous += 2;
+        ++at;
     }
 }
 
@@ -556,24 +580,80 @@ void forEachJpegSegment(ReadAt readAt, std::uint64_t size, Visit visit)
     });
 }
 
-// What libjpeg meets decoding a JPEG file: its scans, and whether the file ends before
-// the picture does (no end-of-image marker after a scan). Inside a scan's coded data 0xFF
-// is always followed by 0 or a restart marker, so the first 0xFF 0xD9 the walk meets is
-// the picture's end; whatever a camera appends after that does not count.
+// Bytes libjpeg steps over between two header segments (stray bytes, not coded data):
+// as many as it counts, the marker code after them, and where that marker lies (from its
+// first 0xFF to the byte after its code).
+struct JpegStrayBytes {
+    std::uint64_t count = 0;
+    std::uint32_t marker = 0;
+    std::uint64_t markerAt = 0;
+    std::uint64_t markerEnd = 0;
+};
+
+// What libjpeg meets decoding a JPEG file: its scans, its segments it keeps (comments and
+// APPn: libjpeg lists them), what it steps over between header segments and the zero bytes
+// right before the end of the picture (padding, as frames cut from camera streams have),
+// and whether the file ends before the picture does (no end-of-image marker after a scan).
+// Inside a scan's coded data 0xFF is always followed by 0 or a restart marker, so the
+// first 0xFF 0xD9 the walk meets is the picture's end; whatever a camera appends after
+// that does not count.
 struct JpegScans {
     std::uint64_t scans = 0;
+    std::uint64_t keptSegments = 0;
     bool endsEarly = true;
+    std::vector<JpegStrayBytes> strayBytes;   // the first MostJpegSegments of them
+    std::uint64_t zerosBeforeEnd = 0;
 };
+
+// The most segments libjpeg keeps (comments, APPn) a JPEG may have, and the most segments
+// of any kind before its frame header. libjpeg appends each kept segment to a list it walks
+// from its head, so that thousands of them hold a decoder for minutes. Writers make a few:
+// EXIF, XMP (extended XMP in segments of 64 KB), an ICC profile (in up to 255 segments),
+// Photoshop's resources, a comment.
+inline constexpr std::uint64_t MostJpegSegments = 1000;
+
+// Whether libjpeg keeps a segment of this code in its list.
+inline bool isJpegKeptSegment(std::uint32_t code)
+{
+    return code == 0xFE || (code >= 0xE0 && code <= 0xEF);
+}
 
 template <class ReadAt>
 JpegScans jpegScans(ReadAt readAt, std::uint64_t size)
 {
     JpegScans found;
-    const bool ended = walkJpegSegments(readAt, size, [&found](const JpegSegment& segment) {
-        found.scans += segment.code == 0xDA ? 1 : 0;
-        return true;
-    });
-    found.endsEarly = !ended || found.scans == 0;
+    JpegBytes<ReadAt> bytes(readAt, size);
+    // After a header segment libjpeg steps over stray bytes; after a scan's header, over
+    // its coded data, to the next marker outside them.
+    bool inScan = false;
+    for (std::uint64_t at = 2;;) {
+        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at);
+        if (!marker)
+            break;
+        if (marker->code == 0xD9) {
+            found.endsEarly = found.scans == 0;
+            found.zerosBeforeEnd = inScan ? marker->zerosBefore : 0;
+            if (!inScan && marker->extraneous > 0 && found.strayBytes.size() < MostJpegSegments)
+                found.strayBytes.push_back({marker->extraneous, marker->code, marker->ff, marker->after});
+            return found;
+        }
+        at = marker->after;
+        if (isJpegLoneMarker(marker->code))
+            continue;
+        if (!inScan && marker->extraneous > 0 && found.strayBytes.size() < MostJpegSegments)
+            found.strayBytes.push_back({marker->extraneous, marker->code, marker->ff, marker->after});
+        const std::optional<unsigned char> high = bytes.at(at), low = bytes.at(at + 1);
+        if (!high || !low)
+            break;
+        const std::uint32_t length = std::uint32_t(*high) << 8 | *low;
+        if (length < 2)
+            break;
+        found.scans += marker->code == 0xDA ? 1 : 0;
+        found.keptSegments += isJpegKeptSegment(marker->code) ? 1 : 0;
+        inScan = marker->code == 0xDA;
+        at += length;
+    }
+    found.endsEarly = true;
     return found;
 }
 
@@ -596,6 +676,125 @@ inline std::string tooManyJpegScans(std::uint64_t scans)
         return {};
     return "the picture has more scans (" + std::to_string(scans) + ") than any JPEG writer makes (the most is "
         + std::to_string(MostJpegScans) + ")";
+}
+
+// Why a JPEG with `segments` kept segments is not decoded; "" when it may be. Without a
+// count, for a header walk that met more segments than the most before the frame header.
+inline std::string tooManyJpegSegments(std::optional<std::uint64_t> segments)
+{
+    if (segments && *segments <= MostJpegSegments)
+        return {};
+    return "the picture has more segments" + (segments ? " (" + std::to_string(*segments) + ")" : std::string())
+        + " than any JPEG writer makes (the most is " + std::to_string(MostJpegSegments) + ")";
+}
+
+// Why a JPEG that `walk` describes is not decoded; "" when it may be.
+inline std::string jpegBeyondWriters(const JpegScans& walk)
+{
+    const std::string scans = tooManyJpegScans(walk.scans);
+    return scans.empty() ? tooManyJpegSegments(walk.keptSegments) : scans;
+}
+
+// The EXIF orientation (1..8) in an APP1 segment's data (from "Exif\0\0" on) as Qt's JPEG
+// reader reads it: the first orientation entry in up to 10 directories; 0 for none, -1
+// where the block does not hold together.
+inline int exifOrientation(std::string_view app1)
+{
+    if (app1.size() < 14 || app1.substr(0, 6) != std::string_view("Exif\0\0", 6))
+        return -1;
+    const std::string_view tiff = app1.substr(6);
+    const bool little = tiff.substr(0, 2) == "II";
+    if (!little && tiff.substr(0, 2) != "MM")
+        return -1;
+    if (numberAt(tiff, 2, 2, little) != 0x2a)
+        return -1;
+    std::uint64_t offset = numberAt(tiff, 4, 4, little);
+    std::uint64_t position = 8;
+    for (int directories = 0; directories < 10; ++directories) {
+        // Never backwards, though the format allows it.
+        if (offset < position || offset >= tiff.size())
+            return -1;
+        position = offset;
+        if (position + 2 > tiff.size())
+            return -1;
+        std::uint64_t entries = numberAt(tiff, position, 2, little);
+        position += 2;
+        for (; entries > 0; --entries, position += 12) {
+            if (position + 12 > tiff.size())
+                return -1;
+            if (numberAt(tiff, position, 2, little) != 0x0112)
+                continue;
+            const std::uint64_t type = numberAt(tiff, position + 2, 2, little);
+            const std::uint64_t count = numberAt(tiff, position + 4, 4, little);
+            const std::uint64_t value = numberAt(tiff, position + 8, 2, little);
+            return count == 1 && type == 3 && value >= 1 && value <= 8 ? int(value) : -1;
+        }
+        if (position + 4 > tiff.size())
+            return -1;
+        offset = numberAt(tiff, position, 4, little);
+        position += 4;
+        if (offset == 0)
+            return 0;
+    }
+    return -1;
+}
+
+// What a JPEG's header says up to its frame header: the picture's size and its EXIF
+// orientation (of its first APP1 segment, as Qt's reader takes it).
+struct JpegHeader {
+    bool frame = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int orientation = 0;
+    bool tooManySegments = false;   // more than MostJpegSegments before the frame header
+};
+
+// Walks a JPEG's segments from its start to its frame header, reading of each only its
+// marker and length (and the first APP1 segment), in small reads: the segments before the
+// frame header may run to megabytes. Bounded whatever the file declares: at most
+// MostJpegSegments segments, and at most 2 MiB of stray and fill bytes in all.
+template <class ReadAt>
+JpegHeader jpegHeader(ReadAt readAt, std::uint64_t size)
+{
+    JpegHeader header;
+    JpegBytes<ReadAt, 64> bytes(readAt, size);
+    bool app1 = false;
+    std::uint64_t segments = 0, steps = 2 << 20;
+    for (std::uint64_t at = 2;;) {
+        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at, steps);
+        if (!marker || marker->code == 0xD9 || marker->code == 0xDA)
+            return header;
+        steps -= std::min(steps, marker->after - at - 2);
+        if (++segments > MostJpegSegments) {
+            header.tooManySegments = true;
+            return header;
+        }
+        at = marker->after;
+        if (isJpegLoneMarker(marker->code))
+            continue;
+        const std::optional<unsigned char> high = bytes.at(at), low = bytes.at(at + 1);
+        if (!high || !low)
+            return header;
+        const std::uint32_t length = std::uint32_t(*high) << 8 | *low;
+        if (length < 2)
+            return header;
+        if (isJpegFrameHeader(marker->code)) {
+            std::array<unsigned char, 5> frame{};
+            if (length < 2 + 5 || !readAt(at + 2, frame.data(), frame.size()))
+                return header;
+            header.height = be16At(frame, 1);
+            header.width = be16At(frame, 3);
+            header.frame = true;
+            return header;
+        }
+        if (marker->code == 0xE1 && !app1) {
+            app1 = true;
+            std::string data(length - 2, '\0');
+            if (at + length <= size && readAt(at + 2, data.data(), data.size()))
+                header.orientation = std::max(exifOrientation(data), 0);
+        }
+        at += length;
+    }
 }
 
 } // namespace platform::formats

@@ -19,7 +19,6 @@
 
 #include <QColorSpace>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +34,9 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <memory>
 #include <mutex>
@@ -57,17 +58,12 @@ static_assert(qint64(MaxPictureSide) * 64 <= INT_MAX - 31, "a QImage line holds 
 // reads. Pictures are read on several threads at once: the handler is installed once and
 // asks the reading thread whether to drop.
 thread_local int quietReads = 0;
-// libjpeg fills what it could not decode grey and only warns: its first such warning.
-thread_local QString jpegDamage;
 QtMessageHandler louderHandler = nullptr;
 
 void dropWhileQuiet(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (quietReads > 0) {
-        if (jpegDamage.isEmpty() && formats::isJpegDamage(message.toStdString()))
-            jpegDamage = message.simplified();
+    if (quietReads > 0)
         return;
-    }
     if (louderHandler)
         louderHandler(type, context, message);
 }
@@ -79,10 +75,7 @@ public:
         static std::once_flag once;
         std::call_once(once, [] { louderHandler = qInstallMessageHandler(dropWhileQuiet); });
         ++quietReads;
-        jpegDamage.clear();
     }
-    // libjpeg's warning that the picture the decoder gave is not whole; "" when it is.
-    const QString& damageSeen() const { return jpegDamage; }
     ~QuietQtDecoders() { --quietReads; }
     QuietQtDecoders(const QuietQtDecoders&) = delete;
     QuietQtDecoders& operator=(const QuietQtDecoders&) = delete;
@@ -104,10 +97,11 @@ struct Kind {
     bool pdf = false;
     bool byTool = false;       // Qt has no reader for it: our sips decodes it
     bool inks = false;         // Qt reads it in other colours: our sips decodes it
+    bool whole = false;        // walked whole, as where it is decoded
     std::string format;        // by its content or name; empty: unknown
     QByteArray head;           // the file's first 64 KiB
     formats::GifFrames gif;    // a GIF's frames, from a walk over the whole file
-    formats::JpegScans jpeg;   // a JPEG's scans and end, from a walk over the whole file
+    formats::JpegScans jpeg;   // a JPEG's scans and segments, from a walk over the whole file
     QString damage;            // why no decoder may see the file, found in its header
     // The file as its header was read: Qt's readers read it through this, never the path
     // again (a fifo put in its place would block them).
@@ -116,13 +110,19 @@ struct Kind {
 
 const QString EndsEarly = QStringLiteral("the file ends before the picture does");
 
+// How far classify() reads a file: its header alone, as the window's thread does for the
+// size of a dropped file (no decoder, no walk over the whole file: a network folder makes
+// each read slow), or whole, as where the picture is decoded.
+enum class Reading { Header, Whole };
+
 // Null when the path is not a non-empty regular file.
-std::optional<Kind> classify(const QString& path)
+std::optional<Kind> classify(const QString& path, Reading reading)
 {
     if (!QFileInfo(path).isFile())
         return std::nullopt;
     Kind kind;
-    kind.file = std::make_shared<FileBytes>(path);
+    kind.whole = reading == Reading::Whole;
+    kind.file = std::make_shared<FileBytes>(path, kind.whole ? FileBytes::WalkBlock : FileBytes::HeaderBlock);
     FileBytes& file = *kind.file;
     if (file.size() == 0)
         return std::nullopt;
@@ -143,17 +143,20 @@ std::optional<Kind> classify(const QString& path)
     // for the rest, so TGA goes to our tool like the formats Qt has no reader for.
     static const std::set<std::string> notForQt = {"TGA", "PSD", "PSB", "SGI", "JP2", "J2K", "PICT"};
     kind.byTool = notForQt.count(kind.format) > 0;
+    if (!kind.whole)
+        return kind;
     kind.inks = !kind.byTool && needsColourManagedDecoding(file, kind.format);
-    // Qt's PNG reader reads the chunks before the pixels for the picture's size already.
+    // libpng allocates what a chunk before the pixels declares before it reads it.
     if (kind.format == "PNG" && formats::pngChunkPastEnd(file.reader(), file.size(), false))
         kind.damage = EndsEarly;
     if (kind.format == "GIF")
         kind.gif = formats::gifFrames(file.reader(), file.size());
-    // libjpeg cannot be stopped within a scan: a file with more than any writer makes is
-    // refused here, before Qt's reader or our sips meets it.
+    // libjpeg cannot be stopped within a scan, and walks the list of the segments it keeps
+    // for each new one: a file with more than any writer makes is refused here, before a
+    // decoder meets it.
     if (kind.format == "JPEG") {
         kind.jpeg = formats::jpegScans(file.reader(), file.size());
-        kind.damage = QString::fromStdString(formats::tooManyJpegScans(kind.jpeg.scans));
+        kind.damage = QString::fromStdString(formats::jpegBeyondWriters(kind.jpeg));
     }
     if (!file.failure().isEmpty())
         kind.damage = file.failure();
@@ -163,8 +166,7 @@ std::optional<Kind> classify(const QString& path)
 // A picture file as Qt's readers read it: through what classify() opened, and only while
 // the job it serves goes on. Once the job is stopped or past its time limit (counted from
 // the job's start, not from this file's opening) every read fails, so the decoder ends at
-// its next read (libjpeg reads a progressive file scan by scan) instead of running on
-// after its batch.
+// its next read instead of running on after its batch.
 class PictureFile : public QIODevice {
 public:
     explicit PictureFile(std::shared_ptr<FileBytes> file) : m_file(std::move(file)), m_limits(threadRunLimits())
@@ -626,6 +628,267 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
     return image;
 }
 
+// A JPEG as the app decodes it with libjpeg, giving what Qt's JPEG reader gave (its
+// default quality: accurate DCT and fancy upsampling; RGB32 for colour and CMYK, Grayscale8
+// for grey; the JFIF density; the ICC profile of its APP2 segments; the EXIF orientation of
+// its APP1 segments, for `upright`), but reading through what classify() opened, only while
+// the job goes on, and judging every warning libjpeg gives (its own handler passes on the
+// first only) by the walk over the file. libjpeg keeps only the segments these need.
+class JpegDecoding {
+public:
+    JpegDecoding(FileBytes& file, const formats::JpegScans& walk) : m_file(file), m_judge(walk), m_limits(threadRunLimits())
+    {
+        // A read for no job has a clock of its own; a job's counts from the job's start.
+        if (!m_limits.started.isValid())
+            m_limits.started.start();
+    }
+
+    // The picture, null where it could not be decoded; then why() says why, where it was
+    // damage, a cut file, or reads that ended (a stop, the time limit, a read error).
+    QImage decode();
+    const QString& why() const { return m_why; }
+    QImageIOHandler::Transformations transformation() const { return m_turn; }
+
+private:
+    // libjpeg's structures first: its callbacks get pointers to them and find this.
+    struct Source {
+        jpeg_source_mgr manager;
+        JpegDecoding* self;
+    };
+    struct Errors {
+        jpeg_error_mgr manager;
+        JpegDecoding* self;
+    };
+    struct Progress {
+        jpeg_progress_mgr manager;
+        JpegDecoding* self;
+    };
+    static JpegDecoding& of(j_common_ptr info) { return *reinterpret_cast<Errors*>(info->err)->self; }
+
+    static void initSource(j_decompress_ptr) {}
+    static void termSource(j_decompress_ptr) {}
+    static boolean fillInput(j_decompress_ptr info);
+    static void skipInput(j_decompress_ptr info, long count);
+    static void failed(j_common_ptr info);
+    static void message(j_common_ptr info, int level);
+    static void progressed(j_common_ptr info);
+    // Whether the job still goes on; else m_why says why not.
+    bool goesOn();
+    // Ends the decoding at once: no more reading, no output pass.
+    [[noreturn]] void end() { std::longjmp(m_jump, 1); }
+    bool read();
+
+    FileBytes& m_file;
+    formats::JpegWarningJudge m_judge;
+    RunLimits m_limits;
+    jpeg_decompress_struct m_info {};
+    Source m_source {};
+    Errors m_errors {};
+    Progress m_progress {};
+    std::jmp_buf m_jump {};
+    std::uint64_t m_next = 0;   // the file's offset after what the buffer holds
+    std::vector<JOCTET> m_buffer = std::vector<JOCTET>(64 * 1024);
+    QImage m_image;
+    QByteArray m_icc;
+    QStringList m_texts;
+    QImageIOHandler::Transformations m_turn = QImageIOHandler::TransformationNone;
+    QString m_why;
+};
+
+bool JpegDecoding::goesOn()
+{
+    if (m_limits.stopped())
+        m_why = stoppedLine();
+    else if (m_limits.expired())
+        m_why = tookTooLong(m_limits.timeLimitMs);
+    return m_why.isEmpty();
+}
+
+boolean JpegDecoding::fillInput(j_decompress_ptr info)
+{
+    JpegDecoding& self = of(reinterpret_cast<j_common_ptr>(info));
+    if (!self.goesOn())
+        self.end();
+    const std::uint64_t count = std::min<std::uint64_t>(self.m_buffer.size(), self.m_file.size() - std::min(self.m_next, self.m_file.size()));
+    if (count > 0 && !self.m_file.readAt(self.m_next, self.m_buffer.data(), count)) {
+        self.m_why = self.m_file.failure();
+        self.end();
+    }
+    self.m_source.manager.next_input_byte = self.m_buffer.data();
+    if (count == 0) {
+        // As libjpeg's own sources do at the end of the data: an end marker, and a warning.
+        WARNMS(info, JWRN_JPEG_EOF);
+        self.m_buffer[0] = 0xFF;
+        self.m_buffer[1] = JPEG_EOI;
+        self.m_source.manager.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    self.m_next += count;
+    self.m_source.manager.bytes_in_buffer = count;
+    return TRUE;
+}
+
+void JpegDecoding::skipInput(j_decompress_ptr info, long count)
+{
+    JpegDecoding& self = of(reinterpret_cast<j_common_ptr>(info));
+    jpeg_source_mgr& source = self.m_source.manager;
+    if (count <= 0)
+        return;
+    if (std::uint64_t(count) <= source.bytes_in_buffer) {
+        source.next_input_byte += count;
+        source.bytes_in_buffer -= std::size_t(count);
+        return;
+    }
+    // Stepped over without reading them.
+    self.m_next += std::uint64_t(count) - source.bytes_in_buffer;
+    source.bytes_in_buffer = 0;
+}
+
+// A file libjpeg refuses goes to our sips, as one Qt's reader refused did.
+void JpegDecoding::failed(j_common_ptr info)
+{
+    of(info).end();
+}
+
+void JpegDecoding::message(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;   // traces
+    JpegDecoding& self = of(info);
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    ++info->err->num_warnings;
+    const jpeg_source_mgr& source = self.m_source.manager;
+    const std::uint64_t at = self.m_next - std::min<std::uint64_t>(self.m_next, source.bytes_in_buffer);
+    if (!self.m_judge.isDamage(text, at))
+        return;
+    self.m_why = formats::isJpegCutOff(text) ? EndsEarly
+                                            : QStringLiteral("the picture is damaged: ") + QString::fromLocal8Bit(text).simplified();
+    self.end();
+}
+
+void JpegDecoding::progressed(j_common_ptr info)
+{
+    JpegDecoding& self = of(info);
+    if (!self.goesOn())
+        self.end();
+}
+
+QImage JpegDecoding::decode()
+{
+    m_info.err = jpeg_std_error(&m_errors.manager);
+    m_errors.self = this;
+    m_errors.manager.error_exit = failed;
+    m_errors.manager.emit_message = message;
+    m_source.self = this;
+    m_source.manager.init_source = initSource;
+    m_source.manager.fill_input_buffer = fillInput;
+    m_source.manager.skip_input_data = skipInput;
+    m_source.manager.resync_to_restart = jpeg_resync_to_restart;
+    m_source.manager.term_source = termSource;
+    m_progress.self = this;
+    m_progress.manager.progress_monitor = progressed;
+    // Everything the decoding makes lives in this object: a jump back here skips no
+    // destructor.
+    volatile bool done = false;
+    if (setjmp(m_jump) == 0)
+        done = read();
+    jpeg_destroy_decompress(&m_info);
+    if (!done) {
+        m_image = QImage();
+        return {};
+    }
+    return m_image;
+}
+
+bool JpegDecoding::read()
+{
+    jpeg_create_decompress(&m_info);
+    m_info.src = &m_source.manager;
+    m_info.progress = &m_progress.manager;
+    // The EXIF orientation, the colour profile and the comments, which Qt's reader gave as
+    // texts (its PNG writer keeps them). The walk over the file bounds how many are kept.
+    jpeg_save_markers(&m_info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&m_info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_save_markers(&m_info, JPEG_COM, 0xFFFF);
+    if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK)
+        return false;
+    {
+        // No libjpeg call in this block: its jump would skip the array's destructor.
+        QByteArray exif;
+        for (jpeg_saved_marker_ptr marker = m_info.marker_list; marker; marker = marker->next) {
+            const auto* data = reinterpret_cast<const char*>(marker->data);
+            if (marker->marker == JPEG_APP0 + 1)
+                exif.append(data, qsizetype(marker->data_length));
+            else if (marker->marker == JPEG_APP0 + 2 && marker->data_length > 128 + 4 + 14
+                     && std::strcmp(data, "ICC_PROFILE") == 0)
+                m_icc.append(data + 14, qsizetype(marker->data_length - 14));
+            else if (marker->marker == JPEG_COM)
+                m_texts.append(QString::fromUtf8(data, qsizetype(marker->data_length)));
+        }
+        switch (formats::exifOrientation(std::string_view(exif.constData(), std::size_t(exif.size())))) {
+        case 2: m_turn = QImageIOHandler::TransformationMirror; break;
+        case 3: m_turn = QImageIOHandler::TransformationRotate180; break;
+        case 4: m_turn = QImageIOHandler::TransformationFlip; break;
+        case 5: m_turn = QImageIOHandler::TransformationFlipAndRotate90; break;
+        case 6: m_turn = QImageIOHandler::TransformationRotate90; break;
+        case 7: m_turn = QImageIOHandler::TransformationMirrorAndRotate90; break;
+        case 8: m_turn = QImageIOHandler::TransformationRotate270; break;
+        default: break;
+        }
+    }
+    if (m_info.out_color_space == JCS_RGB)
+        m_info.out_color_space = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+    jpeg_calc_output_dimensions(&m_info);
+    // Rows straight into the picture (grey, colour), or through a row of three samples or
+    // of inks.
+    const int components = m_info.output_components;
+    const bool cmyk = m_info.out_color_space == JCS_CMYK && components == 4;
+    if (components != 1 && components != 3 && components != 4)
+        return false;
+    m_image = QImage(int(m_info.output_width), int(m_info.output_height),
+                     components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
+    if (m_image.isNull())
+        return false;
+    JSAMPARRAY samples = cmyk || components == 3
+        ? m_info.mem->alloc_sarray(reinterpret_cast<j_common_ptr>(&m_info), JPOOL_IMAGE,
+                                   m_info.output_width * JDIMENSION(components), 1)
+        : nullptr;
+    jpeg_start_decompress(&m_info);
+    while (m_info.output_scanline < m_info.output_height) {
+        const int y = int(m_info.output_scanline);
+        JSAMPROW row = samples ? samples[0] : m_image.scanLine(y);
+        jpeg_read_scanlines(&m_info, &row, 1);
+        if (!samples)
+            continue;
+        // As Qt's reader turns them into RGB.
+        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        for (JDIMENSION x = 0; x < m_info.output_width; ++x, row += components) {
+            const int k = row[3];
+            out[x] = cmyk ? qRgb(k * row[0] / 255, k * row[1] / 255, k * row[2] / 255) : qRgb(row[0], row[1], row[2]);
+        }
+    }
+    jpeg_finish_decompress(&m_info);
+    if (m_info.density_unit == 1) {
+        m_image.setDotsPerMeterX(int(100. * m_info.X_density / 2.54));
+        m_image.setDotsPerMeterY(int(100. * m_info.Y_density / 2.54));
+    } else if (m_info.density_unit == 2) {
+        m_image.setDotsPerMeterX(int(100. * m_info.X_density));
+        m_image.setDotsPerMeterY(int(100. * m_info.Y_density));
+    }
+    if (!m_icc.isEmpty())
+        m_image.setColorSpace(QColorSpace::fromIccProfile(m_icc));
+    // As Qt's reader names them: "Key: value", else a description.
+    for (const QString& text : std::as_const(m_texts)) {
+        const qsizetype colon = text.indexOf(QLatin1String(": "));
+        if (colon < 0 || text.indexOf(QLatin1Char(' ')) < colon)
+            m_image.setText(QStringLiteral("Description"), text);
+        else
+            m_image.setText(text.left(colon), text.mid(colon + 2));
+    }
+    return true;
+}
+
 // `why`: the damage the decoding met, when it met some (a PDF page's, a JPEG's), why the
 // file could not be read again, that our sips took too long or was stopped, or why it
 // failed to apply the picture's profile.
@@ -635,6 +898,19 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
         return decodeByTool(path, false, why);
     if (kind.format.empty())
         return {};
+    if (kind.format == "JPEG") {
+        JpegDecoding jpeg(*kind.file, kind.jpeg);
+        const QImage image = jpeg.decode();
+        if (!image.isNull())
+            return usableColours(upright(image, jpeg.transformation()), path, kind.format, path, why);
+        if (!jpeg.why().isEmpty()) {
+            if (why)
+                *why = jpeg.why();
+            return {};
+        }
+        // A variant libjpeg does not decode here (12 bits, say): our sips may.
+        return decodeByTool(path, false, why);
+    }
     {
         const QuietQtDecoders quiet;
         // Only the reader of the format the file was taken for, whose damage is checked
@@ -650,12 +926,6 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
             return {};
         }
         if (read) {
-            if (const QString& damage = quiet.damageSeen(); !damage.isEmpty()) {
-                if (why)
-                    *why = formats::isJpegCutOff(damage.toStdString())
-                        ? EndsEarly : QStringLiteral("the picture is damaged: ") + damage;
-                return {};
-            }
             const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
             if (const auto masks = kind.format == "BMP" ? formats::bmp16BitMasks(head) : std::nullopt)
                 image = withFullLevels(image, *masks);
@@ -665,42 +935,117 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
     return toolReadsToo(kind.format) ? decodeByTool(path, false, why) : QImage();
 }
 
-// The size of the picture decodePicture gives, from the header where the format allows.
-QSize pictureSize(const QString& path, const Kind& kind)
+// Reads the file as the header walks take it: from the first bytes classify() read, then
+// from the file.
+auto headFirst(Kind& kind)
+{
+    return [&kind](std::uint64_t offset, void* buffer, std::uint64_t size) {
+        const std::uint64_t held = std::uint64_t(kind.head.size());
+        if (offset <= held && held - offset >= size) {
+            std::copy_n(kind.head.constData() + offset, size, static_cast<char*>(buffer));
+            return true;
+        }
+        return kind.file->readAt(offset, buffer, size);
+    };
+}
+
+// A TIFF directory entry's first value, of an integer type.
+std::optional<std::uint64_t> tiffNumber(const formats::TiffDirectory& directory, std::uint32_t tag)
+{
+    for (const formats::TiffEntry& entry : directory.entries) {
+        const std::size_t size = entry.type == 3 ? 2 : entry.type == 4 ? 4 : entry.type == 16 ? 8 : 0;
+        if (entry.tag == tag && size > 0 && entry.count >= 1 && size <= (directory.big ? 8u : 4u))
+            return directory.number(entry.field, 0, size);
+    }
+    return std::nullopt;
+}
+
+// The size a WEBP file's first chunk states: a lossy or lossless frame's, or the canvas of
+// an extended file.
+QSize webpSize(std::string_view head)
+{
+    using formats::byteAt;
+    using formats::le16At;
+    using formats::le32At;
+    const auto le24At = [&head](std::size_t at) { return le32At(head, at) & 0xFFFFFF; };
+    if (head.size() < 30)
+        return {};
+    const std::string_view chunk = head.substr(12, 4);
+    if (chunk == "VP8X")
+        return QSize(int(le24At(24) + 1), int(le24At(27) + 1));
+    if (chunk == "VP8 " && byteAt(head, 23) == 0x9D && byteAt(head, 24) == 0x01 && byteAt(head, 25) == 0x2A)
+        return QSize(int(le16At(head, 26) & 0x3FFF), int(le16At(head, 28) & 0x3FFF));
+    if (chunk == "VP8L" && byteAt(head, 20) == 0x2F) {
+        const std::uint32_t bits = le32At(head, 21);
+        return QSize(int((bits & 0x3FFF) + 1), int((bits >> 14 & 0x3FFF) + 1));
+    }
+    return {};
+}
+
+// The size of the picture decodePicture gives, by the app's own walk over the header
+// alone: no decoder runs for it (it runs on the window's thread for a dropped file).
+// Turned as the picture's orientation says. Where the file was walked whole, a GIF's by
+// its largest frame; where it was not, by those in its first 64 KiB. Invalid where the
+// header tells no size.
+QSize pictureSize(const QString& path, Kind& kind)
 {
     if (!kind.damage.isEmpty())
         return {};
     if (kind.pdf)
         return firstPdfPageSize(path);
-    if (kind.format == "GIF") {
-        // By its largest frame: a decoder may allocate a frame of its own size.
-        const formats::GifFrames& gif = kind.gif;
-        return gif.width > 0 && gif.height > 0 ? QSize(int(gif.width), int(gif.height)) : QSize();
-    }
     const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
+    const auto checked = [](std::uint64_t width, std::uint64_t height) {
+        return width >= 1 && height >= 1 && width <= INT_MAX && height <= INT_MAX ? QSize(int(width), int(height))
+                                                                                   : QSize();
+    };
     if (const auto size = formats::fixedHeaderSize(head, kind.format))
         return size->valid ? QSize(int(size->width), int(size->height)) : QSize();
-    if (kind.byTool)
-        return {};
-    const QuietQtDecoders quiet;
-    PictureFile file(kind.file);
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();   // from the header, where the reader supports it
-    if (!size.isValid() || size.isEmpty()) {
-        // A variant Qt's reader does not take (our tool may), or a reader that cannot tell
-        // its size without decoding (within Qt's own allocation limit).
-        if (const auto facts = readImageFacts(path); facts && toolReadsToo(kind.format))
-            return QSize(facts->width, facts->height);
-        if (!reader.canRead())
+    if (kind.format == "JPEG") {
+        const formats::JpegHeader header = formats::jpegHeader(headFirst(kind), kind.file->size());
+        if (header.tooManySegments)
+            kind.damage = QString::fromStdString(formats::tooManyJpegSegments(std::nullopt));
+        if (!header.frame)
             return {};
-        const QImage image = reader.read();
-        return image.isNull() ? QSize() : image.size();
+        // The size as a viewer shows the picture: an EXIF turn by 90 degrees swaps the sides.
+        const QSize size = checked(header.width, header.height);
+        return header.orientation >= 5 ? size.transposed() : size;
     }
-    // The size as a viewer shows the picture: an EXIF turn by 90 degrees swaps the sides.
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    return size;
+    if (kind.format == "PNG") {
+        const formats::HeaderSize size = formats::pngHeaderSize(head);
+        return size.valid ? checked(size.width, size.height) : QSize();
+    }
+    if (kind.format == "GIF") {
+        // By its largest frame: a decoder may allocate a frame of its own size. Without a
+        // walk over the whole file, by the frames in its first bytes (and the logical
+        // screen); the decoding holds the others to the limits.
+        const formats::GifFrames& gif = kind.whole ? kind.gif : formats::gifFrames(head);
+        return checked(gif.width, gif.height);
+    }
+    if (kind.format == "BMP") {
+        if (head.size() < 26)
+            return {};
+        if (formats::le32At(head, 14) == 12)
+            return checked(formats::le16At(head, 18), formats::le16At(head, 20));
+        const std::int64_t width = std::int32_t(formats::le32At(head, 18));
+        const std::int64_t height = std::int32_t(formats::le32At(head, 22));
+        return width > 0 ? checked(std::uint64_t(width), std::uint64_t(height < 0 ? -height : height)) : QSize();
+    }
+    if (kind.format == "TIFF") {
+        const auto first = formats::firstTiffDirectory(headFirst(kind), kind.file->size());
+        if (!first)
+            return {};
+        const QSize size = checked(tiffNumber(*first, 256).value_or(0), tiffNumber(*first, 257).value_or(0));
+        const std::uint64_t orientation = tiffNumber(*first, 274).value_or(1);
+        return orientation >= 5 && orientation <= 8 ? size.transposed() : size;
+    }
+    if (kind.format == "WEBP")
+        return webpSize(head);
+    if ((kind.format == "ICO" || kind.format == "CUR") && !formats::iconFormatFromContent(head).empty()) {
+        // The first icon's, as Qt's reader takes it: 0 stands for 256.
+        const std::uint32_t width = formats::byteAt(head, 6), height = formats::byteAt(head, 7);
+        return QSize(width ? int(width) : 256, height ? int(height) : 256);
+    }
+    return {};
 }
 
 } // namespace
@@ -771,13 +1116,14 @@ QImage readPicture(const QString& path, QString* why)
         return QImage();
     };
     preparePlatformReaders();
-    auto kind = classify(path);
+    auto kind = classify(path, Reading::Whole);
     if (!kind)
         return refuse(QStringLiteral("the picture could not be read"));
+    // Nothing is allocated for a picture whose header asks for more than the limits.
+    const QSize size = pictureSize(path, *kind);
     if (!kind->damage.isEmpty())
         return refuse(kind->damage);
-    // Nothing is allocated for a picture whose header asks for more than the limits.
-    if (const QString tooLarge = whyTooLarge(pictureSize(path, *kind)); !tooLarge.isEmpty())
+    if (const QString tooLarge = whyTooLarge(size); !tooLarge.isEmpty())
         return refuse(tooLarge);
     if (const QString damage = shortOfItsHeader(*kind); !damage.isEmpty())
         return refuse(damage);
@@ -792,16 +1138,30 @@ QImage readPicture(const QString& path, QString* why)
         return refuse(kind->pdf ? QStringLiteral("the PDF document's first page could not be rendered")
                                 : QStringLiteral("the picture could not be read"));
     }
+    // Where the header could not tell the size (an icon's), the picture tells it.
+    if (const QString tooLarge = whyTooLarge(image.size()); !tooLarge.isEmpty())
+        return refuse(tooLarge);
     return image;
 }
 
 QSize readPictureSize(const QString& path, QString* why)
 {
-    preparePlatformReaders();
-    const auto kind = classify(path);
+    auto kind = classify(path, Reading::Header);
+    const QSize size = kind ? pictureSize(path, *kind) : QSize();
     if (why)
         *why = kind ? kind->damage : QString();
-    return kind ? pictureSize(path, *kind) : QSize();
+    return size;
+}
+
+QImage decodeJpegForTesting(const QString& path, QImageIOHandler::Transformations* turn)
+{
+    const auto kind = classify(path, Reading::Whole);
+    if (!kind || kind->format != "JPEG")
+        return {};
+    JpegDecoding jpeg(*kind->file, kind->jpeg);
+    const QImage image = jpeg.decode();
+    *turn = jpeg.transformation();
+    return image;
 }
 
 bool exportPicture(const QImage& given, ExportFormat format, const QString& path,

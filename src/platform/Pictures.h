@@ -2,6 +2,7 @@
 #include "platform/JobMemory.h"
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 #include <QString>
 
@@ -9,8 +10,9 @@
 
 namespace platform {
 
-// Reads a picture file: Qt's readers for the formats Qt has, our sips (in its own
-// process) for the rest (JP2, PICT, PSD, SGI, TGA, files Qt's readers give up on, and
+// Reads a picture file: JPEG with libjpeg as Qt's reader did (every libjpeg warning judged
+// by a walk over the file first), Qt's readers for the other formats Qt has, our sips (in
+// its own process) for the rest (JP2, PICT, PSD, SGI, TGA, files these give up on, and
 // those Qt would show in other colours: CMYK JPEG with a profile, TIFF of inks, PNG with
 // a gamma other than sRGB's),
 // poppler for PDF (first page at 72 dpi, so an A4 page is 595x842). Multi-image files
@@ -41,10 +43,17 @@ void setPictureMemoryLimit(qint64 bytes);
 QString whyTooLarge(const QSize& size);
 
 // Pixel size of the picture readPicture would return (turned as its orientation says),
-// from the file's header where the format allows (no pixel decoding for JPEG, PNG, TIFF,
-// PSD, JPEG 2000, ...); invalid when unreadable. `why`, when given, gets the damage that
-// the header already shows (empty when it shows none).
+// read from the file's header alone by the app's own walks (no decoder, no walk over the
+// whole file: it serves a drop on the window's thread); invalid where the header tells
+// none. A GIF's by the frames in its first 64 KiB: readPicture holds the others to the
+// limits. `why`, when given, gets the damage that the header already shows (empty when it
+// shows none).
 QSize readPictureSize(const QString& path, QString* why = nullptr);
+
+// Tests: the JPEG file at `path` as readPicture's own decoder gives it, before its EXIF
+// orientation (given in `turn`) is applied and its colours made usable; null where that
+// decoder does not decode it.
+QImage decodeJpegForTesting(const QString& path, QImageIOHandler::Transformations* turn);
 
 // Picture file formats of the graphics exporter.
 enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };

@@ -410,6 +410,16 @@ inline QByteArray progressiveJpeg(const QByteArray& jpeg)
     return writer.write(QImage::fromData(jpeg, "JPEG")) ? progressive : QByteArray();
 }
 
+// How many segments libjpeg keeps (comments, APPn) a JPEG file has before its first scan.
+inline int jpegKeptSegments(const QByteArray& jpeg)
+{
+    int kept = 0;
+    for (qsizetype at = 2; at + 4 <= jpeg.size() && uchar(jpeg[at]) == 0xff && uchar(jpeg[at + 1]) != 0xda;
+         at += 2 + (uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3])))
+        kept += uchar(jpeg[at + 1]) == 0xfe || (uchar(jpeg[at + 1]) & 0xf0) == 0xe0 ? 1 : 0;
+    return kept;
+}
+
 // Where each scan of a JPEG file ends: the marker after its coded data, in which 0xff is
 // followed by 0 or a restart marker.
 inline QList<qsizetype> jpegScanEnds(const QByteArray& jpeg)
@@ -613,8 +623,11 @@ struct JpegEndCase {
 // fill bytes), cut short inside its picture data, with and without a stray byte, with a
 // code in its picture data that does not decode, with picture data too short for the
 // picture in a whole file (a marker met inside them is damage, not a file cut off), and
-// with data left over before its end marker or a restart marker; written again as a
-// progressive JPEG, and so with one of its scans repeated 1000 times.
+// with data left over before its end marker or a restart marker, with zero bytes before its
+// end marker (padding, as frames cut from camera streams have), with a stray byte and then
+// data left over, with more comments than any writer makes; written again as a progressive
+// JPEG, and so with data left over after a scan and with one of its scans repeated 1000
+// times.
 inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
 {
     const auto before = [&jpeg](const char* marker, const QByteArray& bytes) {
@@ -636,11 +649,28 @@ inline QList<JpegEndCase> jpegEndCases(const QByteArray& jpeg)
          "Corrupt JPEG data: premature end of data segment"},
         {"data left over before its end marker", leftOverBeforeEnd, false, beforeEnd},
         {"data left over before a restart marker", leftOverBeforeRestart, false, beforeRestart}};
+    for (int zeros : {4, 16, 64})
+        cases << JpegEndCase{QString("%1 zero bytes before its end marker").arg(zeros),
+                             QByteArray(jpeg).insert(jpeg.lastIndexOf("\xff\xd9"), QByteArray(zeros, '\0')), true};
+    // A stray byte libjpeg remarks on first, then coded data left over.
+    QByteArray strayThenLeftOver = withStrayByte(jpeg);
+    strayThenLeftOver.insert(strayThenLeftOver.lastIndexOf("\xff\xd9"), QByteArray(32, '\x5a'));
+    cases << JpegEndCase{"a stray byte between its segments, then data left over", strayThenLeftOver, false,
+                         libjpegWarnings(strayThenLeftOver).value(1)};
+    QByteArray comments = jpeg;
+    cases << JpegEndCase{"more comments than any writer makes",
+                         comments.insert(comments.indexOf("\xff\xda"), QByteArray("\xff\xfe\x00\x02", 4).repeated(1000)),
+                         false, {},
+                         QString("the picture has more segments (%1) than any JPEG writer makes (the most is 1000)")
+                             .arg(1000 + jpegKeptSegments(jpeg))};
     for (JpegEndCase& c : cases)
         c.clean = jpeg;
     const QByteArray progressive = progressiveJpeg(jpeg);
     cases << JpegEndCase{"progressive", progressive, true};
     cases.back().clean = progressive;
+    QString afterScan;
+    const QByteArray leftOverAfterScan = withDataLeftOverAt(progressive, jpegScanEnds(progressive).value(0, -1), &afterScan);
+    cases << JpegEndCase{"data left over after a progressive scan", leftOverAfterScan, false, afterScan};
     const QByteArray repeated = withRepeatedScan(progressive, 1000);
     cases << JpegEndCase{"a progressive scan repeated 1000 times", repeated, false, {},
                          QString("the picture has more scans (%1) than any JPEG writer makes (the most is 300)")

@@ -778,11 +778,13 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     gammaStated = statesGamma(colours);
     const auto bmpMasks = decoder == "BMP" ? formats::bmp16BitMasks(data) : std::nullopt;
     // Before its size counts: a cut file whose header promises a huge picture is damaged,
-    // not too large. libjpeg cannot be stopped within a scan: a file with more scans than
-    // any writer makes is refused before it starts.
+    // not too large. libjpeg cannot be stopped within a scan, and walks the list of the
+    // segments it keeps for each new one: a file with more scans or segments than any
+    // writer makes is refused before it starts.
+    formats::JpegScans jpeg;
     if (decoder == "JPEG") {
-        const formats::JpegScans jpeg = formats::jpegScans(data);
-        if (const std::string why = formats::tooManyJpegScans(jpeg.scans); !why.empty())
+        jpeg = formats::jpegScans(data);
+        if (const std::string why = formats::jpegBeyondWriters(jpeg); !why.empty())
             fail(ExitFailure, fileTag(path) + "unreadable picture: " + why);
         if (jpeg.endsEarly)
             fail(ExitFailure, fileTag(path) + endsEarly);
@@ -828,9 +830,15 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     } catch (const Magick::Warning& w) {
         // Warnings (unknown tags, ...) don't stop a read, but libjpeg's of damage mean the
         // picture decoded only in part (libjpeg fills the rest grey). ImageMagick throws
-        // its first warning, the later ones nested in it: the first of damage is named.
+        // its first warning, the later ones nested in it: each is judged in turn (a JPEG's
+        // by the walk over the file; libjpeg's within other formats by the marker after
+        // extraneous bytes), and the first of damage is named.
+        formats::JpegWarningJudge judge(jpeg);
+        const auto isDamage = [&](const char* warning) {
+            return decoder == "JPEG" ? judge.isDamage(warning) : formats::isJpegDamage(warning);
+        };
         const Magick::Exception* damage = &w;
-        while (damage && !formats::isJpegDamage(damage->what()))
+        while (damage && !isDamage(damage->what()))
             damage = damage->nested();
         if (damage && formats::isJpegCutOff(damage->what()))
             fail(ExitFailure, fileTag(path) + endsEarly);
