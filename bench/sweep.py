@@ -242,6 +242,12 @@ def left_over(source, path, warnings, marker):
     data = open(source, "rb").read()
     code = bytes([0xFF, marker])
     at = data.rindex(code) if marker == 0xD9 else data.index(code, data.index(b"\xff\xda"))
+    write_left_over(data, at, marker, path, warnings)
+
+
+def write_left_over(data, at, marker, path, warnings):
+    """Writes `data` with 32 bytes of coded data inserted at `at`, before `marker`; libjpeg
+    must say exactly that they are left over, and nothing else."""
     with open(path, "wb") as f:
         f.write(data[:at] + b"\x5a" * 32 + data[at:])
     said = subprocess.run([warnings, path], capture_output=True, text=True).stdout
@@ -415,12 +421,7 @@ def progressive_left_over(im, path, warnings):
     segments = jpeg_segments(data)
     ends = [(end, segments[i + 1][1]) for i, (_, code, end) in enumerate(segments[:-1]) if code == 0xDA]
     at, marker = next((e for e in ends if e[1] == 0xC4), ends[0])
-    with open(path, "wb") as f:
-        f.write(data[:at] + b"\x5a" * 32 + data[at:])
-    said = subprocess.run([warnings, path], capture_output=True, text=True).stdout
-    if not re.fullmatch(r"Corrupt JPEG data: \d+ extraneous bytes before marker 0x%02x\n" % marker, said):
-        os.remove(path)
-        raise RuntimeError(f"{os.path.basename(path)}: libjpeg says {said!r}, not only of data left over")
+    write_left_over(data, at, marker, path, warnings)
 
 
 def icon_like(side, seed):
