@@ -97,6 +97,15 @@ int RunLimits::remainingMs() const
     return int(std::clamp<qint64>(timeLimitMs - started.elapsed(), 0, timeLimitMs));
 }
 
+QString RunLimits::whyEnded() const
+{
+    if (stopped())
+        return stoppedLine();
+    if (expired())
+        return tookTooLong(timeLimitMs);
+    return {};
+}
+
 bool threadStopped()
 {
     return runLimits.stopped();

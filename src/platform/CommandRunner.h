@@ -46,6 +46,9 @@ struct RunLimits {
 
     bool stopped() const { return stop && stop->load(); }
     bool expired() const { return started.isValid() && started.hasExpired(timeLimitMs); }
+    // Why the work must end now: stoppedLine() or tookTooLong() (below); empty while it
+    // may go on.
+    QString whyEnded() const;
     // What is left of the limit (all of it before the clock starts).
     int remainingMs() const;
 };

@@ -163,17 +163,24 @@ std::optional<Kind> classify(const QString& path, Reading reading)
     return kind;
 }
 
+// This thread's limits for a read: the job's, on the job's clock; a read for no job (the
+// window's) has a clock of its own.
+RunLimits readLimits()
+{
+    RunLimits limits = threadRunLimits();
+    if (!limits.started.isValid())
+        limits.started.start();
+    return limits;
+}
+
 // A picture file as Qt's readers read it: through what classify() opened, and only while
 // the job it serves goes on. Once the job is stopped or past its time limit (counted from
 // the job's start, not from this file's opening) every read fails, so the decoder ends at
 // its next read instead of running on after its batch.
 class PictureFile : public QIODevice {
 public:
-    explicit PictureFile(std::shared_ptr<FileBytes> file) : m_file(std::move(file)), m_limits(threadRunLimits())
+    explicit PictureFile(std::shared_ptr<FileBytes> file) : m_file(std::move(file)), m_limits(readLimits())
     {
-        // A read for no job (the window's) has its own clock.
-        if (!m_limits.started.isValid())
-            m_limits.started.start();
         open(QIODevice::ReadOnly);
     }
     bool isSequential() const override { return false; }
@@ -185,10 +192,7 @@ public:
 protected:
     qint64 readData(char* data, qint64 most) override
     {
-        if (m_limits.stopped())
-            m_ended = stoppedLine();
-        else if (m_limits.expired())
-            m_ended = tookTooLong(m_limits.timeLimitMs);
+        m_ended = m_limits.whyEnded();
         if (!m_ended.isEmpty())
             return -1;
         const qint64 count = std::min(most, size() - pos());
@@ -270,7 +274,7 @@ QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nu
         const qsizetype at = result.errorLine.indexOf(QLatin1String("the PDF document's first page is damaged"));
         if (damage && at >= 0)
             *damage = result.errorLine.mid(at);
-        else if (damage && (srgb || result.timedOut || (limits.stop && limits.stop->load())))
+        else if (damage && (srgb || result.timedOut || limits.stopped()))
             *damage = result.errorLine;
         return {};
     }
@@ -489,7 +493,6 @@ bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByte
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     volatile bool destined = false;
-    const std::atomic<bool>* const stop = threadRunLimits().stop;
     info.err = jpeg_std_error(&failure.manager);
     failure.manager.error_exit = jpegFailed;
     failure.manager.output_message = jpegQuiet;
@@ -527,7 +530,7 @@ bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByte
     while (info.next_scanline < info.image_height) {
         if (encodeRowHook())
             encodeRowHook()(int(info.next_scanline));
-        if (stop && stop->load()) {
+        if (threadStopped()) {
             abandonJpeg(info, destined, buffer, size);
             why = stoppedLine();
             return false;
@@ -636,11 +639,8 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
 // first only) by the walk over the file. libjpeg keeps only the segments these need.
 class JpegDecoding {
 public:
-    JpegDecoding(FileBytes& file, const formats::JpegScans& walk) : m_file(file), m_judge(walk), m_limits(threadRunLimits())
+    JpegDecoding(FileBytes& file, const formats::JpegScans& walk) : m_file(file), m_judge(walk), m_limits(readLimits())
     {
-        // A read for no job has a clock of its own; a job's counts from the job's start.
-        if (!m_limits.started.isValid())
-            m_limits.started.start();
     }
 
     // The picture, null where it could not be decoded; then why() says why, where it was
@@ -697,10 +697,7 @@ private:
 
 bool JpegDecoding::goesOn()
 {
-    if (m_limits.stopped())
-        m_why = stoppedLine();
-    else if (m_limits.expired())
-        m_why = tookTooLong(m_limits.timeLimitMs);
+    m_why = m_limits.whyEnded();
     return m_why.isEmpty();
 }
 
@@ -1176,8 +1173,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
         return false;
     };
     // A job that was stopped (its batch, its window, the application) writes nothing.
-    const auto stopped = [stop = threadRunLimits().stop] { return stop && stop->load(); };
-    if (stopped())
+    if (threadStopped())
         return fail(stoppedLine());
     if (picture.isNull())
         return fail(QStringLiteral("there is no picture to write"));
@@ -1204,7 +1200,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
             pixels = pixels.convertToFormat(QImage::Format_RGB32);
         if (pixels.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
-        if (stopped())
+        if (threadStopped())
             return fail(stoppedLine());
         const QColorSpace space = picture.colorSpace();
         QByteArray encoded;
@@ -1212,7 +1208,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
         if (!encodeJpeg(pixels, encoderQuality(quality), fullChroma(quality), exif,
                         space.isValid() ? space.iccProfile() : QByteArray(), encoded, why))
             return fail(oneLine(why));
-        if (stopped())
+        if (threadStopped())
             return fail(stoppedLine());
         if (!writeOut(encoded.constData(), encoded.size()))
             return fail(oneLine(out.failure()));
@@ -1250,7 +1246,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
         if (!writeOut(static_cast<const char*>(blob->data()), qint64(blob->length())))
             return fail(oneLine(out.failure()));
     }
-    if (stopped())
+    if (threadStopped())
         return fail(stoppedLine());
     if (!out.commit())
         return fail(oneLine(out.failure()));

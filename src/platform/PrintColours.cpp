@@ -3,6 +3,7 @@
 #include "platform/FileBytes.h"
 #include "platform/PictureData.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -52,15 +53,12 @@ bool pngWithOwnGamma(FileBytes& file)
 // made the picture: no reader here opens it, and the picture is read as sRGB everywhere.
 bool bmpWithEmbeddedProfile(FileBytes& file)
 {
-    unsigned char head[14 + 124];
-    if (file.size() < sizeof head || !file.readAt(0, head, sizeof head))
+    std::array<unsigned char, 14 + 124> head{};
+    if (file.size() < head.size() || !file.readAt(0, head.data(), head.size()))
         return false;
-    const auto number = [&head](std::size_t at) {
-        return std::uint32_t(head[at]) | std::uint32_t(head[at + 1]) << 8 | std::uint32_t(head[at + 2]) << 16
-            | std::uint32_t(head[at + 3]) << 24;
-    };
     constexpr std::uint32_t Embedded = 0x4D424544;   // "MBED"
-    return number(14) >= 124 && number(14 + 56) == Embedded && number(14 + 116) > 0;
+    return formats::le32At(head, 14) >= 124 && formats::le32At(head, 14 + 56) == Embedded
+        && formats::le32At(head, 14 + 116) > 0;
 }
 
 } // namespace

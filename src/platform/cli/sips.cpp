@@ -592,11 +592,11 @@ void widenBmpLevels(Magick::Image& image, const std::array<std::uint32_t, 4>& ma
 
 // Pixels as R, G, B, A bytes, rows from the top, as an image; `alpha`: whether it keeps
 // them. The raw reader fails with an exception where a direct pixel import would abort.
-Magick::Image imageOfRgba(const std::vector<uint8_t>& rgba, size_t width, size_t height, bool alpha)
+Magick::Image imageOfRgba(const void* rgba, size_t width, size_t height, bool alpha)
 {
     Magick::Image image;
     image.quiet(true);
-    image.read(Magick::Blob(rgba.data(), rgba.size()), Magick::Geometry(width, height), 8, "RGBA");
+    image.read(Magick::Blob(rgba, width * height * 4), Magick::Geometry(width, height), 8, "RGBA");
     if (!alpha)
         image.matte(false);
     image.orientation(Magick::TopLeftOrientation);
@@ -649,7 +649,7 @@ std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std
             p[3] = alpha ? stored[2 * from + 1] : 255;
         }
     std::vector<uint8_t>().swap(stored);
-    Magick::Image image = imageOfRgba(rgba, width, height, alpha);
+    Magick::Image image = imageOfRgba(rgba.data(), width, height, alpha);
     image.type(alpha ? Magick::GrayscaleMatteType : Magick::GrayscaleType);
     return image;
 }
@@ -728,14 +728,8 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
         std::memcpy(&p, bytes, sizeof bytes);
         alpha = alpha || a != 255;
     }
-    Magick::Image image;
-    image.quiet(true);
-    image.read(Magick::Blob(page.pixels.data(), page.pixels.size() * 4), Magick::Geometry(page.width, page.height), 8,
-               "RGBA");
+    Magick::Image image = imageOfRgba(page.pixels.data(), page.width, page.height, alpha);
     std::vector<uint32_t>().swap(page.pixels);
-    if (!alpha)
-        image.matte(false);
-    image.orientation(Magick::TopLeftOrientation);
     uint16_t photometric = PHOTOMETRIC_RGB;
     TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)
