@@ -538,36 +538,51 @@ inline bool isJpegLoneMarker(std::uint32_t code)
     return (code >= 0xD0 && code <= 0xD7) || code == 0x01;
 }
 
-// Walks a JPEG file's segments from its start as libjpeg meets them, handing each (its
-// scans' headers among them) to `visit` until it returns false: each segment's data are
-// stepped over by their length (the segments before the frame header may run to
-// megabytes: a print profile, EXIF and XMP), and after a scan's header its coded data to
-// the next marker, found by nextJpegMarker. Whether the walk came to an end-of-image
-// marker. Each byte is read once at most. `readAt(offset, buffer, size)` reads exactly
-// `size` bytes at `offset` of the file's `size`, or says it cannot.
+// Walks a JPEG file's markers from its start as libjpeg meets them, handing each to
+// `visit` with the length of its segment until it returns false: 0 for a marker that
+// stands alone (a restart marker, TEM, the end of the picture), nothing where the length
+// cannot be read. Each segment's data are stepped over by their length (the segments
+// before the frame header may run to megabytes: a print profile, EXIF and XMP), and after
+// a scan's header its coded data to the next marker, found by nextJpegMarker with at most
+// `most` bytes stepped over in all. A segment whose length cannot be read, or is shorter
+// than the length's own two bytes, ends the walk once handed over. Whether the walk came
+// to an end-of-image marker.
+template <class Bytes, class Visit>
+bool walkJpegMarkers(Bytes& bytes, Visit visit, std::uint64_t most = UINT64_MAX)
+{
+    // Each step moves on by two bytes at least: the walk ends within the data.
+    for (std::uint64_t at = 2;;) {
+        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at, most);
+        if (!marker)
+            return false;
+        most -= std::min(most, marker->after - at - 2);
+        const bool alone = marker->code == 0xD9 || isJpegLoneMarker(marker->code);
+        std::optional<std::uint32_t> length = 0;
+        if (!alone) {
+            const std::optional<unsigned char> high = bytes.at(marker->after), low = bytes.at(marker->after + 1);
+            length = high && low ? std::optional<std::uint32_t>(std::uint32_t(*high) << 8 | *low) : std::nullopt;
+        }
+        const bool goOn = visit(*marker, length);
+        if (marker->code == 0xD9)
+            return true;
+        if (!goOn || !length || (!alone && *length < 2))
+            return false;
+        at = marker->after + *length;
+    }
+}
+
+// The segments of that walk (its scans' headers among them), each handed to `visit` until
+// it returns false. Each byte is read once at most. `readAt(offset, buffer, size)` reads
+// exactly `size` bytes at `offset` of the file's `size`, or says it cannot.
 template <class ReadAt, class Visit>
 bool walkJpegSegments(ReadAt readAt, std::uint64_t size, Visit visit)
 {
     JpegBytes<ReadAt> bytes(readAt, size);
-    // Each step moves on by two bytes at least: the walk ends within the data.
-    for (std::uint64_t at = 2;;) {
-        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at);
-        if (!marker)
-            return false;
-        if (marker->code == 0xD9)
+    return walkJpegMarkers(bytes, [&visit](const JpegMarker& marker, std::optional<std::uint32_t> length) {
+        if (marker.code == 0xD9 || isJpegLoneMarker(marker.code))
             return true;
-        if (isJpegLoneMarker(marker->code)) {
-            at = marker->after;
-            continue;
-        }
-        const std::optional<unsigned char> high = bytes.at(marker->after), low = bytes.at(marker->after + 1);
-        if (!high || !low)
-            return false;
-        const std::uint32_t length = std::uint32_t(*high) << 8 | *low;
-        if (length < 2 || !visit(JpegSegment{marker->code, marker->after + 2, length - 2}))
-            return false;
-        at = marker->after + length;
-    }
+        return length && *length >= 2 && visit(JpegSegment{marker.code, marker.after + 2, *length - 2});
+    });
 }
 
 // The same walk up to the first scan (or to the first marker that starts none): the first
@@ -626,34 +641,23 @@ JpegScans jpegScans(ReadAt readAt, std::uint64_t size)
     // After a header segment libjpeg steps over stray bytes; after a scan's header, over
     // its coded data, to the next marker outside them.
     bool inScan = false;
-    for (std::uint64_t at = 2;;) {
-        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at);
-        if (!marker)
-            break;
-        if (marker->code == 0xD9) {
-            found.endsEarly = found.scans == 0;
-            found.zerosBeforeEnd = inScan ? marker->zerosBefore : 0;
-            if (!inScan && marker->extraneous > 0 && found.strayBytes.size() < MostJpegSegments)
-                found.strayBytes.push_back({marker->extraneous, marker->code, marker->ff, marker->after});
-            return found;
+    const bool ended = walkJpegMarkers(bytes, [&](const JpegMarker& marker, std::optional<std::uint32_t> length) {
+        if (isJpegLoneMarker(marker.code))
+            return true;
+        if (!inScan && marker.extraneous > 0 && found.strayBytes.size() < MostJpegSegments)
+            found.strayBytes.push_back({marker.extraneous, marker.code, marker.ff, marker.after});
+        if (marker.code == 0xD9) {
+            found.zerosBeforeEnd = inScan ? marker.zerosBefore : 0;
+            return true;
         }
-        at = marker->after;
-        if (isJpegLoneMarker(marker->code))
-            continue;
-        if (!inScan && marker->extraneous > 0 && found.strayBytes.size() < MostJpegSegments)
-            found.strayBytes.push_back({marker->extraneous, marker->code, marker->ff, marker->after});
-        const std::optional<unsigned char> high = bytes.at(at), low = bytes.at(at + 1);
-        if (!high || !low)
-            break;
-        const std::uint32_t length = std::uint32_t(*high) << 8 | *low;
-        if (length < 2)
-            break;
-        found.scans += marker->code == 0xDA ? 1 : 0;
-        found.keptSegments += isJpegKeptSegment(marker->code) ? 1 : 0;
-        inScan = marker->code == 0xDA;
-        at += length;
-    }
-    found.endsEarly = true;
+        if (!length || *length < 2)
+            return false;
+        found.scans += marker.code == 0xDA ? 1 : 0;
+        found.keptSegments += isJpegKeptSegment(marker.code) ? 1 : 0;
+        inScan = marker.code == 0xDA;
+        return true;
+    });
+    found.endsEarly = !ended || found.scans == 0;
     return found;
 }
 
@@ -759,42 +763,38 @@ JpegHeader jpegHeader(ReadAt readAt, std::uint64_t size)
     JpegHeader header;
     JpegBytes<ReadAt, 64> bytes(readAt, size);
     bool app1 = false;
-    std::uint64_t segments = 0, steps = 2 << 20;
-    for (std::uint64_t at = 2;;) {
-        const std::optional<JpegMarker> marker = nextJpegMarker(bytes, at, steps);
-        if (!marker || marker->code == 0xD9 || marker->code == 0xDA)
-            return header;
-        steps -= std::min(steps, marker->after - at - 2);
+    std::uint64_t segments = 0;
+    const auto visit = [&](const JpegMarker& marker, std::optional<std::uint32_t> length) {
+        if (marker.code == 0xD9 || marker.code == 0xDA)
+            return false;
         if (++segments > MostJpegSegments) {
             header.tooManySegments = true;
-            return header;
+            return false;
         }
-        at = marker->after;
-        if (isJpegLoneMarker(marker->code))
-            continue;
-        const std::optional<unsigned char> high = bytes.at(at), low = bytes.at(at + 1);
-        if (!high || !low)
-            return header;
-        const std::uint32_t length = std::uint32_t(*high) << 8 | *low;
-        if (length < 2)
-            return header;
-        if (isJpegFrameHeader(marker->code)) {
+        if (isJpegLoneMarker(marker.code))
+            return true;
+        if (!length || *length < 2)
+            return false;
+        const std::uint64_t at = marker.after;
+        if (isJpegFrameHeader(marker.code)) {
             std::array<unsigned char, 5> frame{};
-            if (length < 2 + 5 || !readAt(at + 2, frame.data(), frame.size()))
-                return header;
+            if (*length < 2 + 5 || !readAt(at + 2, frame.data(), frame.size()))
+                return false;
             header.height = be16At(frame, 1);
             header.width = be16At(frame, 3);
             header.frame = true;
-            return header;
+            return false;
         }
-        if (marker->code == 0xE1 && !app1) {
+        if (marker.code == 0xE1 && !app1) {
             app1 = true;
-            std::string data(length - 2, '\0');
-            if (at + length <= size && readAt(at + 2, data.data(), data.size()))
+            std::string data(*length - 2, '\0');
+            if (at + *length <= size && readAt(at + 2, data.data(), data.size()))
                 header.orientation = std::max(exifOrientation(data), 0);
         }
-        at += length;
-    }
+        return true;
+    };
+    walkJpegMarkers(bytes, visit, 2 << 20);
+    return header;
 }
 
 } // namespace platform::formats
