@@ -84,15 +84,19 @@ tree_of() {
     done
     grep -q bench_sweep "$dir/src/bench/CMakeLists.txt" \
         || sed -n '/^# The sweep.s driver/,$p' "$root/bench/CMakeLists.txt" >>"$dir/src/bench/CMakeLists.txt"
-    [ -e "$dir/build/build.ninja" ] \
-        || cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    driver_in "$dir/src" "$dir/build"
+}
+# The sweep's driver built from the tree SOURCE in BUILD, configured first where it never
+# was (a fresh clone has no build yet); prints BUILD.
+driver_in() {
+    [ -e "$2/build.ninja" ] \
+        || cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                  -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
-    cmake --build "$dir/build" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
-    echo "$dir/build"
+    cmake --build "$2" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
+    echo "$2"
 }
 this_tree() {
-    cmake --build "$build" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
-    echo "$build"
+    driver_in "$root" "$build"
 }
 
 echo "Building both sides (the sweep's driver in each)..."
