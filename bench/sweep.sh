@@ -2,7 +2,10 @@
 # The regression sweep: every tool row with its main options, through the app's own drop
 # path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
 # of 12 and 48 MP in all eight EXIF orientations, with and without profiles, one with
-# restart markers, one padded with 4, 16 and 64 zero bytes before its end; PNGs as
+# restart markers, one padded with 4, 16 and 64 zero bytes before its end; JPEGs of every
+# kind the app's own decoding reads: progressive, arithmetic, each chroma subsampling,
+# grey, CMYK and YCCK with the Adobe marker, a profile in several segments, EXIF with a
+# thumbnail in each orientation, XMP before EXIF, a preview after the end; PNGs as
 # ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
 # GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of Pillow, Qt, Ghostscript
 # (linearized) and pdfTeX (links), by hand and a form as LibreOffice writes it; BMP and
