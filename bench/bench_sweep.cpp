@@ -203,6 +203,7 @@ Window3c* stampBatch(Window1& main, QString* why)
             return nullptr;
         }
         Window3b& palette = Window3b::instance();
+        // sweep.py's STAMP says the same, to leave the stamp's box out of its comparison.
         palette.LabelField1->setText(QStringLiteral("Sweep 2026"));
         palette.MarginField1->setText(QStringLiteral("10"));
         palette.MarginField2->setText(QStringLiteral("10"));

@@ -9,6 +9,7 @@
   sweep.py compare OUT BASE OTHER JOBS       OUT/sweep.tsv and the summary
 """
 import fnmatch
+import functools
 import io
 import json
 import math
@@ -24,7 +25,7 @@ import zlib
 from concurrent.futures import ThreadPoolExecutor, ProcessPoolExecutor
 
 import numpy as np
-from PIL import Image, ImageCms, ImageFilter, ImageOps
+from PIL import Image, ImageCms, ImageDraw, ImageFilter, ImageFont, ImageOps
 
 Image.MAX_IMAGE_PIXELS = None
 SMALL = os.environ.get("SMALL", "") not in ("", "0")
@@ -62,6 +63,32 @@ def exif_bytes(orientation):
     exif[0x0112] = orientation
     exif[0x0132] = "2026:12:15 07:30:00"
     return exif.tobytes()
+
+
+def exif_with_thumbnail(orientation, thumbnail):
+    """EXIF as cameras write it, by hand (Pillow writes no thumbnail): the first directory
+    with the make, model and orientation, then the second holding `thumbnail`, a JPEG of
+    its own (stored as the picture is, unturned)."""
+    def directory(entries, at, following):
+        """A little-endian directory at `at`: (tag, type, count, value bytes) each, values
+        longer than 4 bytes after its table; the next directory's offset `following`."""
+        table, extra = struct.pack("<H", len(entries)), b""
+        after = at + 2 + 12 * len(entries) + 4
+        for tag, kind, count, value in entries:
+            if len(value) <= 4:
+                table += struct.pack("<HHI", tag, kind, count) + value.ljust(4, b"\0")
+            else:
+                table += struct.pack("<HHII", tag, kind, count, after + len(extra))
+                extra += value + b"\0" * (len(value) % 2)
+        return table + struct.pack("<I", following) + extra
+    first = [(0x010F, 2, 6, b"Sweep\0"), (0x0110, 2, 10, b"Camera 12\0"),
+             (0x0112, 3, 1, struct.pack("<H", orientation)), (0x0132, 2, 20, b"2026:12:15 07:30:00\0")]
+    second_at = 8 + len(directory(first, 8, 0))
+    second = lambda at: [(0x0103, 3, 1, struct.pack("<H", 6)), (0x0201, 4, 1, struct.pack("<I", at)),
+                         (0x0202, 4, 1, struct.pack("<I", len(thumbnail)))]
+    thumbnail_at = second_at + len(directory(second(0), second_at, 0))
+    return (b"Exif\0\0II*\0" + struct.pack("<I", 8) + directory(first, 8, second_at)
+            + directory(second(thumbnail_at), second_at, 0) + thumbnail)
 
 
 def png_with_chunks(im, path, chunks):
@@ -424,6 +451,72 @@ def progressive_left_over(im, path, warnings):
     write_left_over(data, at, marker, path, warnings)
 
 
+def app_segment(marker, body):
+    return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+def jpeg_kinds(p, note, can, icc, profiles):
+    """The JPEGs the app's own decoding must read as Qt's reader did, each written by a
+    writer that makes them: progressive and arithmetic coding, every chroma subsampling
+    (at a size that leaves part of a block at the edges), grey, CMYK (Pillow, Adobe marker,
+    no profile) and YCCK (ImageMagick, Adobe marker, the print profile in many segments),
+    an RGB profile in two segments, EXIF with a thumbnail in each orientation, an XMP
+    block before the EXIF one, and a camera's preview appended after the end."""
+    w, h = scaled(3010, 2010)
+    im = photo(w, h, 61)
+    im.save(p("kinds.ppm"))
+    im.save(p("jpeg-progressive.jpg"), "JPEG", quality=90, progressive=True)
+    note("jpeg-progressive.jpg")
+    if can("cjpeg", "the cjpeg kinds (arithmetic, subsamplings, grey, a split profile)"):
+        cjpeg = lambda name, *options: subprocess.run(
+            ["cjpeg", "-quality", "90", *options, "-outfile", p(name), p("kinds.ppm")], check=True)
+        cjpeg("jpeg-arithmetic.jpg", "-arithmetic")
+        for name, sample in (("444", "1x1"), ("422", "2x1"), ("440", "1x2"), ("411", "4x1"), ("420", "2x2")):
+            cjpeg(f"jpeg-{name}.jpg", "-sample", sample)
+        cjpeg("jpeg-grey.jpg", "-grayscale")
+        cjpeg("jpeg-profile-split.jpg", "-icc", os.path.join(profiles, "wide-tables.icc"))
+        for n in ("arithmetic", "444", "422", "440", "411", "420", "grey", "profile-split"):
+            note(f"jpeg-{n}.jpg")
+    os.remove(p("kinds.ppm"))
+
+    to_cmyk = ImageCms.buildTransform(ImageCms.ImageCmsProfile(io.BytesIO(icc["srgb"])),
+                                      ImageCms.ImageCmsProfile(io.BytesIO(icc["cmyk"])), "RGB", "CMYK")
+    cmyk = ImageCms.applyTransform(im, to_cmyk)
+    cmyk.save(p("jpeg-cmyk-adobe.jpg"), "JPEG", quality=90)
+    note("jpeg-cmyk-adobe.jpg")
+    # ImageMagick writes CMYK as YCCK, the way libjpeg does by default.
+    cmyk.save(p("kinds.tif"), "TIFF", icc_profile=icc["cmyk"])
+    subprocess.run(["convert", p("kinds.tif"), "-quality", "90", p("jpeg-ycck-adobe.jpg")], check=True)
+    os.remove(p("kinds.tif"))
+    data = open(p("jpeg-ycck-adobe.jpg"), "rb").read()
+    adobe = next((at for at, code, _ in jpeg_segments(data) if code == 0xEE), None)
+    if adobe is None or data[adobe + 4:adobe + 9] != b"Adobe" or data[adobe + 15] != 2:
+        raise RuntimeError("jpeg-ycck-adobe.jpg: ImageMagick wrote no YCCK")
+    note("jpeg-ycck-adobe.jpg")
+
+    thumbnail = jpeg_bytes(im.resize((160, 160 * h // w)))
+    for o in range(1, 9):
+        im.save(p(f"jpeg-exif-thumb-o{o}.jpg"), "JPEG", quality=90, exif=exif_with_thumbnail(o, thumbnail))
+        note(f"jpeg-exif-thumb-o{o}.jpg")
+
+    # XMP first, then the EXIF block that holds the turn.
+    xmp = app_segment(0xE1, b"http://ns.adobe.com/xap/1.0/\0"
+                      b'<?xpacket begin="\xef\xbb\xbf" id="W5M0MpCehiHzreSzNTczkc9d"?>'
+                      b'<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">'
+                      b'<rdf:Description rdf:about="" xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:CreatorTool="Sweep"/>'
+                      b'</rdf:RDF></x:xmpmeta><?xpacket end="w"?>')
+    data = jpeg_bytes(im, exif=exif_bytes(6))
+    exif = data.index(b"\xff\xe1")
+    with open(p("jpeg-xmp-exif-o6.jpg"), "wb") as f:
+        f.write(data[:exif] + xmp + data[exif:])
+    note("jpeg-xmp-exif-o6.jpg")
+
+    # A camera's preview, a whole JPEG of its own, after the picture's end marker.
+    with open(p("jpeg-preview-after.jpg"), "wb") as f:
+        f.write(jpeg_bytes(im, exif=exif_bytes(1)) + jpeg_bytes(im.resize((w // 4, h // 4))))
+    note("jpeg-preview-after.jpg")
+
+
 def icon_like(side, seed):
     """A rounded tile on transparency with a soft edge: an icon's picture."""
     rng = np.random.default_rng(seed)
@@ -717,6 +810,7 @@ def generate(folder, driver, profiles, warnings):
         note(n)
 
     misread_pictures(p, note)
+    jpeg_kinds(p, note, can, icc, profiles)
 
     # Squares for the icon tools.
     for side in (512, 128):
@@ -743,7 +837,7 @@ GENERAL_ROWS = (
        ("D-mask", "", ["mask"]),
        ("E-200x150-TL-PNG32", "fmt=PNG;pos=Top-left;depth=32 bits;w=200;h=150", ["crop", 200, 150, "tl"]),
        ("E-200x150-BR-BMP8", "fmt=BMP;pos=Bottom-right;depth=8 bits;w=200;h=150", ["crop", 200, 150, "br"]),
-       # The stamp's batch (its corner left out of the difference from the source).
+       # The stamp's batch (its own box left out of the difference from the source).
        ("Z-stamp-PNG", "fmt=PNG", ["stamp"])])
 SQUARE_ROWS = {
     512: [("F-PNG", "fmt=PNG", ["square"]), ("F-TIFF", "fmt=TIFF", ["square"]),
@@ -942,6 +1036,32 @@ def alpha_of(path):
     return np.asarray(im.convert("RGBA").getchannel("A"), np.float32)
 
 
+# The stamp bench_sweep types into the palette: its text, font, size in pixels, and its
+# margins from the bottom-right corner.
+STAMP = {"text": "Sweep 2026", "font": "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "size": 24, "margin": 10}
+
+
+@functools.lru_cache(None)
+def stamp_ink():
+    """The stamp's ink, width and height in pixels: drawn at 1000 pixels, as the app makes
+    its outline (unhinted, then scaled down), and measured."""
+    font = ImageFont.truetype(STAMP["font"], 1000)
+    box = font.getbbox(STAMP["text"])
+    canvas = Image.new("L", (box[2] + 200, box[3] + 200))
+    ImageDraw.Draw(canvas).text((100, 100), STAMP["text"], font=font, fill=255)
+    l, t, r, b = canvas.getbbox()
+    return (r - l) * STAMP["size"] / 1000, (b - t) * STAMP["size"] / 1000
+
+
+def stamp_box(w, h):
+    """The box the stamp is drawn in on a picture of w x h (left, top, right, bottom): its
+    ink's outer corner at the bottom-right corner less the margins, as the app places it,
+    two pixels more each side for the edge's shading."""
+    iw, ih = stamp_ink()
+    right, bottom = w - STAMP["margin"], h - STAMP["margin"]
+    return (math.floor(right - iw) - 2, math.floor(bottom - ih) - 2, math.ceil(right) + 2, math.ceil(bottom) + 2)
+
+
 def expected(source, transform, output_path, out_shape):
     """The source as Pillow shows it with the tool's own change applied; and a mask of
     the pixels that count (a turn's new corners do not)."""
@@ -962,9 +1082,10 @@ def expected(source, transform, output_path, out_shape):
     if pic is None:
         return None, None
     if kind == "stamp":
-        # The stamp stands in the bottom-right corner: the rest is the source's.
+        # All but the stamp's own box is the source's.
         mask = np.ones(pic.shape[:2], bool)
-        mask[max(0, pic.shape[0] - 90):, max(0, pic.shape[1] - 300):] = False
+        (x0, y0, x1, y1) = stamp_box(pic.shape[1], pic.shape[0])
+        mask[max(0, y0):max(0, y1), max(0, x0):max(0, x1)] = False
         return pic, mask
     if kind == "mask":
         a = alpha_of(source) if not source.lower().endswith(".pdf") else np.full(pic.shape[:2], 255, np.float32)

@@ -2,7 +2,10 @@
 # The regression sweep: every tool row with its main options, through the app's own drop
 # path (offscreen, bench_sweep), over a generated set of ordinary pictures (camera JPEGs
 # of 12 and 48 MP in all eight EXIF orientations, with and without profiles, one with
-# restart markers, one padded with 4, 16 and 64 zero bytes before its end; PNGs as
+# restart markers, one padded with 4, 16 and 64 zero bytes before its end; JPEGs of every
+# kind the app's own decoding reads: progressive, arithmetic, each chroma subsampling,
+# grey, CMYK and YCCK with the Adobe marker, a profile in several segments, EXIF with a
+# thumbnail in each orientation, XMP before EXIF, a preview after the end; PNGs as
 # ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
 # GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of Pillow, Qt, Ghostscript
 # (linearized) and pdfTeX (links), by hand and a form as LibreOffice writes it; BMP and
@@ -84,15 +87,19 @@ tree_of() {
     done
     grep -q bench_sweep "$dir/src/bench/CMakeLists.txt" \
         || sed -n '/^# The sweep.s driver/,$p' "$root/bench/CMakeLists.txt" >>"$dir/src/bench/CMakeLists.txt"
-    [ -e "$dir/build/build.ninja" ] \
-        || cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    driver_in "$dir/src" "$dir/build"
+}
+# The sweep's driver built from the tree SOURCE in BUILD, configured first where it never
+# was (a fresh clone has no build yet); prints BUILD.
+driver_in() {
+    [ -e "$2/build.ninja" ] \
+        || cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
                  -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
-    cmake --build "$dir/build" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
-    echo "$dir/build"
+    cmake --build "$2" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
+    echo "$2"
 }
 this_tree() {
-    cmake --build "$build" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
-    echo "$build"
+    driver_in "$root" "$build"
 }
 
 echo "Building both sides (the sweep's driver in each)..."

@@ -2,6 +2,8 @@
  *   wide.icc   ProPhoto-like primaries, gamma 1.8
  *   adobe.icc  Adobe RGB-like primaries, gamma 2.2
  *   srgb.icc   lcms's sRGB
+ *   wide-tables.icc  wide.icc with its tone curve as a table of 40000 points: over
+ *              64 KB, so that a JPEG carries it in two segments
  *   cmyk.icc   a print profile of lookup tables (a 17-point CMYK table: over 0.5 MB),
  *              inks that print darker and warmer than the plain formula
  *
@@ -32,13 +34,24 @@ static void describe(cmsHPROFILE profile, const char* text)
     cmsMLUfree(mlu);
 }
 
+/* A gamma curve: the formula, or a table of `points` values where points > 0. */
+static cmsToneCurve* gammaCurve(double gamma, int points)
+{
+    if (points <= 0)
+        return cmsBuildGamma(NULL, gamma);
+    static cmsUInt16Number values[65530];
+    for (int i = 0; i < points; ++i)
+        values[i] = (cmsUInt16Number)(pow(i / (points - 1.0), gamma) * 65535.0 + 0.5);
+    return cmsBuildTabulatedToneCurve16(NULL, points, values);
+}
+
 static cmsHPROFILE rgb(const char* name, double rx, double ry, double gx, double gy, double bx, double by,
-                       double whiteTemp, double gamma)
+                       double whiteTemp, double gamma, int points)
 {
     cmsCIExyY white;
     cmsWhitePointFromTemp(&white, whiteTemp);
     const cmsCIExyYTRIPLE primaries = {{rx, ry, 1}, {gx, gy, 1}, {bx, by, 1}};
-    cmsToneCurve* curve = cmsBuildGamma(NULL, gamma);
+    cmsToneCurve* curve = gammaCurve(gamma, points);
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
     cmsFreeToneCurve(curve);
@@ -121,9 +134,12 @@ int main(int argc, char** argv)
         return 2;
     }
     int failed = 0;
-    failed |= save(rgb("ProPhoto-like (sweep)", 0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 5003, 1.8), argv[1],
-                   "wide.icc");
-    failed |= save(rgb("Adobe RGB-like (sweep)", 0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 6504, 563.0 / 256.0), argv[1],
+    failed |= save(rgb("ProPhoto-like (sweep)", 0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 5003, 1.8, 0),
+                   argv[1], "wide.icc");
+    failed |= save(rgb("ProPhoto-like, tables (sweep)", 0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 5003, 1.8,
+                       40000),
+                   argv[1], "wide-tables.icc");
+    failed |= save(rgb("Adobe RGB-like (sweep)", 0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 6504, 563.0 / 256.0, 0), argv[1],
                    "adobe.icc");
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     describe(srgb, "sRGB (sweep)");

@@ -1188,7 +1188,8 @@ private slots:
         const QString output = dir + QStringLiteral("/big_z.tif");
         QVERIFY(hasFormat(output, QStringLiteral("tiff")));
         QCOMPARE(platform::readPictureSize(output), QSize(32, 16));
-        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_z.tif")));   // smaller than asked: passed over
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_z.tif")));   // smaller than asked: left out, and named
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"small.png: smaller than 32 x 16"})});
         QCOMPARE(Conversions::lastCommand().text,
                  QStringLiteral("sips -s format tiff -z 16 32 ") + big + QStringLiteral(" --out ") + output);
     }

@@ -691,21 +691,29 @@ private slots:
         QCOMPARE(widths(qtIcons(dir + QStringLiteral("/App Logo/Abc.icns"))), (QList<int>{16, 32, 48, 128, 256, 512}));
     }
 
+    // The squares are written; a picture that is not square, or too small, beeps and is
+    // named in the batch's message, and makes no folder.
     void dropOnFavIcon()
     {
         const QStringList files{picture(QStringLiteral("a.png"), iconPicture(32, 1)),
+                                picture(QStringLiteral("wide.png"), patterned(48, 32, 4)),
                                 picture(QStringLiteral("b.jpg"), iconPicture(48, 2), "JPEG"),
+                                picture(QStringLiteral("tiny.png"), iconPicture(12, 5)),
                                 picture(QStringLiteral("c.bmp"), iconPicture(16, 3), "BMP")};
         folderSuffix(QStringLiteral("_web"));
         readyForDrops('K');
         setText("IconFieldK1", QStringLiteral("site"));
         QVERIFY(dropFiles(main->CanvasK1, files));
         QVERIFY(main->CompleteK);
-        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
+                                         {"wide.png: not square", "tiny.png: smaller than 16 x 16"})});
+        QCOMPARE(dialogs().beeps, 2);
+        QCOMPARE(dialogs().sounds.size(), 1);
         for (const char* name : {"/a_web", "/b_web", "/c_web"}) {
             QCOMPARE(listing(dir + name), QStringList{"site.ico"});
             QVERIFY(hasFormat(dir + name + "/site.ico", QStringLiteral("ico")));
         }
+        QVERIFY(!QFileInfo::exists(dir + "/wide_web") && !QFileInfo::exists(dir + "/tiny_web"));
     }
 
     // A transparent GIF dropped on Icon128 or Icon512, at the icon's largest size: every

@@ -537,14 +537,19 @@ private slots:
         QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 4);
         QCOMPARE(platform::readPictureSize(out(QStringLiteral("fits_c.png"))), QSize(30, 20));
         QCOMPARE(dialogs().beeps, 0);
-        QVERIFY(dialogs().messages.isEmpty());
+        // The files left out are named, with the crop size.
+        const QStringList leftOut{"narrow.png: smaller than 30 x 20", "low.png: smaller than 30 x 20"};
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(leftOut)});
         QCOMPARE(dialogs().sounds.size(), 1);
+        QVERIFY(main->CompleteE);
 
-        // None large enough: no sound.
+        // None large enough: no sound, and still the message.
         dialogs().clear();
         QVERIFY(dropFiles(main->CanvasE1, {narrow, low}));
         QVERIFY(!main->CompleteE);
-        QVERIFY(dialogs().sounds.isEmpty() && dialogs().messages.isEmpty());
+        QVERIFY(dialogs().sounds.isEmpty());
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(leftOut)});
+        QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 4);
     }
 
     void cropSizesOfZeroAreRefused_data()

@@ -346,9 +346,12 @@ private slots:
                                    picture("exact.png", 800, 600), picture("wide.png", 900, 500)};
         QVERIFY(dropFiles(main->CanvasB1, files));
         QCOMPARE(pushedNames('B'), (QStringList{"large.png", "exact.png"}));
-        QVERIFY(dialogs().messages.isEmpty());
+        // The files left out are named, with the sizes asked for.
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
+                                         {"small.png: smaller than 800 x 600", "wide.png: smaller than 800 x 600"})});
         QCOMPARE(dialogs().beeps, 0);
         QCOMPARE(dialogs().sounds.size(), 1);
+        QVERIFY(main->CompleteB);
     }
 
     void resizeReadsTheSizesAgainForEveryFile()
@@ -361,6 +364,7 @@ private slots:
         duringExport = [] { setText("SizeFieldB1", "2000"); };
         QVERIFY(dropFiles(main->CanvasB1, {picture("one.png", 200, 200), picture("two.png", 200, 200)}));
         QCOMPARE(pushedNames('B'), QStringList{"one.png"});
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"two.png: smaller than 2000 x 100"})});
     }
 
     void squareToolsTakeOneFileOfTheirSize_data()
@@ -404,16 +408,31 @@ private slots:
         QVERIFY(!*t.complete || exported);
     }
 
+    // A beep for each picture FavIcon cannot use, and each named with why in the batch's
+    // message: a machine without sound hears no beep.
     void favIconBeepsForEachPictureItCannotUse()
     {
         makeReady('K');
         const QStringList files = {picture("s16.png", 16, 16), picture("s15.png", 15, 15),
                                    picture("r32x16.png", 32, 16), garbage("broken.png"),
-                                   picture("s48.bmp", 48, 48)};
+                                   picture("s48.bmp", 48, 48), picture("r8x20.png", 8, 20)};
         QVERIFY(dropFiles(main->CanvasK1, files));
         QCOMPARE(pushedNames('K'), (QStringList{"s16.png", "s48.bmp"}));
-        QCOMPARE(dialogs().beeps, 2);   // none for the file that is no picture
+        QCOMPARE(dialogs().beeps, 3);   // none for the file that is no picture
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
+                                         {"s15.png: smaller than 16 x 16", "r32x16.png: not square",
+                                          "broken.png: no picture that can be read in it",
+                                          "r8x20.png: smaller than 16 x 16"})});
         QCOMPARE(dialogs().sounds.size(), 1);
+        QVERIFY(main->CompleteK);
+
+        // None it can use: the beeps and the message, no sound, not complete.
+        dialogs().clear();
+        QVERIFY(dropFiles(main->CanvasK1, {files.at(2)}));
+        QCOMPARE(dialogs().beeps, 1);
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"r32x16.png: not square"})});
+        QVERIFY(dialogs().sounds.isEmpty());
+        QVERIFY(!main->CompleteK);
     }
 
     void xTiffExportsTheFirstTiffWhateverItHolds()
@@ -595,6 +614,8 @@ private slots:
         QCOMPARE(dialogs().notices, refused);
         QCOMPARE(dialogs().messages, refused);
         QCOMPARE(dialogs().details, QStringList{names.join(u'\n')});
+        // Each stays above the window the drop was on.
+        QCOMPARE(dialogs().noticeWindows, (QList<QWidget*>{main, main}));
         QVERIFY(tool('A').ready() && tool('B').ready());
         // Once the batch ended, drops are taken again.
         QVERIFY(dropFiles(main->CanvasB1, {png}));

@@ -1,11 +1,17 @@
-// The folder dialog as the app builds it (never shown modally here).
+// The folder dialog as the app builds it (never shown modally here), and the message
+// that does not wait, over the window it speaks for.
 #include "support/TestMain.h"
 #include "platform/Dialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QWindow>
 
 namespace {
 
@@ -73,6 +79,36 @@ private slots:
         QVERIFY(shown != prompts.end());
         QVERIFY((*shown)->isVisible());
         QVERIFY(dialog.rect().contains((*shown)->geometry()));
+    }
+
+    // After a drop from another program no window of the app is active: the box is still
+    // the window's own (its transient parent, which the window manager keeps it above),
+    // shown without blocking the window, and gone once its OK is pressed.
+    void aNoticeStaysAboveItsWindow()
+    {
+        QWidget window;
+        QWidget* area = new QWidget(&window);   // the drop area the notice is asked from
+        window.resize(300, 200);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(nullptr);
+        QVERIFY(!QApplication::activeWindow());
+
+        platform::SystemDialogs().notice(QStringLiteral("This file was not taken"), QString(), area);
+        const QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+        QVERIFY(box);
+        QVERIFY(box->isWindow() && box->isVisible());
+        QCOMPARE(box->parentWidget(), &window);
+        QVERIFY(box->windowHandle() && window.windowHandle());
+        QCOMPARE(box->windowHandle()->transientParent(), window.windowHandle());
+        QCOMPARE(box->windowModality(), Qt::NonModal);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(box->text(), QStringLiteral("This file was not taken"));
+
+        box->button(QMessageBox::Ok)->click();
+        QVERIFY(box->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!box);   // deleted once closed
     }
 };
 

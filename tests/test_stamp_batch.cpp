@@ -531,6 +531,10 @@ private slots:
             "These files were not taken, because another batch is still running:\n\nlate one.png\nlate two.png"};
         QCOMPARE(dialogs().notices, refused);
         QCOMPARE(dialogs().messages, refused);
+        // It stays above the window the drop was on, whichever was active.
+        QWidget* dropWindow = area->window();
+        QCOMPARE(dropWindow, target == "tool" ? static_cast<QWidget*>(&Window1::instance()) : &b);
+        QCOMPARE(dialogs().noticeWindows, QList<QWidget*>{dropWindow});
         QCOMPARE(dialogs().beeps, 1);
         QVERIFY(!Batch::running());
         QCOMPARE(QDir(dir).entryList(QDir::Files),
@@ -725,25 +729,47 @@ private slots:
             QCOMPARE(Window3c::GetExtension(name), QString(extension));
     }
 
+    // A corner taken back on the palette leaves the stamp incomplete: the file is named.
+    // A format taken back on this window during a batch passes the file over, as the
+    // main window's tools do.
     void noCornerOrNoFormatWritesNothing_data()
     {
         QTest::addColumn<int>("corner");
         QTest::addColumn<int>("format");
-        QTest::newRow("no corner") << 0 << 3;
-        QTest::newRow("no format") << 1 << 0;
+        QTest::addColumn<QStringList>("failed");
+        QTest::newRow("no corner") << 0 << 3 << QStringList{"photo.png: the stamp is not complete"};
+        QTest::newRow("no format") << 1 << 0 << QStringList();
     }
     void noCornerOrNoFormatWritesNothing()
     {
         QFETCH(int, corner);
         QFETCH(int, format);
+        QFETCH(QStringList, failed);
         const QString file = picture("photo.png", pattern(30, 20));
         choose(format, "_st");
         // Taken back while the window is open.
         Window3b::instance().PositionMenu1->setCurrentIndex(corner);
         batch().CompleteZ = false;
-        QCOMPARE(pushAlone(file), QStringList());
+        QCOMPARE(pushAlone(file), failed);
         QVERIFY(!batch().CompleteZ);
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{"photo.png"});
+    }
+
+    // The window shows itself ready while the palette's corner is taken back: a drop is
+    // not passed over in silence.
+    void aDropWithoutACornerNamesItsFiles()
+    {
+        Window3c& b = batch();
+        const QStringList files{picture("one.png", pattern(40, 30)), picture("two.png", pattern(40, 30))};
+        choose(3, "_st");
+        Window3b::instance().PositionMenu1->setCurrentIndex(0);
+        b.TimerZ1_Action();
+        QCOMPARE(b.ReadyFieldZ1->text(), QString("1"));
+        QVERIFY(dropFiles(b.CanvasZ1, files));
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
+                                         {"one.png: the stamp is not complete", "two.png: the stamp is not complete"})});
+        QVERIFY(!b.CompleteZ);
+        QCOMPARE(QDir(dir).entryList(QDir::Files), (QStringList{"one.png", "two.png"}));
     }
 
     // No suffix, the same format, the folder it is in: the file is listed, never replaced.

@@ -58,7 +58,7 @@ struct ToolRow {
     // The registered type names the drop area takes.
     const QStringList& (*dropTypes)();
     // What a dropped picture's size makes of it.
-    Verdict (*sizeRule)(const Window1&);
+    SizeVerdict (*sizeRule)(const Window1&);
     bool everyItem;                      // else the first dropped file only, with no yield
     const char* wrongSizeTail;           // after the quoted name, for Verdict::WrongSize
 

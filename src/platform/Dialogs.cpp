@@ -82,15 +82,20 @@ void SystemDialogs::showDetailed(const QString& text, const QString& details)
     showMessage(text, details);
 }
 
-void SystemDialogs::notice(const QString& text, const QString& details)
+void SystemDialogs::notice(const QString& text, const QString& details, QWidget* window)
 {
-    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
+    // Its window is its parent, so the box stays above it: after a drop from another
+    // program no window of ours is active, and a click on the window would bury a box
+    // that had none. Shown, not opened: open() would block the window it stands over.
+    QWidget* over = window ? window->window() : QApplication::activeWindow();
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, over);
     prepareDialog(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
     box->setTextFormat(Qt::PlainText);
     if (!details.isEmpty())
         box->setDetailedText(details);
-    box->open();
+    box->show();
 }
 
 void SystemDialogs::beep()

@@ -4,6 +4,7 @@
 #include <optional>
 
 class QFileDialog;
+class QWidget;
 
 namespace platform {
 
@@ -32,7 +33,12 @@ public:
             showDetailed(text, details);
     }
     // A message that does not wait for its OK: what the app is doing goes on meanwhile.
-    virtual void notice(const QString& text, const QString& details) { messageBox(text, details); }
+    // It stays above `window`, the window it speaks for, without blocking it.
+    virtual void notice(const QString& text, const QString& details, QWidget* window)
+    {
+        Q_UNUSED(window);
+        messageBox(text, details);
+    }
     virtual void beep() = 0;
     virtual void playSound(const QString& wavFile) = 0;       // returns at once
     // The default browser and the file manager. Both return at once; where nothing opens
@@ -58,7 +64,7 @@ protected:
 class SystemDialogs : public Dialogs {
 public:
     void messageBox(const QString& text) override;
-    void notice(const QString& text, const QString& details) override;
+    void notice(const QString& text, const QString& details, QWidget* window) override;
     void beep() override;
     void playSound(const QString& wavFile) override;
     void openUrl(const QUrl& url, const QString& notOpened) override;

@@ -312,7 +312,7 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
         return;
     const Batch::Scope batch;
     if (!batch) {
-        Batch::refuse(files);
+        Batch::refuse(files, this);
         return;
     }
 
@@ -365,8 +365,9 @@ qint64 Window3c::jobEstimate() const
 
 // Stamps the file in hand with the palette's stamp as it stands now and queues the job
 // that reads, stamps and writes it on a worker thread, with the same drawing as the
-// preview. Without a corner or a format chosen the file is passed over; a file that
-// can't be written is listed with why.
+// preview. Without a format chosen (the menu taken back during the batch) the file is
+// passed over; a stamp no longer complete, or a file that can't be written, is listed
+// with why.
 void Window3c::ExportButtonZ1_Action()
 {
     if (MyPictFileZ.isEmpty())
@@ -376,18 +377,18 @@ void Window3c::ExportButtonZ1_Action()
         Batch::fail(source, QStringLiteral("the Properties palette is closed"));
         return;
     }
+    // Its corner, text or size may have been taken back since the batch window opened
+    // (this window still shows itself ready): never an unstamped copy, never a silent one.
+    if (!Window3b::instance().stampComplete()) {
+        Batch::fail(source, QStringLiteral("the stamp is not complete"));
+        return;
+    }
     const Stamp::Settings stamp = Window3b::instance().stampSettings();
     if (stamp.corner < Stamp::TopLeft || stamp.corner > Stamp::BottomRight)
         return;
     const auto format = ExportTargets::drawnFormat(PopupMenuZ1->currentIndex());
     if (!format)
         return;
-    // Its text or size may have been cleared since the batch window opened: never an
-    // unstamped copy.
-    if (!Window3b::instance().stampComplete()) {
-        Batch::fail(source, QStringLiteral("the stamp is not complete"));
-        return;
-    }
     const std::optional<QString> folder = ExportTargets::destination(RadioButtonZ1, DestFieldZ1, source);
     if (!folder)
         return;

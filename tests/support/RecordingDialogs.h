@@ -19,9 +19,10 @@ public:
     }
     void beep() override { ++beeps; }
     void playSound(const QString& wavFile) override { sounds << wavFile; }
-    void notice(const QString& text, const QString& detailText) override
+    void notice(const QString& text, const QString& detailText, QWidget* window) override
     {
         notices << text;
+        noticeWindows << window;
         messageBox(text, detailText);
     }
     void openUrl(const QUrl& url, const QString& notOpened) override
@@ -57,7 +58,7 @@ public:
     void clear()
     {
         details.clear();
-        messages.clear(); notices.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
+        messages.clear(); notices.clear(); noticeWindows.clear(); beeps = 0; sounds.clear(); urls.clear(); revealed.clear();
         folderRequests.clear(); folderAnswers.clear();
         answers = true;
         desktopOpener = false;
@@ -67,6 +68,7 @@ public:
     QStringList messages;
     QStringList details;   // of the messages that had any
     QStringList notices;   // the messages that did not wait, also in `messages`
+    QList<QWidget*> noticeWindows;   // the window each of them was kept above
     int beeps = 0;
     QStringList sounds;
     QList<QUrl> urls;

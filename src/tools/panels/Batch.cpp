@@ -179,13 +179,13 @@ QString failureMessage(const QStringList& failures)
     return listed(head, failures);
 }
 
-void refuse(const QList<QUrl>& files)
+void refuse(const QList<QUrl>& files, QWidget* window)
 {
     platform::Dialogs& dialogs = platform::Dialogs::instance();
     dialogs.beep();
     // The drop comes while the running batch yields: a box that waited for its OK here
     // would hold that batch until the user came back.
-    dialogs.notice(refusalMessage(files), failureDetails(namesOf(files)));
+    dialogs.notice(refusalMessage(files), failureDetails(namesOf(files)), window);
 }
 
 QString refusalMessage(const QList<QUrl>& files)

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QUrl>
 
+class QWidget;
+
 // The one batch that runs at a time: a drop on any tool starts it, the tool's export
 // records the files it could not write, and the end shows them all in one message.
 namespace Batch {
@@ -55,8 +57,9 @@ private:
 };
 
 // A drop that came while a batch runs, refused: a beep, and a message naming its files
-// that does not wait for its OK, so that the running batch goes on meanwhile.
-void refuse(const QList<QUrl>& files);
+// that does not wait for its OK, so that the running batch goes on meanwhile; it stays
+// above `window`, the window the drop was on.
+void refuse(const QList<QUrl>& files, QWidget* window);
 QString refusalMessage(const QList<QUrl>& files);
 
 // The text of that message, for the failures given as "name: why" lines: at most 20 of

@@ -30,36 +30,38 @@ void acceptImages(Window1& w, const ToolRow& t)
 
 namespace ToolRules {
 
-Verdict anySize(const Window1& w)
+SizeVerdict anySize(const Window1& w)
 {
     return w.p.isNull() ? Verdict::Skip : Verdict::Export;
 }
 
 namespace {
 // Read again for every file, so a size changed during the batch counts from the next file.
-Verdict atLeast(const Window1& w, const QLineEdit* width, const QLineEdit* height)
+SizeVerdict atLeast(const Window1& w, const QLineEdit* width, const QLineEdit* height)
 {
     if (w.p.isNull())
         return Verdict::Skip;
-    const bool wideEnough = w.p.width() >= OptionRules::leadingNumber(width->text());
-    const bool highEnough = w.p.height() >= OptionRules::leadingNumber(height->text());
-    return wideEnough && highEnough ? Verdict::Export : Verdict::Skip;
+    const double wide = OptionRules::leadingNumber(width->text());
+    const double high = OptionRules::leadingNumber(height->text());
+    if (w.p.width() >= wide && w.p.height() >= high)
+        return Verdict::Export;
+    return {Verdict::Skip, QStringLiteral("smaller than %1 x %2").arg(wide).arg(high)};
 }
 } // namespace
 
-Verdict atLeastResizeFields(const Window1& w)
+SizeVerdict atLeastResizeFields(const Window1& w)
 {
     return atLeast(w, w.SizeFieldB1, w.SizeFieldB2);
 }
 
 // A size that reads as 0 lets every picture through to the export, which refuses it.
-Verdict cropSize(const Window1& w)
+SizeVerdict cropSize(const Window1& w)
 {
     return atLeast(w, w.SizeFieldE1, w.SizeFieldE2);
 }
 
 namespace {
-Verdict exactSquare(const Window1& w, int side)
+SizeVerdict exactSquare(const Window1& w, int side)
 {
     if (w.p.isNull())
         return Verdict::Skip;
@@ -67,26 +69,28 @@ Verdict exactSquare(const Window1& w, int side)
 }
 } // namespace
 
-Verdict exactSquare512(const Window1& w)
+SizeVerdict exactSquare512(const Window1& w)
 {
     return exactSquare(w, 512);
 }
 
-Verdict exactSquare128(const Window1& w)
+SizeVerdict exactSquare128(const Window1& w)
 {
     return exactSquare(w, 128);
 }
 
-Verdict favIconSquare(const Window1& w)
+SizeVerdict favIconSquare(const Window1& w)
 {
     if (w.p.isNull())
         return Verdict::Skip;
     if (w.p.width() < 16 || w.p.height() < 16)
-        return Verdict::Beep;
-    return w.p.width() == w.p.height() ? Verdict::Export : Verdict::Beep;
+        return {Verdict::Beep, QStringLiteral("smaller than 16 x 16")};
+    if (w.p.width() != w.p.height())
+        return {Verdict::Beep, QStringLiteral("not square")};
+    return Verdict::Export;
 }
 
-Verdict noRule(const Window1&)
+SizeVerdict noRule(const Window1&)
 {
     return Verdict::Export;
 }
@@ -122,7 +126,7 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         return;
     const Batch::Scope batch;
     if (!batch) {
-        Batch::refuse(files);
+        Batch::refuse(files, &window);
         return;
     }
 
@@ -144,9 +148,10 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         window.*tool.fileInHand = path;
         window.p.open(path);
         const QString unreadable = whyUnusable(window.p, tool.sizeRule != &ToolRules::noRule);
-        const Verdict verdict = unreadable.isEmpty() ? tool.sizeRule(window) : Verdict::Skip;
-        if (!unreadable.isEmpty())
-            Batch::fail(path, unreadable);
+        const auto [verdict, leftOut] = unreadable.isEmpty() ? tool.sizeRule(window) : SizeVerdict(Verdict::Skip);
+        // A file left out is named in the batch's message, beep or no beep.
+        if (!unreadable.isEmpty() || !leftOut.isEmpty())
+            Batch::fail(path, unreadable.isEmpty() ? leftOut : unreadable);
         if (verdict == Verdict::Export
             && Jobs::admit(path, window.p.size(), ExportTargets::estimate(window, tool))) {
             if (!alive || Batch::cancelled())
