@@ -699,12 +699,19 @@ inline std::string jpegBeyondWriters(const JpegScans& walk)
     return scans.empty() ? tooManyJpegSegments(walk.keptSegments) : scans;
 }
 
+// Whether an APP1 segment's data are an EXIF block. A JPEG's EXIF block is the first APP1
+// segment that is one, wherever an XMP block (also APP1) stands.
+inline bool isExifBlock(std::string_view app1)
+{
+    return app1.substr(0, 6) == std::string_view("Exif\0\0", 6);
+}
+
 // The EXIF orientation (1..8) in an APP1 segment's data (from "Exif\0\0" on) as Qt's JPEG
 // reader reads it: the first orientation entry in up to 10 directories; 0 for none, -1
 // where the block does not hold together.
 inline int exifOrientation(std::string_view app1)
 {
-    if (app1.size() < 14 || app1.substr(0, 6) != std::string_view("Exif\0\0", 6))
+    if (app1.size() < 14 || !isExifBlock(app1))
         return -1;
     const std::string_view tiff = app1.substr(6);
     const bool little = tiff.substr(0, 2) == "II";
@@ -744,7 +751,7 @@ inline int exifOrientation(std::string_view app1)
 }
 
 // What a JPEG's header says up to its frame header: the picture's size and its EXIF
-// orientation (of its first APP1 segment, as Qt's reader takes it).
+// orientation (of its EXIF block).
 struct JpegHeader {
     bool frame = false;
     std::uint32_t width = 0;
@@ -754,15 +761,16 @@ struct JpegHeader {
 };
 
 // Walks a JPEG's segments from its start to its frame header, reading of each only its
-// marker and length (and the first APP1 segment), in small reads: the segments before the
-// frame header may run to megabytes. Bounded whatever the file declares: at most
-// MostJpegSegments segments, and at most 2 MiB of stray and fill bytes in all.
+// marker and length (and the first bytes of APP1 segments up to the EXIF block, and that
+// block whole), in small reads: the segments before the frame header may run to
+// megabytes. Bounded whatever the file declares: at most MostJpegSegments segments, and
+// at most 2 MiB of stray and fill bytes in all.
 template <class ReadAt>
 JpegHeader jpegHeader(ReadAt readAt, std::uint64_t size)
 {
     JpegHeader header;
     JpegBytes<ReadAt, 64> bytes(readAt, size);
-    bool app1 = false;
+    bool exif = false;
     std::uint64_t segments = 0;
     const auto visit = [&](const JpegMarker& marker, std::optional<std::uint32_t> length) {
         if (marker.code == 0xD9 || marker.code == 0xDA)
@@ -785,8 +793,10 @@ JpegHeader jpegHeader(ReadAt readAt, std::uint64_t size)
             header.frame = true;
             return false;
         }
-        if (marker.code == 0xE1 && !app1) {
-            app1 = true;
+        std::array<char, 6> mark{};
+        if (marker.code == 0xE1 && !exif && *length >= 2 + mark.size() && readAt(at + 2, mark.data(), mark.size())
+            && isExifBlock(std::string_view(mark.data(), mark.size()))) {
+            exif = true;
             std::string data(*length - 2, '\0');
             if (at + *length <= size && readAt(at + 2, data.data(), data.size()))
                 header.orientation = std::max(exifOrientation(data), 0);

@@ -633,10 +633,11 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
 
 // A JPEG as the app decodes it with libjpeg, giving what Qt's JPEG reader gave (its
 // default quality: accurate DCT and fancy upsampling; RGB32 for colour and CMYK, Grayscale8
-// for grey; the JFIF density; the ICC profile of its APP2 segments; the EXIF orientation of
-// its APP1 segments, for `upright`), but reading through what classify() opened, only while
-// the job goes on, and judging every warning libjpeg gives (its own handler passes on the
-// first only) by the walk over the file. libjpeg keeps only the segments these need.
+// for grey; the JFIF density; the ICC profile of its APP2 segments; the EXIF orientation,
+// for `upright`), but reading through what classify() opened, only while the job goes on,
+// and judging every warning libjpeg gives (its own handler passes on the first only) by the
+// walk over the file. libjpeg keeps only the segments these need. Unlike Qt's reader, it
+// takes the orientation of the EXIF block wherever an XMP block stands before it.
 class JpegDecoding {
 public:
     JpegDecoding(FileBytes& file, const formats::JpegScans& walk) : m_file(file), m_judge(walk), m_limits(readLimits())
@@ -741,10 +742,15 @@ void JpegDecoding::skipInput(j_decompress_ptr info, long count)
     source.bytes_in_buffer = 0;
 }
 
-// A file libjpeg refuses goes to our sips, as one Qt's reader refused did.
+// A file libjpeg refuses (12-bit samples, a segment of a wrong length) is refused with its
+// reason: our sips decodes JPEG with the same libjpeg, and says the same.
 void JpegDecoding::failed(j_common_ptr info)
 {
-    of(info).end();
+    JpegDecoding& self = of(info);
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    self.m_why = QStringLiteral("the picture could not be read: ") + QString::fromLocal8Bit(text).simplified();
+    self.end();
 }
 
 void JpegDecoding::message(j_common_ptr info, int level)
@@ -811,19 +817,20 @@ bool JpegDecoding::read()
     if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK)
         return false;
     {
-        // No libjpeg call in this block: its jump would skip the array's destructor.
-        QByteArray exif;
+        // No libjpeg call in this block: its jump would skip destructors.
+        std::string_view exif;
         for (jpeg_saved_marker_ptr marker = m_info.marker_list; marker; marker = marker->next) {
             const auto* data = reinterpret_cast<const char*>(marker->data);
-            if (marker->marker == JPEG_APP0 + 1)
-                exif.append(data, qsizetype(marker->data_length));
+            const std::string_view app(data, marker->data_length);
+            if (marker->marker == JPEG_APP0 + 1 && exif.empty() && formats::isExifBlock(app))
+                exif = app;
             else if (marker->marker == JPEG_APP0 + 2 && marker->data_length > 128 + 4 + 14
                      && std::strcmp(data, "ICC_PROFILE") == 0)
                 m_icc.append(data + 14, qsizetype(marker->data_length - 14));
             else if (marker->marker == JPEG_COM)
                 m_texts.append(QString::fromUtf8(data, qsizetype(marker->data_length)));
         }
-        switch (formats::exifOrientation(std::string_view(exif.constData(), std::size_t(exif.size())))) {
+        switch (formats::exifOrientation(exif)) {
         case 2: m_turn = QImageIOHandler::TransformationMirror; break;
         case 3: m_turn = QImageIOHandler::TransformationRotate180; break;
         case 4: m_turn = QImageIOHandler::TransformationFlip; break;
@@ -905,7 +912,7 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
                 *why = jpeg.why();
             return {};
         }
-        // A variant libjpeg does not decode here (12 bits, say): our sips may.
+        // A variant this decoding leaves to others (two components, say): our sips may read it.
         return decodeByTool(path, false, why);
     }
     {
@@ -1019,6 +1026,11 @@ QSize pictureSize(const QString& path, Kind& kind)
         return checked(gif.width, gif.height);
     }
     if (kind.format == "BMP") {
+        // Named as one, but without the file header (a bare DIB, say): its numbers are no size.
+        if (!formats::hasAt(head, 0, "BM")) {
+            kind.damage = QStringLiteral("not a BMP picture");
+            return {};
+        }
         if (head.size() < 26)
             return {};
         if (formats::le32At(head, 14) == 12)
