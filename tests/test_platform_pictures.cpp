@@ -264,6 +264,15 @@ private slots:
             QVERIFY(colourtest::writeMagick(tables, "JPEG", f + "sample-tables.jpg"));
             QVERIFY(colourtest::writeMagick(tables, "PNG", f + "sample-tables.png"));
         }
+        {
+            // RGB samples beside a print profile, as `jpegtran -icc` puts one in: the profile
+            // describes other samples.
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && s.save(&buffer, "JPEG", 95));
+            writeFile(f + "sample-cmyk-profile.jpg",
+                      testsupport::withSegments(jpeg, testsupport::iccSegments(colourtest::cmykProfile())));
+        }
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());
     }
@@ -279,6 +288,7 @@ private slots:
         QTest::newRow("bmp") << "sample.bmp" << s << "sample" << -1;
         QTest::newRow("gif") << "sample.gif" << s << "sample" << -1;
         QTest::newRow("jpeg") << "sample.jpg" << s << "sample" << 12;
+        QTest::newRow("jpeg, rgb with a cmyk profile") << "sample-cmyk-profile.jpg" << s << "sample" << 12;
         QTest::newRow("png") << "sample.png" << s << "sample" << -1;
         QTest::newRow("tiff, two pages") << "two-pages.tif" << s << "sample" << -1;
         QTest::newRow("tga, from the bottom") << "sample-bottom-up.tga" << s << "sample" << -1;

@@ -1,6 +1,7 @@
 // Runs the built sips tool on pictures drawn here and checks the files it writes (their
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
 #include "support/ClearGifs.h"
+#include "support/ColourPictures.h"
 #include "support/HeaderFixtures.h"
 #include "support/IconFiles.h"
 #include "support/JpegMarkers.h"
@@ -1081,6 +1082,33 @@ private slots:
         const int most = testsupport::largestDifference(back.convertToFormat(QImage::Format_ARGB32),
                                                         looks.convertToFormat(QImage::Format_ARGB32));
         QVERIFY2(most <= tolerance, qPrintable(QString::number(most)));
+    }
+
+    // A colour profile that does not describe the picture's samples (a print profile beside
+    // RGB samples, as `cjpeg -rgb -icc` writes it) is left out in every format: the pixels
+    // keep their own colours, never turned into a negative through it.
+    void aProfileOfOtherSamplesIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("word");
+        for (const QString word : {"tga", "bmp", "gif", "png", "jpeg", "tiff"})
+            QTest::newRow(qPrintable(word)) << word;
+    }
+    void aProfileOfOtherSamplesIsLeftOut()
+    {
+        QFETCH(QString, word);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && quarters(48, 32, false).save(&buffer, "JPEG", 95));
+        const QString folder = freshFolder(), source = folder + "/print.jpg", out = folder + "/print." + word;
+        QVERIFY(writeBytes(source,
+                           testsupport::withSegments(jpeg, testsupport::iccSegments(colourtest::cmykProfile()))));
+        const auto r = sips({"-s", "format", word, source, "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QVERIFY(colourtest::embeddedProfile(out).first.isEmpty());
+        const QImage samples = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_ARGB32);
+        const QString why = testsupport::mismatch(colourtest::viewedByMagick(out), samples,
+                                                  word == "jpeg" || word == "gif" ? 8 : 2, false);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     // ImageMagick packs PICT rows of fewer than 8 bytes, which readers take unpacked:

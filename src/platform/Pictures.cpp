@@ -637,7 +637,8 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
 // for `upright`), but reading through what classify() opened, only while the job goes on,
 // and judging every warning libjpeg gives (its own handler passes on the first only) by the
 // walk over the file. libjpeg keeps only the segments these need. Unlike Qt's reader, it
-// takes the orientation of the EXIF block wherever an XMP block stands before it.
+// takes the orientation of the EXIF block wherever an XMP block stands before it, and a
+// profile only where it describes the picture's components, as other readers do.
 class JpegDecoding {
 public:
     JpegDecoding(FileBytes& file, const formats::JpegScans& walk) : m_file(file), m_judge(walk), m_limits(readLimits())
@@ -880,7 +881,8 @@ bool JpegDecoding::read()
         m_image.setDotsPerMeterX(int(100. * m_info.X_density));
         m_image.setDotsPerMeterY(int(100. * m_info.Y_density));
     }
-    if (!m_icc.isEmpty())
+    if (!m_icc.isEmpty()
+        && formats::iccDescribes(std::string_view(m_icc.constData(), std::size_t(m_icc.size())), m_info.num_components))
         m_image.setColorSpace(QColorSpace::fromIccProfile(m_icc));
     // As Qt's reader names them: "Key: value", else a description.
     for (const QString& text : std::as_const(m_texts)) {

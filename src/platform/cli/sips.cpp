@@ -106,13 +106,14 @@ const char* const usageText =
     "min-is-white samples, without RowsPerStrip, or of old-style JPEG.\n"
     "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
     "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
-    "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
-    "CMYK in jpeg, psd and tiff and become sRGB in the other formats, through their\n"
-    "own profile where they have one; they are flattened and turned in a colour\n"
-    "space that keeps their colours. A png states a gamma only when SOURCE did; a\n"
-    "png SOURCE's gamma and primaries (without an sRGB or iCCP chunk) other than\n"
-    "sRGB's are applied to its pixels. A bmp's linked profile (a file name) is never\n"
-    "opened: its pixels are taken as they are.\n"
+    "formats the pixels are converted to sRGB through it first. A profile of other\n"
+    "samples than the picture's (a CMYK one beside RGB) is left out. CMYK pictures\n"
+    "stay CMYK in jpeg, psd and tiff and become sRGB in the other formats, through\n"
+    "their own profile where they have one; they are flattened and turned in a\n"
+    "colour space that keeps their colours. A png states a gamma only when SOURCE\n"
+    "did; a png SOURCE's gamma and primaries (without an sRGB or iCCP chunk) other\n"
+    "than sRGB's are applied to its pixels. A bmp's linked profile (a file name) is\n"
+    "never opened: its pixels are taken as they are.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
     "is left out (a colour profile applied to the pixels first), and a tiff that does\n"
     "not read back compressed is written uncompressed. A pict, and a picture narrower\n"
@@ -864,6 +865,20 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     return image;
 }
 
+// A colour profile that does not describe the picture's samples (a print profile beside
+// RGB samples, as `cjpeg -icc` leaves it) is left out: applied, it would show other
+// colours, a negative; the app's own decoding leaves it out too.
+void dropForeignProfile(Magick::Image& image)
+{
+    const Magick::Blob icc = image.iccColorProfile();
+    const auto space = image.colorSpace();
+    const bool grey = space == Magick::GRAYColorspace || space == MagickCore::LinearGRAYColorspace;
+    const int samples = space == Magick::CMYKColorspace ? 4 : grey ? 1 : 3;
+    if (icc.length() > 0
+        && !formats::iccDescribes(std::string_view(static_cast<const char*>(icc.data()), icc.length()), samples))
+        image.profile("ICC", Magick::Blob());
+}
+
 // Whether the output keeps a CMYK picture CMYK.
 bool keepsCmyk(const OutputFormat& format)
 {
@@ -1286,6 +1301,7 @@ int convertOne(int argc, char** argv)
         std::string decoder;
         bool gammaStated = false;
         Magick::Image image = readFirstImage(source, request, decoder, gammaStated);
+        dropForeignProfile(image);
 
         OutputFormat format;
         if (request.format) {
