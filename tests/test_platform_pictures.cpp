@@ -9,6 +9,7 @@
 
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
+#include "support/TiffFixtures.h"
 
 #include <Magick++.h>
 
@@ -68,6 +69,18 @@ QImage sampleWithAlpha()
     for (int y = 6; y < 10; ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgba(10, 20, 200, 128));
+    return image;
+}
+
+// The same in greys.
+QImage greySampleWithAlpha()
+{
+    QImage image = sampleWithAlpha();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            image.setPixel(x, y, qRgba(qGray(p), qGray(p), qGray(p), qAlpha(p)));
+        }
     return image;
 }
 
@@ -273,6 +286,11 @@ private slots:
             writeFile(f + "sample-cmyk-profile.jpg",
                       testsupport::withSegments(jpeg, testsupport::iccSegments(colourtest::cmykProfile())));
         }
+        // Grey and alpha as image editors write them: alpha associated, run-length coded.
+        for (const bool planar : {false, true})
+            QVERIFY(testsupport::writeTiff(f + (planar ? "grey-alpha-planes.tif" : "grey-alpha.tif"),
+                                           {{greySampleWithAlpha(), testsupport::TiffPage::GreyAlpha,
+                                             COMPRESSION_PACKBITS, false, planar}}));
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());
     }
@@ -281,7 +299,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("check");    // sample, pdf, blank or none
+        QTest::addColumn<QString>("check");    // sample, grey+alpha, pdf, blank or none
         QTest::addColumn<int>("tolerance");    // per colour channel; -1: identical pixels
 
         const QSize s(60, 36);
@@ -291,6 +309,8 @@ private slots:
         QTest::newRow("jpeg, rgb with a cmyk profile") << "sample-cmyk-profile.jpg" << s << "sample" << 12;
         QTest::newRow("png") << "sample.png" << s << "sample" << -1;
         QTest::newRow("tiff, two pages") << "two-pages.tif" << s << "sample" << -1;
+        QTest::newRow("tiff, grey and alpha") << "grey-alpha.tif" << s << "grey+alpha" << 1;
+        QTest::newRow("tiff, grey and alpha in planes") << "grey-alpha-planes.tif" << s << "grey+alpha" << 1;
         QTest::newRow("tga, from the bottom") << "sample-bottom-up.tga" << s << "sample" << -1;
         QTest::newRow("tga, from the top") << "sample-top-down.tga" << s << "sample" << -1;
         QTest::newRow("tga, run-length from the bottom") << "sample-bottom-up-rle.tga" << s << "sample" << -1;
@@ -336,6 +356,12 @@ private slots:
             QVERIFY(near(picture.pixel(190, 90), QColor(255, 0, 0), 2));
             QVERIFY(near(picture.pixel(210, 110), QColor(255, 255, 255), 2));
             QVERIFY(near(picture.pixel(580, 830), QColor(255, 255, 255), 2));
+            return;
+        }
+        if (check == "grey+alpha") {
+            QVERIFY(picture.hasAlphaChannel());
+            const QString why = testsupport::mismatch(picture, greySampleWithAlpha(), tolerance, true);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
             return;
         }
         if (tolerance < 0)

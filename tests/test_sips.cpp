@@ -9,6 +9,7 @@
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/TestMain.h"
+#include "support/TiffFixtures.h"
 #include "platform/CommandRunner.h"
 #include "platform/PdfPages.h"
 #include "platform/cli/CliSupport.h"
@@ -989,9 +990,9 @@ private slots:
 
     // Good files ImageMagick reads wrong are read as other readers (libtiff, Qt, Pillow)
     // read them: grey+alpha TGA (types 3 and 11) from either origin, min-is-white TIFF of
-    // 2 and 4 bits, a TIFF without RowsPerStrip, an old-style JPEG TIFF; and a palette BMP
-    // whose pixels start past its palette. A BMP's embedded colour profile is applied; a
-    // linked one, a file name, is none.
+    // 2 and 4 bits, a TIFF without RowsPerStrip, an old-style JPEG TIFF, a grey+alpha TIFF
+    // in separate planes; and a palette BMP whose pixels start past its palette. A BMP's
+    // embedded colour profile is applied; a linked one, a file name, is none.
     void picturesReadAsOtherReadersDo_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1036,6 +1037,19 @@ private slots:
         const QImage photo = testsupport::photoLike(QSize(30, 20));
         QTest::newRow("tiff without RowsPerStrip")
             << testsupport::tiffWithoutRowsPerStrip(photo) << "strips.tif" << "png" << photo << 0;
+
+        // Associated alpha, run-length coded, as image editors write it.
+        QImage greyLogo(40, 24, QImage::Format_ARGB32);
+        for (int y = 0; y < greyLogo.height(); ++y)
+            for (int x = 0; x < greyLogo.width(); ++x) {
+                const int grey = (x * 6 + y * 3) % 256, alpha = y < 6 ? 255 : 128 + (x * 5) % 128;
+                greyLogo.setPixel(x, y, qRgba(grey, grey, grey, alpha));
+            }
+        const QString planes = work + "/grey-alpha-planes.tif";
+        QVERIFY(testsupport::writeTiff(planes, {{greyLogo, testsupport::TiffPage::GreyAlpha, COMPRESSION_PACKBITS,
+                                                 false, true}}));
+        QTest::newRow("grey+alpha tiff, separate planes") << fileBytes(planes) << "grey-alpha.tif" << "png"
+                                                          << greyLogo << 1;
 
         // Colours of one hue, none cut off: libtiff and libjpeg upsample its chroma alike.
         QImage smooth(48, 32, QImage::Format_RGB32);

@@ -319,6 +319,28 @@ void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit, TiffEn
     }
 }
 
+// A TIFF directory entry's first value, of an integer type (SHORT, LONG, LONG8), where its
+// values lie in its field.
+inline std::optional<std::uint64_t> tiffNumber(const TiffDirectory& directory, std::uint32_t tag)
+{
+    for (const TiffEntry& entry : directory.entries) {
+        const std::size_t size = entry.type == 3 ? 2 : entry.type == 4 ? 4 : entry.type == 16 ? 8 : 0;
+        if (entry.tag == tag && size > 0 && entry.count >= 1 && entry.count <= (directory.big ? 8u : 4u) / size)
+            return directory.number(entry.field, 0, size);
+    }
+    return std::nullopt;
+}
+
+// Whether a TIFF directory's pixels are grey with a sample of alpha beside each (two
+// samples a pixel, the second alpha), as image editors write a grey picture with
+// transparency.
+inline bool tiffGreyWithAlpha(const TiffDirectory& directory)
+{
+    const auto photometric = tiffNumber(directory, 262), extra = tiffNumber(directory, 338);
+    return (photometric == 0u || photometric == 1u) && tiffNumber(directory, 277) == 2u
+        && (extra == 1u || extra == 2u);
+}
+
 // The first directory of a TIFF structure, when it lies whole in the data.
 template <class ReadAt>
 std::optional<TiffDirectory> firstTiffDirectory(ReadAt readAt, std::uint64_t size)

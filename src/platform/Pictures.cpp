@@ -95,7 +95,7 @@ void preparePlatformReaders()
 // signature (TGA) or a weak one, from its name.
 struct Kind {
     bool pdf = false;
-    bool byTool = false;       // Qt has no reader for it: our sips decodes it
+    bool byTool = false;       // Qt has no reader for it, or reads it wrong: our sips decodes it
     bool inks = false;         // Qt reads it in other colours: our sips decodes it
     bool whole = false;        // walked whole, as where it is decoded
     std::string format;        // by its content or name; empty: unknown
@@ -146,6 +146,12 @@ std::optional<Kind> classify(const QString& path, Reading reading)
     if (!kind.whole)
         return kind;
     kind.inks = !kind.byTool && needsColourManagedDecoding(file, kind.format);
+    // Qt's TIFF reader takes two samples a pixel for colour alone: a grey picture loses its
+    // alpha. Our sips reads it as libtiff does.
+    if (kind.format == "TIFF" && !kind.inks) {
+        const auto first = formats::firstTiffDirectory(file.reader(), file.size());
+        kind.byTool = first && formats::tiffGreyWithAlpha(*first);
+    }
     // libpng allocates what a chunk before the pixels declares before it reads it.
     if (kind.format == "PNG" && formats::pngChunkPastEnd(file.reader(), file.size(), false))
         kind.damage = EndsEarly;
@@ -955,17 +961,6 @@ auto headFirst(Kind& kind)
     };
 }
 
-// A TIFF directory entry's first value, of an integer type.
-std::optional<std::uint64_t> tiffNumber(const formats::TiffDirectory& directory, std::uint32_t tag)
-{
-    for (const formats::TiffEntry& entry : directory.entries) {
-        const std::size_t size = entry.type == 3 ? 2 : entry.type == 4 ? 4 : entry.type == 16 ? 8 : 0;
-        if (entry.tag == tag && size > 0 && entry.count >= 1 && size <= (directory.big ? 8u : 4u))
-            return directory.number(entry.field, 0, size);
-    }
-    return std::nullopt;
-}
-
 // The size a WEBP file's first chunk states: a lossy or lossless frame's, or the canvas of
 // an extended file.
 QSize webpSize(std::string_view head)
@@ -1045,8 +1040,9 @@ QSize pictureSize(const QString& path, Kind& kind)
         const auto first = formats::firstTiffDirectory(headFirst(kind), kind.file->size());
         if (!first)
             return {};
-        const QSize size = checked(tiffNumber(*first, 256).value_or(0), tiffNumber(*first, 257).value_or(0));
-        const std::uint64_t orientation = tiffNumber(*first, 274).value_or(1);
+        const QSize size =
+            checked(formats::tiffNumber(*first, 256).value_or(0), formats::tiffNumber(*first, 257).value_or(0));
+        const std::uint64_t orientation = formats::tiffNumber(*first, 274).value_or(1);
         return orientation >= 5 && orientation <= 8 ? size.transposed() : size;
     }
     if (kind.format == "WEBP")

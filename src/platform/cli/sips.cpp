@@ -103,7 +103,8 @@ const char* const usageText =
     "their first image. A PDF's first page is rendered at 72 dpi (one pixel per\n"
     "point) with antialiased shapes and text. Files ImageMagick reads wrong are read\n"
     "as libtiff and Pillow read them: tga of grey and alpha, tiff of 2- or 4-bit\n"
-    "min-is-white samples, without RowsPerStrip, or of old-style JPEG.\n"
+    "min-is-white samples, without RowsPerStrip, of old-style JPEG, or of grey and\n"
+    "alpha in separate planes.\n"
     "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
     "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
     "formats the pixels are converted to sRGB through it first. A profile of other\n"
@@ -657,7 +658,8 @@ std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std
 
 // Whether ImageMagick reads the first page of this TIFF wrong where libtiff reads it
 // right: min-is-white samples of 2 or 4 bits (inverted), strips without RowsPerStrip
-// (all black), old-style JPEG (other colours).
+// (all black), old-style JPEG (other colours), grey and alpha in separate planes (an
+// opaque green ladder).
 bool misreadTiff(const std::string& data)
 {
     const auto first = formats::firstTiffDirectory(formats::memoryReader(data), data.size());
@@ -676,7 +678,8 @@ bool misreadTiff(const std::string& data)
         strips = strips || entry.tag == 273;
         rowsPerStrip = rowsPerStrip || entry.tag == 278;
     }
-    return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip);
+    return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip)
+        || (formats::tiffGreyWithAlpha(*first) && formats::tiffNumber(*first, 284) == 2u);
 }
 
 // libtiff's messages go to its handlers of the moment: ours while we read, ImageMagick's
