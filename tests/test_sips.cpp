@@ -990,9 +990,10 @@ private slots:
 
     // Good files ImageMagick reads wrong are read as other readers (libtiff, Qt, Pillow)
     // read them: grey+alpha TGA (types 3 and 11) from either origin, min-is-white TIFF of
-    // 2 and 4 bits, a TIFF without RowsPerStrip, an old-style JPEG TIFF, a grey+alpha TIFF
-    // in separate planes; and a palette BMP whose pixels start past its palette. A BMP's
-    // embedded colour profile is applied; a linked one, a file name, is none.
+    // 2 and 4 bits, a TIFF without RowsPerStrip (of 16 bits a sample too, kept), an
+    // old-style JPEG TIFF, a grey+alpha TIFF in separate planes; and a palette BMP whose
+    // pixels start past its palette. A BMP's embedded colour profile is applied; a linked
+    // one, a file name, is none.
     void picturesReadAsOtherReadersDo_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1037,6 +1038,15 @@ private slots:
         const QImage photo = testsupport::photoLike(QSize(30, 20));
         QTest::newRow("tiff without RowsPerStrip")
             << testsupport::tiffWithoutRowsPerStrip(photo) << "strips.tif" << "png" << photo << 0;
+        // Levels no 8-bit sample holds.
+        QImage deep(30, 20, QImage::Format_RGBX64);
+        for (int y = 0; y < deep.height(); ++y)
+            for (int x = 0; x < deep.width(); ++x)
+                deep.setPixelColor(x, y, QColor::fromRgba64(quint16(2111 * x + 7), quint16(3001 * y + 100),
+                                                            quint16(997 * (x + y) + 3)));
+        for (const QString word : {"png", "tiff"})
+            QTest::newRow(qPrintable("16-bit tiff without RowsPerStrip, to " + word))
+                << testsupport::tiffWithoutRowsPerStrip(deep, 16) << "strips16.tif" << word << deep << 0;
 
         // Associated alpha, run-length coded, as image editors write it.
         QImage greyLogo(40, 24, QImage::Format_ARGB32);
@@ -1096,6 +1106,12 @@ private slots:
         const int most = testsupport::largestDifference(back.convertToFormat(QImage::Format_ARGB32),
                                                         looks.convertToFormat(QImage::Format_ARGB32));
         QVERIFY2(most <= tolerance, qPrintable(QString::number(most)));
+        // Samples of 16 bits stay 16 bits.
+        if (looks.depth() == 64)
+            for (int y = 0; y < looks.height(); ++y)
+                for (int x = 0; x < looks.width(); ++x)
+                    QVERIFY2(back.pixelColor(x, y).rgba64() == looks.pixelColor(x, y).rgba64(),
+                             qPrintable(QStringLiteral("at (%1,%2)").arg(x).arg(y)));
     }
 
     // A colour profile that does not describe the picture's samples (a print profile beside
