@@ -9,6 +9,7 @@
 
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
+#include "support/TiffFixtures.h"
 
 #include <Magick++.h>
 
@@ -68,6 +69,18 @@ QImage sampleWithAlpha()
     for (int y = 6; y < 10; ++y)
         for (int x = 0; x < image.width(); ++x)
             image.setPixel(x, y, qRgba(10, 20, 200, 128));
+    return image;
+}
+
+// The same in greys.
+QImage greySampleWithAlpha()
+{
+    QImage image = sampleWithAlpha();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            image.setPixel(x, y, qRgba(qGray(p), qGray(p), qGray(p), qAlpha(p)));
+        }
     return image;
 }
 
@@ -264,6 +277,20 @@ private slots:
             QVERIFY(colourtest::writeMagick(tables, "JPEG", f + "sample-tables.jpg"));
             QVERIFY(colourtest::writeMagick(tables, "PNG", f + "sample-tables.png"));
         }
+        {
+            // RGB samples beside a print profile, as `jpegtran -icc` puts one in: the profile
+            // describes other samples.
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            QVERIFY(buffer.open(QIODevice::WriteOnly) && s.save(&buffer, "JPEG", 95));
+            writeFile(f + "sample-cmyk-profile.jpg",
+                      testsupport::withSegments(jpeg, testsupport::iccSegments(colourtest::cmykProfile())));
+        }
+        // Grey and alpha as image editors write them: alpha associated, run-length coded.
+        for (const bool planar : {false, true})
+            QVERIFY(testsupport::writeTiff(f + (planar ? "grey-alpha-planes.tif" : "grey-alpha.tif"),
+                                           {{greySampleWithAlpha(), testsupport::TiffPage::GreyAlpha,
+                                             COMPRESSION_PACKBITS, false, planar}}));
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());
     }
@@ -272,15 +299,18 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("check");    // sample, pdf, blank or none
+        QTest::addColumn<QString>("check");    // sample, grey+alpha, pdf, blank or none
         QTest::addColumn<int>("tolerance");    // per colour channel; -1: identical pixels
 
         const QSize s(60, 36);
         QTest::newRow("bmp") << "sample.bmp" << s << "sample" << -1;
         QTest::newRow("gif") << "sample.gif" << s << "sample" << -1;
         QTest::newRow("jpeg") << "sample.jpg" << s << "sample" << 12;
+        QTest::newRow("jpeg, rgb with a cmyk profile") << "sample-cmyk-profile.jpg" << s << "sample" << 12;
         QTest::newRow("png") << "sample.png" << s << "sample" << -1;
         QTest::newRow("tiff, two pages") << "two-pages.tif" << s << "sample" << -1;
+        QTest::newRow("tiff, grey and alpha") << "grey-alpha.tif" << s << "grey+alpha" << 1;
+        QTest::newRow("tiff, grey and alpha in planes") << "grey-alpha-planes.tif" << s << "grey+alpha" << 1;
         QTest::newRow("tga, from the bottom") << "sample-bottom-up.tga" << s << "sample" << -1;
         QTest::newRow("tga, from the top") << "sample-top-down.tga" << s << "sample" << -1;
         QTest::newRow("tga, run-length from the bottom") << "sample-bottom-up-rle.tga" << s << "sample" << -1;
@@ -326,6 +356,12 @@ private slots:
             QVERIFY(near(picture.pixel(190, 90), QColor(255, 0, 0), 2));
             QVERIFY(near(picture.pixel(210, 110), QColor(255, 255, 255), 2));
             QVERIFY(near(picture.pixel(580, 830), QColor(255, 255, 255), 2));
+            return;
+        }
+        if (check == "grey+alpha") {
+            QVERIFY(picture.hasAlphaChannel());
+            const QString why = testsupport::mismatch(picture, greySampleWithAlpha(), tolerance, true);
+            QVERIFY2(why.isEmpty(), qPrintable(why));
             return;
         }
         if (tolerance < 0)
@@ -391,22 +427,27 @@ private slots:
     }
 
     // Pixels come as a viewer shows them; the file's own facts stay as it states them,
-    // read past what libjpeg steps over between segments too.
+    // read past what libjpeg steps over between segments too, and past an XMP block.
     void orientationIsApplied_data()
     {
         QTest::addColumn<int>("strayBefore");   // the marker a stray byte comes before; 0: none, -1: the frame header
-        QTest::newRow("as written") << 0;
-        QTest::newRow("a stray byte before its EXIF block") << 0xE1;
-        QTest::newRow("a stray byte before its frame header") << -1;
+        QTest::addColumn<bool>("xmpFirst");     // an XMP block (APP1 too) before its EXIF block
+        QTest::newRow("as written") << 0 << false;
+        QTest::newRow("a stray byte before its EXIF block") << 0xE1 << false;
+        QTest::newRow("a stray byte before its frame header") << -1 << false;
+        QTest::newRow("an XMP block before its EXIF block") << 0 << true;
     }
     void orientationIsApplied()
     {
         QFETCH(int, strayBefore);
+        QFETCH(bool, xmpFirst);
         const QString path = fixtures() + "/turned.jpg";
         QVERIFY(platform::exportPicture(sample(), ExportFormat::Jpeg, path, 1024, {}, nullptr,
                                         testsupport::exifBlock(6)));
         if (strayBefore != 0)
             writeFile(path, testsupport::withStrayByteBefore(fileBytes(path), strayBefore));
+        if (xmpFirst)
+            writeFile(path, testsupport::withSegments(fileBytes(path), testsupport::xmpSegments(2000)));
         QCOMPARE(platform::readPictureSize(path), QSize(36, 60));
         const QImage picture = platform::readPicture(path);
         QCOMPARE(picture.size(), QSize(36, 60));
@@ -859,39 +900,55 @@ private slots:
     // A header that declares more than its file holds, or walks far: the size of a drop
     // comes from the header that gives it alone, and the walk where the picture is decoded
     // finds the rest (before libpng allocates what a chunk declares). Fill bytes before a
-    // marker are no damage.
+    // marker are no damage. A JPEG libjpeg refuses is refused with libjpeg's reason, and a
+    // file named as a BMP without a BMP's header has no size.
     void longOrDamagedHeaders_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");     // the file's; empty: one without a suffix
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("damage");   // what the header shows
         QTest::addColumn<QString>("why");      // why the picture is not read; empty: it is
         const QString early = "the file ends before the picture does";
         using namespace testsupport;
-        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << QSize(2, 2) << ""
+        QTest::newRow("png: a text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0)) << "" << QSize(2, 2) << ""
                                                    << early;
-        QTest::newRow("png: a compressed text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0, "zTXt"))
+        QTest::newRow("png: a compressed text chunk of 2 GB") << pngWith(pngTextDeclaring(0x7ffffff0, "zTXt")) << ""
                                                               << QSize(2, 2) << "" << early;
         QTest::newRow("png: a text chunk of 2 GB after the pixels")
-            << pngWith(pngTextDeclaring(0x7ffffff0), true) << QSize(2, 2) << "" << early;
+            << pngWith(pngTextDeclaring(0x7ffffff0), true) << "" << QSize(2, 2) << "" << early;
         QByteArray past = pngWith(pngTextDeclaring(0));
         const qsizetype text = past.indexOf("tEXt") - 4;
         past.replace(text, 4, be32Bytes(quint32(past.size() - (text + 8) + 1)));
-        QTest::newRow("png: a text chunk one byte longer than the file") << past << QSize(2, 2) << "" << early;
-        QTest::newRow("png: 1 MiB of empty chunks") << pngWith(tinyPngChunks((1 << 20) / 12)) << QSize(2, 2) << ""
-                                                    << "";
-        QTest::newRow("jpeg: nothing but 1 MiB of fill bytes") << jpegWithFill(1 << 20, false) << QSize() << ""
+        QTest::newRow("png: a text chunk one byte longer than the file") << past << "" << QSize(2, 2) << "" << early;
+        QTest::newRow("png: 1 MiB of empty chunks") << pngWith(tinyPngChunks((1 << 20) / 12)) << "" << QSize(2, 2)
+                                                    << "" << "";
+        QTest::newRow("jpeg: nothing but 1 MiB of fill bytes") << jpegWithFill(1 << 20, false) << "" << QSize() << ""
                                                                << early;
-        QTest::newRow("jpeg: 1 MiB of fill bytes before its first marker") << jpegWithFill(1 << 20) << QSize(24, 16)
-                                                                           << "" << "";
+        QTest::newRow("jpeg: 1 MiB of fill bytes before its first marker") << jpegWithFill(1 << 20) << ""
+                                                                           << QSize(24, 16) << "" << "";
+        // What libjpeg refuses, in its words, as our sips says it.
+        const QByteArray jpeg = plainPicture(24, 16, "JPEG");
+        QByteArray twelve = jpeg;
+        twelve[twelve.indexOf("\xff\xc0") + 4] = 12;
+        QTest::newRow("jpeg: samples of 12 bits") << twelve << "" << QSize(24, 16) << ""
+                                                  << "the picture could not be read: Unsupported JPEG data precision 12";
+        const QByteArray restarts("\xff\xdd\x00\x06\x00\x00\x00\x00", 8);   // 2 bytes too long
+        QTest::newRow("jpeg: a segment of a wrong length") << QByteArray(jpeg).insert(jpeg.indexOf("\xff\xda"), restarts)
+                                                           << "" << QSize(24, 16) << ""
+                                                           << "the picture could not be read: Bogus marker length";
+        // A device-independent bitmap without the file header a BMP starts with.
+        QTest::newRow("bmp: a bare DIB named .dib") << plainPicture(256, 100, "BMP").mid(14) << "bare.dib" << QSize()
+                                                    << "not a BMP picture" << "not a BMP picture";
     }
     void longOrDamagedHeaders()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
         QFETCH(QSize, size);
         QFETCH(QString, damage);
         QFETCH(QString, why);
-        const QString path = fixtures() + "/long-header";
+        const QString path = fixtures() + "/" + (name.isEmpty() ? "long-header" : name);
         writeFile(path, bytes);
         QString shown;
         QCOMPARE(platform::readPictureSize(path, &shown), size);

@@ -1,6 +1,7 @@
 // Runs the built sips tool on pictures drawn here and checks the files it writes (their
 // first bytes, their size and their pixels) and how it refuses what it must refuse.
 #include "support/ClearGifs.h"
+#include "support/ColourPictures.h"
 #include "support/HeaderFixtures.h"
 #include "support/IconFiles.h"
 #include "support/JpegMarkers.h"
@@ -8,6 +9,7 @@
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
 #include "support/TestMain.h"
+#include "support/TiffFixtures.h"
 #include "platform/CommandRunner.h"
 #include "platform/PdfPages.h"
 #include "platform/cli/CliSupport.h"
@@ -988,9 +990,10 @@ private slots:
 
     // Good files ImageMagick reads wrong are read as other readers (libtiff, Qt, Pillow)
     // read them: grey+alpha TGA (types 3 and 11) from either origin, min-is-white TIFF of
-    // 2 and 4 bits, a TIFF without RowsPerStrip, an old-style JPEG TIFF; and a palette BMP
-    // whose pixels start past its palette. A BMP's embedded colour profile is applied; a
-    // linked one, a file name, is none.
+    // 2 and 4 bits, a TIFF without RowsPerStrip (of 16 bits a sample too, kept), an
+    // old-style JPEG TIFF, a grey+alpha TIFF in separate planes; and a palette BMP whose
+    // pixels start past its palette. A BMP's embedded colour profile is applied; a linked
+    // one, a file name, is none.
     void picturesReadAsOtherReadersDo_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1035,6 +1038,28 @@ private slots:
         const QImage photo = testsupport::photoLike(QSize(30, 20));
         QTest::newRow("tiff without RowsPerStrip")
             << testsupport::tiffWithoutRowsPerStrip(photo) << "strips.tif" << "png" << photo << 0;
+        // Levels no 8-bit sample holds.
+        QImage deep(30, 20, QImage::Format_RGBX64);
+        for (int y = 0; y < deep.height(); ++y)
+            for (int x = 0; x < deep.width(); ++x)
+                deep.setPixelColor(x, y, QColor::fromRgba64(quint16(2111 * x + 7), quint16(3001 * y + 100),
+                                                            quint16(997 * (x + y) + 3)));
+        for (const QString word : {"png", "tiff"})
+            QTest::newRow(qPrintable("16-bit tiff without RowsPerStrip, to " + word))
+                << testsupport::tiffWithoutRowsPerStrip(deep, 16) << "strips16.tif" << word << deep << 0;
+
+        // Associated alpha, run-length coded, as image editors write it.
+        QImage greyLogo(40, 24, QImage::Format_ARGB32);
+        for (int y = 0; y < greyLogo.height(); ++y)
+            for (int x = 0; x < greyLogo.width(); ++x) {
+                const int grey = (x * 6 + y * 3) % 256, alpha = y < 6 ? 255 : 128 + (x * 5) % 128;
+                greyLogo.setPixel(x, y, qRgba(grey, grey, grey, alpha));
+            }
+        const QString planes = work + "/grey-alpha-planes.tif";
+        QVERIFY(testsupport::writeTiff(planes, {{greyLogo, testsupport::TiffPage::GreyAlpha, COMPRESSION_PACKBITS,
+                                                 false, true}}));
+        QTest::newRow("grey+alpha tiff, separate planes") << fileBytes(planes) << "grey-alpha.tif" << "png"
+                                                          << greyLogo << 1;
 
         // Colours of one hue, none cut off: libtiff and libjpeg upsample its chroma alike.
         QImage smooth(48, 32, QImage::Format_RGB32);
@@ -1081,6 +1106,39 @@ private slots:
         const int most = testsupport::largestDifference(back.convertToFormat(QImage::Format_ARGB32),
                                                         looks.convertToFormat(QImage::Format_ARGB32));
         QVERIFY2(most <= tolerance, qPrintable(QString::number(most)));
+        // Samples of 16 bits stay 16 bits.
+        if (looks.depth() == 64)
+            for (int y = 0; y < looks.height(); ++y)
+                for (int x = 0; x < looks.width(); ++x)
+                    QVERIFY2(back.pixelColor(x, y).rgba64() == looks.pixelColor(x, y).rgba64(),
+                             qPrintable(QStringLiteral("at (%1,%2)").arg(x).arg(y)));
+    }
+
+    // A colour profile that does not describe the picture's samples (a print profile beside
+    // RGB samples, as `cjpeg -rgb -icc` writes it) is left out in every format: the pixels
+    // keep their own colours, never turned into a negative through it.
+    void aProfileOfOtherSamplesIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("word");
+        for (const QString word : {"tga", "bmp", "gif", "png", "jpeg", "tiff"})
+            QTest::newRow(qPrintable(word)) << word;
+    }
+    void aProfileOfOtherSamplesIsLeftOut()
+    {
+        QFETCH(QString, word);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && quarters(48, 32, false).save(&buffer, "JPEG", 95));
+        const QString folder = freshFolder(), source = folder + "/print.jpg", out = folder + "/print." + word;
+        QVERIFY(writeBytes(source,
+                           testsupport::withSegments(jpeg, testsupport::iccSegments(colourtest::cmykProfile()))));
+        const auto r = sips({"-s", "format", word, source, "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QVERIFY(colourtest::embeddedProfile(out).first.isEmpty());
+        const QImage samples = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_ARGB32);
+        const QString why = testsupport::mismatch(colourtest::viewedByMagick(out), samples,
+                                                  word == "jpeg" || word == "gif" ? 8 : 2, false);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     // ImageMagick packs PICT rows of fewer than 8 bytes, which readers take unpacked:

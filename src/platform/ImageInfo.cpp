@@ -636,11 +636,20 @@ bool embedsColourProfile(const QString& path, QString* why)
     const std::string_view format = formats::formatFromContent(bytesOf(readAt(file, 0, 1024)));
     bool found = false;
     if (format == "JPEG") {
-        const auto app2 = [](quint32 code) { return code == 0xE2; };
-        forEachJpegSegment(file, app2, [&found](quint32, const QByteArray& data) {
-            found = has(data, 0, "ICC_PROFILE\0", 12);
-            return !found;
+        // The profile's header is in its first segment; the frame header tells the samples.
+        QByteArray profile;
+        int samples = 0;
+        const auto wanted = [&profile](quint32 code) {
+            return (code == 0xE2 && profile.isEmpty()) || formats::isJpegFrameHeader(code);
+        };
+        forEachJpegSegment(file, wanted, [&](quint32 code, const QByteArray& data) {
+            if (code == 0xE2 && has(data, 0, "ICC_PROFILE\0", 12) && byteAt(data, 12) == 1)
+                profile = data.mid(14);
+            else if (formats::isJpegFrameHeader(code))
+                samples = int(byteAt(data, 5));
+            return true;
         });
+        found = !profile.isEmpty() && formats::iccDescribes(bytesOf(profile), samples);
     } else if (format == "PNG") {
         formats::forEachPngChunk(file.reader(), [&found](std::string_view type, quint64, quint32) {
             found = type == "iCCP";

@@ -30,8 +30,8 @@ std::optional<ImageFacts> readImageFacts(const QString& path, QString* why = nul
 QByteArray readExif(const QString& path, QString* why = nullptr);
 
 // Whether a JPEG, PNG or TIFF file embeds an ICC colour profile (in APP2 segments, an iCCP
-// chunk, its first page's profile tag); false for other files. `why` as for
-// readImageFacts.
+// chunk, its first page's profile tag); false for other files, and for a JPEG whose profile
+// does not describe its samples (a CMYK one beside RGB). `why` as for readImageFacts.
 bool embedsColourProfile(const QString& path, QString* why = nullptr);
 
 // The two image-information answers. Each takes one text value, the file's absolute path,

@@ -73,6 +73,36 @@ inline auto memoryReader(std::string_view data)
     };
 }
 
+// How many colour samples a pixel has in the colour space an ICC profile's header names
+// (its bytes 16 to 19): 1 in grey, 4 in CMYK, 3 in RGB, Lab and the other spaces of three,
+// n in those of n colours; 0 for a profile too short or a space not named here.
+inline int iccColourSamples(std::string_view profile)
+{
+    if (profile.size() < 20)
+        return 0;
+    const std::string_view space = profile.substr(16, 4);
+    if (space == "GRAY")
+        return 1;
+    if (space == "CMYK")
+        return 4;
+    for (const std::string_view three : {"RGB ", "Lab ", "XYZ ", "Luv ", "YCbr", "Yxy ", "HSV ", "HLS ", "CMY "})
+        if (space == three)
+            return 3;
+    const char n = space[0];
+    if (space.substr(1) == "CLR" && ((n >= '2' && n <= '9') || (n >= 'A' && n <= 'F')))
+        return n <= '9' ? n - '0' : n - 'A' + 10;
+    return 0;
+}
+
+// Whether a colour profile describes pixels of `samples` colour samples: a print (CMYK)
+// profile beside RGB samples does not, nor an RGB one beside grey samples. One of a space
+// not named above is taken as it is.
+inline bool iccDescribes(std::string_view profile, int samples)
+{
+    const int own = iccColourSamples(profile);
+    return own == 0 || own == samples;
+}
+
 // Whether a BMP file of `fileSize` bytes, starting with `head`, holds all the rows its
 // header promises. Nothing when its rows are compressed (run lengths, JPEG, PNG): then
 // only a decoder that checks them can tell.
@@ -287,6 +317,28 @@ void forEachTiffDirectory(ReadAt readAt, std::uint64_t size, Visit visit, TiffEn
             return;
         offset = *directory.next;
     }
+}
+
+// A TIFF directory entry's first value, of an integer type (SHORT, LONG, LONG8), where its
+// values lie in its field.
+inline std::optional<std::uint64_t> tiffNumber(const TiffDirectory& directory, std::uint32_t tag)
+{
+    for (const TiffEntry& entry : directory.entries) {
+        const std::size_t size = entry.type == 3 ? 2 : entry.type == 4 ? 4 : entry.type == 16 ? 8 : 0;
+        if (entry.tag == tag && size > 0 && entry.count >= 1 && entry.count <= (directory.big ? 8u : 4u) / size)
+            return directory.number(entry.field, 0, size);
+    }
+    return std::nullopt;
+}
+
+// Whether a TIFF directory's pixels are grey with a sample of alpha beside each (two
+// samples a pixel, the second alpha), as image editors write a grey picture with
+// transparency.
+inline bool tiffGreyWithAlpha(const TiffDirectory& directory)
+{
+    const auto photometric = tiffNumber(directory, 262), extra = tiffNumber(directory, 338);
+    return (photometric == 0u || photometric == 1u) && tiffNumber(directory, 277) == 2u
+        && (extra == 1u || extra == 2u);
 }
 
 // The first directory of a TIFF structure, when it lies whole in the data.
@@ -699,12 +751,19 @@ inline std::string jpegBeyondWriters(const JpegScans& walk)
     return scans.empty() ? tooManyJpegSegments(walk.keptSegments) : scans;
 }
 
+// Whether an APP1 segment's data are an EXIF block. A JPEG's EXIF block is the first APP1
+// segment that is one, wherever an XMP block (also APP1) stands.
+inline bool isExifBlock(std::string_view app1)
+{
+    return app1.substr(0, 6) == std::string_view("Exif\0\0", 6);
+}
+
 // The EXIF orientation (1..8) in an APP1 segment's data (from "Exif\0\0" on) as Qt's JPEG
 // reader reads it: the first orientation entry in up to 10 directories; 0 for none, -1
 // where the block does not hold together.
 inline int exifOrientation(std::string_view app1)
 {
-    if (app1.size() < 14 || app1.substr(0, 6) != std::string_view("Exif\0\0", 6))
+    if (app1.size() < 14 || !isExifBlock(app1))
         return -1;
     const std::string_view tiff = app1.substr(6);
     const bool little = tiff.substr(0, 2) == "II";
@@ -744,7 +803,7 @@ inline int exifOrientation(std::string_view app1)
 }
 
 // What a JPEG's header says up to its frame header: the picture's size and its EXIF
-// orientation (of its first APP1 segment, as Qt's reader takes it).
+// orientation (of its EXIF block).
 struct JpegHeader {
     bool frame = false;
     std::uint32_t width = 0;
@@ -754,15 +813,16 @@ struct JpegHeader {
 };
 
 // Walks a JPEG's segments from its start to its frame header, reading of each only its
-// marker and length (and the first APP1 segment), in small reads: the segments before the
-// frame header may run to megabytes. Bounded whatever the file declares: at most
-// MostJpegSegments segments, and at most 2 MiB of stray and fill bytes in all.
+// marker and length (and the first bytes of APP1 segments up to the EXIF block, and that
+// block whole), in small reads: the segments before the frame header may run to
+// megabytes. Bounded whatever the file declares: at most MostJpegSegments segments, and
+// at most 2 MiB of stray and fill bytes in all.
 template <class ReadAt>
 JpegHeader jpegHeader(ReadAt readAt, std::uint64_t size)
 {
     JpegHeader header;
     JpegBytes<ReadAt, 64> bytes(readAt, size);
-    bool app1 = false;
+    bool exif = false;
     std::uint64_t segments = 0;
     const auto visit = [&](const JpegMarker& marker, std::optional<std::uint32_t> length) {
         if (marker.code == 0xD9 || marker.code == 0xDA)
@@ -785,8 +845,10 @@ JpegHeader jpegHeader(ReadAt readAt, std::uint64_t size)
             header.frame = true;
             return false;
         }
-        if (marker.code == 0xE1 && !app1) {
-            app1 = true;
+        std::array<char, 6> mark{};
+        if (marker.code == 0xE1 && !exif && *length >= 2 + mark.size() && readAt(at + 2, mark.data(), mark.size())
+            && isExifBlock(std::string_view(mark.data(), mark.size()))) {
+            exif = true;
             std::string data(*length - 2, '\0');
             if (at + *length <= size && readAt(at + 2, data.data(), data.size()))
                 header.orientation = std::max(exifOrientation(data), 0);

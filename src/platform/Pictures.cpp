@@ -95,7 +95,7 @@ void preparePlatformReaders()
 // signature (TGA) or a weak one, from its name.
 struct Kind {
     bool pdf = false;
-    bool byTool = false;       // Qt has no reader for it: our sips decodes it
+    bool byTool = false;       // Qt has no reader for it, or reads it wrong: our sips decodes it
     bool inks = false;         // Qt reads it in other colours: our sips decodes it
     bool whole = false;        // walked whole, as where it is decoded
     std::string format;        // by its content or name; empty: unknown
@@ -146,6 +146,12 @@ std::optional<Kind> classify(const QString& path, Reading reading)
     if (!kind.whole)
         return kind;
     kind.inks = !kind.byTool && needsColourManagedDecoding(file, kind.format);
+    // Qt's TIFF reader takes two samples a pixel for colour alone: a grey picture loses its
+    // alpha. Our sips reads it as libtiff does.
+    if (kind.format == "TIFF" && !kind.inks) {
+        const auto first = formats::firstTiffDirectory(file.reader(), file.size());
+        kind.byTool = first && formats::tiffGreyWithAlpha(*first);
+    }
     // libpng allocates what a chunk before the pixels declares before it reads it.
     if (kind.format == "PNG" && formats::pngChunkPastEnd(file.reader(), file.size(), false))
         kind.damage = EndsEarly;
@@ -633,10 +639,12 @@ QImage withFullLevels(const QImage& read, const std::array<std::uint32_t, 4>& ma
 
 // A JPEG as the app decodes it with libjpeg, giving what Qt's JPEG reader gave (its
 // default quality: accurate DCT and fancy upsampling; RGB32 for colour and CMYK, Grayscale8
-// for grey; the JFIF density; the ICC profile of its APP2 segments; the EXIF orientation of
-// its APP1 segments, for `upright`), but reading through what classify() opened, only while
-// the job goes on, and judging every warning libjpeg gives (its own handler passes on the
-// first only) by the walk over the file. libjpeg keeps only the segments these need.
+// for grey; the JFIF density; the ICC profile of its APP2 segments; the EXIF orientation,
+// for `upright`), but reading through what classify() opened, only while the job goes on,
+// and judging every warning libjpeg gives (its own handler passes on the first only) by the
+// walk over the file. libjpeg keeps only the segments these need. Unlike Qt's reader, it
+// takes the orientation of the EXIF block wherever an XMP block stands before it, and a
+// profile only where it describes the picture's components, as other readers do.
 class JpegDecoding {
 public:
     JpegDecoding(FileBytes& file, const formats::JpegScans& walk) : m_file(file), m_judge(walk), m_limits(readLimits())
@@ -741,10 +749,15 @@ void JpegDecoding::skipInput(j_decompress_ptr info, long count)
     source.bytes_in_buffer = 0;
 }
 
-// A file libjpeg refuses goes to our sips, as one Qt's reader refused did.
+// A file libjpeg refuses (12-bit samples, a segment of a wrong length) is refused with its
+// reason: our sips decodes JPEG with the same libjpeg, and says the same.
 void JpegDecoding::failed(j_common_ptr info)
 {
-    of(info).end();
+    JpegDecoding& self = of(info);
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    self.m_why = QStringLiteral("the picture could not be read: ") + QString::fromLocal8Bit(text).simplified();
+    self.end();
 }
 
 void JpegDecoding::message(j_common_ptr info, int level)
@@ -811,19 +824,20 @@ bool JpegDecoding::read()
     if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK)
         return false;
     {
-        // No libjpeg call in this block: its jump would skip the array's destructor.
-        QByteArray exif;
+        // No libjpeg call in this block: its jump would skip destructors.
+        std::string_view exif;
         for (jpeg_saved_marker_ptr marker = m_info.marker_list; marker; marker = marker->next) {
             const auto* data = reinterpret_cast<const char*>(marker->data);
-            if (marker->marker == JPEG_APP0 + 1)
-                exif.append(data, qsizetype(marker->data_length));
+            const std::string_view app(data, marker->data_length);
+            if (marker->marker == JPEG_APP0 + 1 && exif.empty() && formats::isExifBlock(app))
+                exif = app;
             else if (marker->marker == JPEG_APP0 + 2 && marker->data_length > 128 + 4 + 14
                      && std::strcmp(data, "ICC_PROFILE") == 0)
                 m_icc.append(data + 14, qsizetype(marker->data_length - 14));
             else if (marker->marker == JPEG_COM)
                 m_texts.append(QString::fromUtf8(data, qsizetype(marker->data_length)));
         }
-        switch (formats::exifOrientation(std::string_view(exif.constData(), std::size_t(exif.size())))) {
+        switch (formats::exifOrientation(exif)) {
         case 2: m_turn = QImageIOHandler::TransformationMirror; break;
         case 3: m_turn = QImageIOHandler::TransformationRotate180; break;
         case 4: m_turn = QImageIOHandler::TransformationFlip; break;
@@ -873,7 +887,8 @@ bool JpegDecoding::read()
         m_image.setDotsPerMeterX(int(100. * m_info.X_density));
         m_image.setDotsPerMeterY(int(100. * m_info.Y_density));
     }
-    if (!m_icc.isEmpty())
+    if (!m_icc.isEmpty()
+        && formats::iccDescribes(std::string_view(m_icc.constData(), std::size_t(m_icc.size())), m_info.num_components))
         m_image.setColorSpace(QColorSpace::fromIccProfile(m_icc));
     // As Qt's reader names them: "Key: value", else a description.
     for (const QString& text : std::as_const(m_texts)) {
@@ -905,7 +920,7 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
                 *why = jpeg.why();
             return {};
         }
-        // A variant libjpeg does not decode here (12 bits, say): our sips may.
+        // A variant this decoding leaves to others (two components, say): our sips may read it.
         return decodeByTool(path, false, why);
     }
     {
@@ -944,17 +959,6 @@ auto headFirst(Kind& kind)
         }
         return kind.file->readAt(offset, buffer, size);
     };
-}
-
-// A TIFF directory entry's first value, of an integer type.
-std::optional<std::uint64_t> tiffNumber(const formats::TiffDirectory& directory, std::uint32_t tag)
-{
-    for (const formats::TiffEntry& entry : directory.entries) {
-        const std::size_t size = entry.type == 3 ? 2 : entry.type == 4 ? 4 : entry.type == 16 ? 8 : 0;
-        if (entry.tag == tag && size > 0 && entry.count >= 1 && size <= (directory.big ? 8u : 4u))
-            return directory.number(entry.field, 0, size);
-    }
-    return std::nullopt;
 }
 
 // The size a WEBP file's first chunk states: a lossy or lossless frame's, or the canvas of
@@ -1019,6 +1023,11 @@ QSize pictureSize(const QString& path, Kind& kind)
         return checked(gif.width, gif.height);
     }
     if (kind.format == "BMP") {
+        // Named as one, but without the file header (a bare DIB, say): its numbers are no size.
+        if (!formats::hasAt(head, 0, "BM")) {
+            kind.damage = QStringLiteral("not a BMP picture");
+            return {};
+        }
         if (head.size() < 26)
             return {};
         if (formats::le32At(head, 14) == 12)
@@ -1031,8 +1040,9 @@ QSize pictureSize(const QString& path, Kind& kind)
         const auto first = formats::firstTiffDirectory(headFirst(kind), kind.file->size());
         if (!first)
             return {};
-        const QSize size = checked(tiffNumber(*first, 256).value_or(0), tiffNumber(*first, 257).value_or(0));
-        const std::uint64_t orientation = tiffNumber(*first, 274).value_or(1);
+        const QSize size =
+            checked(formats::tiffNumber(*first, 256).value_or(0), formats::tiffNumber(*first, 257).value_or(0));
+        const std::uint64_t orientation = formats::tiffNumber(*first, 274).value_or(1);
         return orientation >= 5 && orientation <= 8 ? size.transposed() : size;
     }
     if (kind.format == "WEBP")

@@ -155,6 +155,19 @@ inline QByteArray xmpSegments(qsizetype size)
     return segments;
 }
 
+// A colour profile in APP2 segments, as JPEG writers store it: numbered chunks of at most
+// 65519 bytes.
+inline QByteArray iccSegments(const QByteArray& profile)
+{
+    const qsizetype chunk = 65519;
+    const qsizetype count = (profile.size() + chunk - 1) / chunk;
+    QByteArray segments;
+    for (qsizetype i = 0; i < count; ++i)
+        segments += jpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count)
+                                          + profile.mid(i * chunk, chunk));
+    return segments;
+}
+
 // The JPEG `jpeg` with `segments` put right after its JFIF header (or its start).
 inline QByteArray withSegments(const QByteArray& jpeg, const QByteArray& segments)
 {

@@ -4,6 +4,7 @@
 // never makes) or with libtiff, each from a picture the test knows.
 #include <QBuffer>
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
 
@@ -109,18 +110,27 @@ inline TiffEntry tiffLong(quint16 tag, quint32 value)
     return {tag, 4, 1, misread::le32(value)};
 }
 
-// An RGB picture of 8 bits a sample in one uncompressed strip, without the RowsPerStrip
-// entry (which then means the whole picture).
-inline QByteArray tiffWithoutRowsPerStrip(const QImage& picture)
+// An RGB picture of 8 (or 16) bits a sample in one uncompressed strip, without the
+// RowsPerStrip entry (which then means the whole picture).
+inline QByteArray tiffWithoutRowsPerStrip(const QImage& picture, int bits = 8)
 {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     QByteArray data;
-    for (int y = 0; y < rgb.height(); ++y)
-        data += QByteArray(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
-    return handMadeTiff({tiffLong(256, quint32(rgb.width())), tiffLong(257, quint32(rgb.height())),
-                         {258, 3, 3, misread::le16(8) + misread::le16(8) + misread::le16(8)}, tiffShort(259, 1),
-                         tiffShort(262, 2), tiffLong(273, 0), tiffShort(277, 3),
-                         tiffLong(279, quint32(data.size()))},
+    if (bits == 16) {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGBX64);
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QRgba64 p = rgb.pixelColor(x, y).rgba64();
+                data += misread::le16(p.red()) + misread::le16(p.green()) + misread::le16(p.blue());
+            }
+    } else {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+        for (int y = 0; y < rgb.height(); ++y)
+            data += QByteArray(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    }
+    const QByteArray depth = misread::le16(quint32(bits));
+    return handMadeTiff({tiffLong(256, quint32(picture.width())), tiffLong(257, quint32(picture.height())),
+                         {258, 3, 3, depth + depth + depth}, tiffShort(259, 1), tiffShort(262, 2), tiffLong(273, 0),
+                         tiffShort(277, 3), tiffLong(279, quint32(data.size()))},
                         data);
 }
 

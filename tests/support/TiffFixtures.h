@@ -22,12 +22,14 @@ struct TiffPage {
     // the clear pixels one of their own.
     // RgbFloat: 32-bit floating-point samples from 0 to 1, as scientific tools write them,
     // with the floating-point predictor where the compression takes one.
-    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha, RgbFloat };
+    // GreyAlpha: a grey sample and one of associated alpha (the grey premultiplied by it),
+    // as image editors write a grey picture with transparency.
+    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha, RgbFloat, GreyAlpha };
     QImage image;
     Kind kind = Rgb;
     uint16_t compression = COMPRESSION_LZW;
     bool tiled = false;
-    bool planar = false;   // one plane per sample (Rgb only)
+    bool planar = false;   // one plane per sample (Rgb and GreyAlpha only)
     uint16_t bits = 8;     // PaletteAlpha: 1, 2, 4 or 8
 };
 
@@ -94,6 +96,15 @@ inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y, int bit
     case TiffPage::Grey16:
         return QByteArray(reinterpret_cast<const char*>(image.convertToFormat(QImage::Format_Grayscale16).constScanLine(y)),
                           w * 2);
+    case TiffPage::GreyAlpha: {
+        QByteArray row;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            row += char((qGray(p) * qAlpha(p) + 127) / 255);
+            row += char(qAlpha(p));
+        }
+        return row;
+    }
     case TiffPage::Palette:
         return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), w);
     case TiffPage::RgbFloat: {
@@ -149,11 +160,13 @@ inline bool writePage(TIFF* t, const TiffPage& page)
         TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         TIFFSetField(t, TIFFTAG_JPEGQUALITY, 80);
         break;
-    case TiffPage::Rgba: {
-        samples = 4;
+    case TiffPage::Rgba:
+    case TiffPage::GreyAlpha: {
+        const bool grey = page.kind == TiffPage::GreyAlpha;
+        samples = grey ? 2 : 4;
         TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grey ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+        uint16_t extra = grey ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
         break;
     }

@@ -28,6 +28,7 @@
 #include <bit>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -103,16 +104,18 @@ const char* const usageText =
     "their first image. A PDF's first page is rendered at 72 dpi (one pixel per\n"
     "point) with antialiased shapes and text. Files ImageMagick reads wrong are read\n"
     "as libtiff and Pillow read them: tga of grey and alpha, tiff of 2- or 4-bit\n"
-    "min-is-white samples, without RowsPerStrip, or of old-style JPEG.\n"
+    "min-is-white samples, without RowsPerStrip, of old-style JPEG, or of grey and\n"
+    "alpha in separate planes; grey and RGB samples of 16 bits stay 16 bits.\n"
     "Colours: OUTPUT looks as SOURCE does in a colour-managed viewer. A colour\n"
     "profile stays with the picture in jpeg, pict, png, psd and tiff; in the other\n"
-    "formats the pixels are converted to sRGB through it first. CMYK pictures stay\n"
-    "CMYK in jpeg, psd and tiff and become sRGB in the other formats, through their\n"
-    "own profile where they have one; they are flattened and turned in a colour\n"
-    "space that keeps their colours. A png states a gamma only when SOURCE did; a\n"
-    "png SOURCE's gamma and primaries (without an sRGB or iCCP chunk) other than\n"
-    "sRGB's are applied to its pixels. A bmp's linked profile (a file name) is never\n"
-    "opened: its pixels are taken as they are.\n"
+    "formats the pixels are converted to sRGB through it first. A profile of other\n"
+    "samples than the picture's (a CMYK one beside RGB) is left out. CMYK pictures\n"
+    "stay CMYK in jpeg, psd and tiff and become sRGB in the other formats, through\n"
+    "their own profile where they have one; they are flattened and turned in a\n"
+    "colour space that keeps their colours. A png states a gamma only when SOURCE\n"
+    "did; a png SOURCE's gamma and primaries (without an sRGB or iCCP chunk) other\n"
+    "than sRGB's are applied to its pixels. A bmp's linked profile (a file name) is\n"
+    "never opened: its pixels are taken as they are.\n"
     "OUTPUT is decoded again before it is put in place; what its format cannot carry\n"
     "is left out (a colour profile applied to the pixels first), and a tiff that does\n"
     "not read back compressed is written uncompressed. A pict, and a picture narrower\n"
@@ -656,7 +659,8 @@ std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std
 
 // Whether ImageMagick reads the first page of this TIFF wrong where libtiff reads it
 // right: min-is-white samples of 2 or 4 bits (inverted), strips without RowsPerStrip
-// (all black), old-style JPEG (other colours).
+// (all black), old-style JPEG (other colours), grey and alpha in separate planes (an
+// opaque green ladder).
 bool misreadTiff(const std::string& data)
 {
     const auto first = formats::firstTiffDirectory(formats::memoryReader(data), data.size());
@@ -675,7 +679,8 @@ bool misreadTiff(const std::string& data)
         strips = strips || entry.tag == 273;
         rowsPerStrip = rowsPerStrip || entry.tag == 278;
     }
-    return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip);
+    return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip)
+        || (formats::tiffGreyWithAlpha(*first) && formats::tiffNumber(*first, 284) == 2u);
 }
 
 // libtiff's messages go to its handlers of the moment: ours while we read, ImageMagick's
@@ -700,22 +705,85 @@ private:
     TIFFErrorHandler m_warnings;
 };
 
-// The first page of a TIFF read as libtiff reads it for display (as its tiff2rgba and
-// Qt's reader do), with 8 bits a sample, its alpha, profile and resolution; greys stay
-// grey. `data` is taken.
-Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, const Request& request)
+// A page of 16-bit samples as libtiff decodes them, kept at 16 bits: grey or RGB, with or
+// without a sample of alpha, in one plane or one per sample, in strips. Nothing for other
+// pages: libtiff's RGBA reading gives them at 8 bits.
+std::optional<Magick::Image> readTiff16(TIFF* t, uint32_t width, uint32_t height, const std::string& path)
 {
-    const TiffHandlersLent handlers;
-    tiff::MemoryFile file{std::move(data)};
-    const tiff::Handle t = tiff::openMemory(file, "rm");
-    if (!t)
-        fail(ExitFailure, fileTag(path) + tiff::withReason("unreadable picture"));
-    uint32_t width = 0, height = 0;
-    tiff::pageSize(t.get(), width, height);
-    checkSize(width, height, path, request, "TIFF");
+    using MagickCore::Quantum;   // QuantumRange names it
+    uint16_t bits = 0, samples = 0, planar = 0, format = 0, photometric = 0, extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    const bool white = photometric == PHOTOMETRIC_MINISWHITE;
+    const bool grey = white || photometric == PHOTOMETRIC_MINISBLACK;
+    const uint16_t colours = grey ? 1 : photometric == PHOTOMETRIC_RGB ? 3 : 0;
+    const bool alpha = extraCount == 1 && extra
+        && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+    if (bits != 16 || format != SAMPLEFORMAT_UINT || colours == 0 || TIFFIsTiled(t)
+        || samples != colours + (alpha ? 1 : 0))
+        return std::nullopt;
+    Magick::Image image(Magick::Geometry(width, height), Magick::Color(0, 0, 0));
+    image.quiet(true);
+    image.depth(16);
+    image.matte(alpha);
+    uint16_t orientation = ORIENTATION_TOPLEFT;   // rows as stored: turned as viewers turn them
+    TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
+    image.orientation(orientation >= 1 && orientation <= 8 ? Magick::OrientationType(orientation)
+                                                          : Magick::TopLeftOrientation);
+    image.modifyImage();
+    Magick::Pixels view(image);
+    const bool contig = planar != PLANARCONFIG_SEPARATE;
+    std::vector<uint16_t> row(size_t(TIFFScanlineSize64(t)) / 2 + 1);
+    // One pass over the rows, or one for each plane.
+    for (uint16_t plane = 0; plane < (contig ? 1 : samples); ++plane) {
+        for (uint32_t y = 0; y < height; ++y) {
+            if (TIFFReadScanline(t, row.data(), y, plane) < 0 || !tiff::pendingError().empty())
+                fail(ExitFailure, fileTag(path) + "unreadable picture: " + tiff::withReason("the page cannot be read"));
+            Magick::PixelPacket* p = view.get(0, ssize_t(y), width, 1);
+            const uint16_t* v = row.data();
+            for (uint32_t x = 0; x < width; ++x, ++p)
+                for (uint16_t s = contig ? 0 : plane; s < (contig ? samples : plane + 1); ++s, ++v) {
+                    const Quantum level = Quantum(*v);
+                    if (s == colours)
+                        p->opacity = Quantum(QuantumRange - level);
+                    else if (grey)
+                        p->red = p->green = p->blue = white ? Quantum(QuantumRange - level) : level;
+                    else
+                        (s == 0 ? p->red : s == 1 ? p->green : p->blue) = level;
+                }
+            view.sync();
+        }
+    }
+    if (alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA) {
+        // Colours come premultiplied by their alpha.
+        for (uint32_t y = 0; y < height; ++y) {
+            Magick::PixelPacket* p = view.get(0, ssize_t(y), width, 1);
+            for (uint32_t x = 0; x < width; ++x, ++p) {
+                const double a = double(QuantumRange - p->opacity);
+                const auto straight = [a](Quantum c) {
+                    return Quantum(a == 0 ? 0 : std::min<double>(QuantumRange, std::floor(c * QuantumRange / a + 0.5)));
+                };
+                p->red = straight(p->red);
+                p->green = straight(p->green);
+                p->blue = straight(p->blue);
+            }
+            view.sync();
+        }
+    }
+    return image;
+}
+
+// A page as libtiff reads it for display, with 8 bits a sample and its alpha.
+Magick::Image readTiffRgba(TIFF* t, const std::string& path)
+{
     tiff::Rgba page;
     std::string why;
-    if (!tiff::readRgba(t.get(), uint64_t(MaxSide) * MaxSide, page, why) || !tiff::pendingError().empty())
+    if (!tiff::readRgba(t, uint64_t(MaxSide) * MaxSide, page, why) || !tiff::pendingError().empty())
         fail(ExitFailure, fileTag(path) + "unreadable picture: "
                               + (why.empty() ? "the picture is damaged: " + tiff::pendingError() : why));
     // Each pixel's value becomes its R, G, B, A bytes in place: no second copy.
@@ -728,8 +796,26 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
         std::memcpy(&p, bytes, sizeof bytes);
         alpha = alpha || a != 255;
     }
-    Magick::Image image = imageOfRgba(page.pixels.data(), page.width, page.height, alpha);
-    std::vector<uint32_t>().swap(page.pixels);
+    return imageOfRgba(page.pixels.data(), page.width, page.height, alpha);
+}
+
+// The first page of a TIFF read as libtiff reads it for display (as its tiff2rgba and
+// Qt's reader do), at 16 bits a sample where it has them (grey and RGB), else at 8, with
+// its alpha, profile and resolution; greys stay grey. `data` is taken.
+Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, const Request& request)
+{
+    const TiffHandlersLent handlers;
+    tiff::MemoryFile file{std::move(data)};
+    const tiff::Handle t = tiff::openMemory(file, "rm");
+    if (!t)
+        fail(ExitFailure, fileTag(path) + tiff::withReason("unreadable picture"));
+    uint32_t width = 0, height = 0;
+    tiff::pageSize(t.get(), width, height);
+    checkSize(width, height, path, request, "TIFF");
+    std::optional<Magick::Image> wide = readTiff16(t.get(), width, height, path);
+    Magick::Image image = wide ? *wide : readTiffRgba(t.get(), path);
+    wide.reset();
+    const bool alpha = image.matte();
     uint16_t photometric = PHOTOMETRIC_RGB;
     TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &photometric);
     if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)
@@ -862,6 +948,20 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
         gammaStated = false;
     }
     return image;
+}
+
+// A colour profile that does not describe the picture's samples (a print profile beside
+// RGB samples, as `cjpeg -icc` leaves it) is left out: applied, it would show other
+// colours, a negative; the app's own decoding leaves it out too.
+void dropForeignProfile(Magick::Image& image)
+{
+    const Magick::Blob icc = image.iccColorProfile();
+    const auto space = image.colorSpace();
+    const bool grey = space == Magick::GRAYColorspace || space == MagickCore::LinearGRAYColorspace;
+    const int samples = space == Magick::CMYKColorspace ? 4 : grey ? 1 : 3;
+    if (icc.length() > 0
+        && !formats::iccDescribes(std::string_view(static_cast<const char*>(icc.data()), icc.length()), samples))
+        image.profile("ICC", Magick::Blob());
 }
 
 // Whether the output keeps a CMYK picture CMYK.
@@ -1286,6 +1386,7 @@ int convertOne(int argc, char** argv)
         std::string decoder;
         bool gammaStated = false;
         Magick::Image image = readFirstImage(source, request, decoder, gammaStated);
+        dropForeignProfile(image);
 
         OutputFormat format;
         if (request.format) {
