@@ -1141,6 +1141,37 @@ private slots:
         QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
+    // A profile lcms cannot use but Qt can (a tone curve of 40000 points) is applied to the
+    // pixels as the app applies it where the output cannot carry it, alpha kept: never
+    // left out with the pixels as they were.
+    void aProfileOnlyQtUsesIsApplied_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("bmp") << "bmp" << false;
+        QTest::newRow("tga, translucent") << "tga" << true;
+    }
+    void aProfileOnlyQtUsesIsApplied()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, alpha);
+        QImage picture = colourtest::photo(160, 120).convertToFormat(QImage::Format_ARGB32);
+        if (alpha)
+            picture = quarters(160, 120, true);
+        picture.setColorSpace(QColorSpace::fromIccProfile(colourtest::proPhotoOfLongTables()));
+        QVERIFY(picture.colorSpace().isValid());
+        QCOMPARE(colourtest::profileSpace(colourtest::proPhotoOfLongTables()), cmsSigRgbData);
+        const QString folder = freshFolder(), source = folder + "/tables.png", out = folder + "/tables." + word;
+        QVERIFY(picture.save(source));
+        const auto r = sips({"-s", "format", word, source, "--out", out});
+        QVERIFY2(r.ok(), qPrintable(r.errorLine));
+        QImage want = picture;
+        want.convertToColorSpace(QColorSpace::SRgb);
+        const QString why = testsupport::mismatch(colourtest::viewedByMagick(out, false),
+                                                  want.convertToFormat(QImage::Format_ARGB32), 2, alpha);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
     // ImageMagick packs PICT rows of fewer than 8 bytes, which readers take unpacked:
     // narrow pictures (a palette's or grey ones narrower than 8 pixels, colour ones
     // narrower than 3) are written so that they read back in their own colours, or, one

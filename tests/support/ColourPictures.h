@@ -94,6 +94,22 @@ inline const QByteArray& proPhoto()
     return bytes;
 }
 
+// ProPhoto's colours with its tone curve as a table of 40000 points, as some colour tools
+// store it: lcms builds no transform from a curve of 32768 points or more, Qt does.
+inline const QByteArray& proPhotoOfLongTables()
+{
+    static const QByteArray bytes = [] {
+        std::vector<cmsUInt16Number> values(40000);
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = cmsUInt16Number(std::lround(std::pow(double(i) / double(values.size() - 1), 1.8) * 65535));
+        const cmsCIExyYTRIPLE romm{{0.7347, 0.2653, 1}, {0.1596, 0.8404, 1}, {0.0366, 0.0001, 1}};
+        return rgbProfile("ProPhoto RGB, long tables (test)", romm,
+                          cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(values.size()), values.data()),
+                          {0.3457, 0.3585, 1.0});
+    }();
+    return bytes;
+}
+
 // A profile of lookup tables, as colour tools build them: for each of `tables`, its tag
 // (A2B0: from the pixels to the connection space `pcs`, B2A0: back) and the sampler and
 // data that give its table of `gridPoints` a side, between flat curves.

@@ -20,6 +20,7 @@
 #include <Magick++.h>
 
 #include <QByteArray>
+#include <QColorSpace>
 #include <QImage>
 #include <QString>
 
@@ -986,19 +987,45 @@ bool keepsGrey(const OutputFormat& format)
     return std::string_view(format.word ? format.word : "") != "pict";
 }
 
+// Converts RGB pixels through `icc` to sRGB with Qt's transform, as the app converts the
+// pictures it draws; false where Qt cannot use the profile for them.
+bool toSrgbAsQtDoes(Magick::Image& image, const Magick::Blob& icc)
+{
+    const QColorSpace space =
+        QColorSpace::fromIccProfile(QByteArray(static_cast<const char*>(icc.data()), qsizetype(icc.length())));
+    const auto kind = image.colorSpace();
+    if (!space.isValid() || (kind != Magick::sRGBColorspace && kind != Magick::RGBColorspace))
+        return false;
+    const size_t width = image.columns(), height = image.rows();
+    QImage pixels(int(width), int(height), QImage::Format_RGBA64);
+    if (pixels.isNull())
+        throw std::bad_alloc();
+    // Alpha goes through untouched: "P" leaves the fourth sample of each pixel alone.
+    image.write(0, 0, width, height, "RGBP", Magick::ShortPixel, pixels.bits());
+    pixels.setColorSpace(space);
+    pixels.convertToColorSpace(QColorSpace::SRgb);
+    image.modifyImage();
+    if (!MagickCore::ImportImagePixels(image.image(), 0, 0, width, height, "RGBP", MagickCore::ShortPixel,
+                                       pixels.constBits()))
+        throw std::runtime_error("the picture's colours could not be converted");
+    return true;
+}
+
 // Converts the pixels through their own colour profile to sRGB, as a colour-managed viewer
-// shows them, and drops the profile; without a profile lcms can use, CMYK is turned by
-// ImageMagick's formula, other pixels stay as they are.
+// shows them, and drops the profile. lcms refuses some profiles Qt reads (a tone curve of
+// 32768 points or more): RGB pixels go through Qt's transform then, as the app's own
+// drawing takes them. Without a profile either can use, CMYK is turned by ImageMagick's
+// formula, other pixels stay as they are.
 void toSrgb(Magick::Image& image)
 {
-    if (image.iccColorProfile().length() > 0) {
+    if (const Magick::Blob icc = image.iccColorProfile(); icc.length() > 0) {
         try {
             const std::string& srgb = colour::srgbProfile();
             image.profile("ICC", Magick::Blob(srgb.data(), srgb.size()));
         } catch (const Magick::Warning&) {
             // Done, with a remark on the profile.
         } catch (const std::exception&) {
-            // A profile lcms refuses: the formula below.
+            toSrgbAsQtDoes(image, icc);
         }
     }
     if (image.colorSpace() == Magick::CMYKColorspace)
