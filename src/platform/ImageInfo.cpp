@@ -2,8 +2,8 @@
 
 #include "platform/ImageFormats.h"
 #include "platform/FileBytes.h"
-#include "platform/PdfPages.h"
 #include "platform/PictureData.h"
+#include "platform/Pictures.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -487,7 +487,7 @@ std::optional<ImageFacts> pictFacts(const QByteArray& head)
 // The page as the app pictures it: rendered at 72 dpi into 32-bit pixels.
 std::optional<ImageFacts> pdfFacts(const QString& path)
 {
-    const QSize size = firstPdfPageSize(path);
+    const QSize size = findPictureSize(path);
     if (!size.isValid())
         return std::nullopt;
     ImageFacts f;
