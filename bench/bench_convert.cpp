@@ -7,7 +7,7 @@
 // repainting at each tick the main window and the window the drop went to (the stamp's
 // batch window; the main window is hidden while the stamp tool is open), and how many
 // bytes the window's thread read from the drop to the batch's end, in how many read calls
-// (its event loop's own wake-ups count too). It drops the folder's JPEG, PNG, GIF, PSD,
+// (its event loop's own count too). It drops the folder's JPEG, PNG, GIF, PSD,
 // PDF and TIFF files.
 //
 //   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY [GRAIN]]|icon]
@@ -276,7 +276,8 @@ int generateProfiled(const QString& path, int width, int height)
     buffer.open(QIODevice::WriteOnly);
     if (!photoLike(width, height, 5000).save(&buffer, "JPEG", 90))
         return 1;
-    return writeFile(path, testsupport::withSegments(jpeg, testsupport::iccSegments(colourtest::largeDisplayProfile(), 255)));
+    const QByteArray profile = testsupport::iccSegments(colourtest::largeDisplayProfile(), 255);
+    return writeFile(path, testsupport::withSegments(jpeg, profile));
 }
 
 // A little-endian TIFF file of `pages` 8 x 8 grey pages, uncompressed, one strip each.

@@ -5,8 +5,9 @@
 # timer repaints the main window, or the stamp's batch window, at each tick; the table
 # gives, per workload and picture set, the batch's time, how late the worst tick came and
 # how many bytes the window's thread read from the drop to the batch's end (rchar), in how
-# many read calls (syscr; its event loop's wake-ups and our tools' answers count too),
-# with the first message the app showed under it.
+# many read calls (syscr; its event loop's own, of the X server's connection and of its
+# wake-ups, and our tools' answers count too: some 60 for a batch of one file), with the
+# first message the app showed under it.
 #
 #   psd8     8000x6000 8-bit PSD        psd16    8000x6000 16-bit PSD
 #   tif16    8000x6000 16-bit TIFF      grey     8000x8000 greyscale JPEG (smooth, small)

@@ -1213,7 +1213,8 @@ private slots:
         const QString profiled = dir + QStringLiteral("/profiled.jpg");
         const QString padded = dir + QStringLiteral("/padded.pdf");
         const QString small = dir + QStringLiteral("/small.pdf");
-        writeAll(profiled, testsupport::withSegments(photo, testsupport::iccSegments(colourtest::largeDisplayProfile(), 255)));
+        writeAll(profiled,
+                 testsupport::withSegments(photo, testsupport::iccSegments(colourtest::largeDisplayProfile(), 255)));
         writeAll(padded, testsupport::pdfWithWrongStartxref(4 << 20));
         writeAll(small, testsupport::pdfWithWrongStartxref(64 << 10, QSizeF(60, 40)));
         setTool(main->PopupMenuB1, 6, main->SurfixFieldB1, QStringLiteral("_f"), main->RadioButtonB1, 1);

@@ -149,15 +149,17 @@ inline const QByteArray& largeDisplayProfile()
         std::vector<cmsUInt16Number> nodes(std::size_t(grid) * grid * grid * 3), labs(nodes.size());
         for (std::size_t i = 0; i < nodes.size(); ++i) {
             const cmsUInt32Number node = cmsUInt32Number(i / 3), channel = cmsUInt32Number(i % 3);
-            const cmsUInt32Number at = channel == 0 ? node / (grid * grid) : channel == 1 ? node / grid % grid : node % grid;
+            const cmsUInt32Number at = channel == 0   ? node / (grid * grid)
+                                       : channel == 1 ? node / grid % grid
+                                                      : node % grid;
             nodes[i] = cmsUInt16Number((at * 65535 + (grid - 1) / 2) / (grid - 1));
         }
         cmsDoTransform(toLab, nodes.data(), labs.data(), grid * grid * grid);
         cmsDeleteTransform(toLab);
         const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* table) -> cmsInt32Number {
             const auto at = [](cmsUInt16Number level) { return (cmsUInt32Number(level) * (grid - 1) + 32767) / 65535; };
-            const auto* node = static_cast<const cmsUInt16Number*>(table) + ((at(in[0]) * grid + at(in[1])) * grid + at(in[2])) * 3;
-            std::copy_n(node, 3, out);
+            const auto* lab = static_cast<const cmsUInt16Number*>(table);
+            std::copy_n(lab + ((at(in[0]) * grid + at(in[1])) * grid + at(in[2])) * 3, 3, out);
             return TRUE;
         };
         cmsSetProfileVersion(srgb, 4.3);

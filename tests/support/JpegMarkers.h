@@ -141,7 +141,8 @@ inline QByteArray iccSegments(const QByteArray& icc, int count)
     QByteArray segments;
     const qsizetype part = (icc.size() + count - 1) / count;
     for (int i = 0; i < count; ++i)
-        segments += jpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count) + icc.mid(i * part, part));
+        segments += jpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count)
+                                          + icc.mid(i * part, part));
     return segments;
 }
 
