@@ -6,8 +6,9 @@
 // processes together, how late the event loop ran while the batch went on,
 // repainting at each tick the main window and the window the drop went to (the stamp's
 // batch window; the main window is hidden while the stamp tool is open), and how many
-// bytes the window's thread read from the drop to the batch's end. It drops the
-// folder's JPEG, PNG, GIF, PSD, PDF and TIFF files.
+// bytes the window's thread read from the drop to the batch's end, in how many read calls
+// (its event loop's own count too). It drops the folder's JPEG, PNG, GIF, PSD,
+// PDF and TIFF files.
 //
 //   bench_convert generate FOLDER COUNT WIDTH HEIGHT [photo [QUALITY [GRAIN]]|icon]
 //       photo: photo-like JPEG files (the default) at QUALITY (default 90), their noise
@@ -22,6 +23,13 @@
 //       a 640 x 480 photo-like JPEG file with COUNT empty comment segments before its frame
 //   bench_convert generate-tiff FILE PAGES
 //       a TIFF file of PAGES small grey pages
+//   bench_convert generate-profiled FILE WIDTH HEIGHT
+//       a photo-like JPEG file whose colour profile of 16.5 MB (sRGB's matrix beside a
+//       table of 140 points a side) fills 255 segments before its frame
+//   bench_convert generate-pdf FILE MEGABYTES
+//       a PDF of one 800 x 600 point page, padded to MEGABYTES by a stream before its
+//       cross-reference table, which its startxref no longer points at (poppler reads the
+//       whole file to find the page)
 //   bench_convert drop [WORKLOAD] SOURCES OUTPUTS
 //       WORKLOAD: png (the default), tiff or jpeg (Format; JPEG at "Hight quality (86%)",
 //       decoded and encoded by the app itself), resize (Resize to 1000 x 750, PNG), rotate
@@ -39,8 +47,12 @@
 #include "preferences/WindowP.h"
 #include "stamp/Window3b.h"
 #include "stamp/Window3c.h"
+#include "support/ColourPictures.h"
 #include "support/Drops.h"
+#include "support/HeaderFixtures.h"
+#include "support/JpegMarkers.h"
 #include "support/PictureFiles.h"
+#include "support/ThreadReads.h"
 #include "tools/panels/Jobs.h"
 
 #include <QApplication>
@@ -257,6 +269,17 @@ int generateComments(const QString& path, int count)
     return writeFile(path, jpeg.insert(at, comments));
 }
 
+int generateProfiled(const QString& path, int width, int height)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!photoLike(width, height, 5000).save(&buffer, "JPEG", 90))
+        return 1;
+    const QByteArray profile = testsupport::iccSegments(colourtest::largeDisplayProfile(), 255);
+    return writeFile(path, testsupport::withSegments(jpeg, profile));
+}
+
 // A little-endian TIFF file of `pages` 8 x 8 grey pages, uncompressed, one strip each.
 int generateTiff(const QString& path, int pages)
 {
@@ -309,19 +332,6 @@ long procKb(const std::string& path, const char* key)
         if (line.compare(0, length, key) == 0)
             return std::atol(line.c_str() + length);
     return 0;
-}
-
-// The bytes the calling thread has read so far (rchar: every read call's, from a disk or
-// the page cache alike); -1 where the kernel does not tell.
-long long threadReadBytes()
-{
-    std::ifstream in("/proc/thread-self/io");
-    std::string key;
-    long long value = 0;
-    while (in >> key >> value)
-        if (key == "rchar:")
-            return value;
-    return -1;
 }
 
 // The process and all its descendants: the tool servers and the child each one forks
@@ -619,12 +629,12 @@ int drop(Workload workload, const QString& sources, const QString& outputs, benc
     MemorySampler memory;
     LoopLateness lateness(painted);
     const long appCpuBefore = cpuMs(RUSAGE_SELF);
-    const long long readBefore = threadReadBytes();
+    const testsupport::ThreadReads readBefore = testsupport::threadReads();
     QElapsedTimer clock;
     clock.start();
     testsupport::dropAndRun(area, *data);   // the batch runs within
     const qint64 elapsed = clock.elapsed();
-    const long long readAfter = threadReadBytes();
+    const testsupport::ThreadReads readAfter = testsupport::threadReads();
     const long appCpu = cpuMs(RUSAGE_SELF) - appCpuBefore;
     lateness.stop();
     memory.stop();
@@ -635,11 +645,12 @@ int drop(Workload workload, const QString& sources, const QString& outputs, benc
     std::printf("files %lld\nwritten %d\nbatch_ms %lld\nbatch_app_cpu_ms %ld\nbatch_tool_cpu_ms %ld\n"
                 "peak_rss_kb %ld\npeak_pss_kb %ld\npeak_processes %d\napp_peak_rss_kb %ld\n"
                 "loop_late_max_ms %.1f\nloop_late_max_ran_ms %.1f\nloop_late_over_100ms %d\nloop_ticks %d\n"
-                "window_thread_read_bytes %lld\nmessages %lld\nbeeps %d\n",
+                "window_thread_read_bytes %lld\nwindow_thread_reads %lld\nmessages %lld\nbeeps %d\n",
                 static_cast<long long>(files.size()), written, static_cast<long long>(elapsed), appCpu,
                 cpuMs(RUSAGE_CHILDREN), memory.peakRssKb, memory.peakPssKb, memory.peakProcesses,
                 peakKb(RUSAGE_SELF), double(lateness.worstNs) / 1e6, double(lateness.worstRanNs) / 1e6, lateness.over100, lateness.ticks,
-                readBefore < 0 || readAfter < 0 ? -1LL : readAfter - readBefore,
+                readBefore.bytes < 0 || readAfter.bytes < 0 ? -1LL : readAfter.bytes - readBefore.bytes,
+                readBefore.calls < 0 || readAfter.calls < 0 ? -1LL : readAfter.calls - readBefore.calls,
                 static_cast<long long>(dialogs.messages.size()), dialogs.beeps);
     for (const QString& m : dialogs.messages)
         std::printf("message %s\n", qPrintable(QString(m).replace(QLatin1Char('\n'), QLatin1String(" | "))));
@@ -678,6 +689,14 @@ int main(int argc, char** argv)
         return generateGifs(args[1], args[2].toInt(), args[3].toInt());
     if (args.size() == 3 && args[0] == QLatin1String("generate-tiff"))
         return generateTiff(args[1], args[2].toInt());
+    if (args.size() == 4 && args[0] == QLatin1String("generate-profiled")) {
+        QGuiApplication app(argc, argv);
+        return generateProfiled(args[1], args[2].toInt(), args[3].toInt());
+    }
+    if (args.size() == 3 && args[0] == QLatin1String("generate-pdf")) {
+        QGuiApplication app(argc, argv);
+        return writeFile(args[1], testsupport::pdfWithWrongStartxref(qsizetype(args[2].toInt()) << 20, {800, 600}));
+    }
     if (args.size() == 3 && args[0] == QLatin1String("drop"))
         args.insert(1, QStringLiteral("png"));
     const auto workload = args.size() == 4 && args[0] == QLatin1String("drop") ? workloadNamed(args[1]) : std::nullopt;
@@ -687,6 +706,8 @@ int main(int argc, char** argv)
                              "       bench_convert generate-animation FILE FRAMES WIDTH HEIGHT\n"
                              "       bench_convert generate-comments FILE COUNT\n"
                              "       bench_convert generate-tiff FILE PAGES\n"
+                             "       bench_convert generate-profiled FILE WIDTH HEIGHT\n"
+                             "       bench_convert generate-pdf FILE MEGABYTES\n"
                              "       bench_convert drop [png|tiff|jpeg|resize|rotate|xtiff|mask|crop|stamp]\n"
                              "           SOURCES OUTPUTS\n");
         return 2;

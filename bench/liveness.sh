@@ -4,8 +4,10 @@
 # (taskset -c 0-1), each batch through the app's drop path (bench_convert drop). A 10 ms
 # timer repaints the main window, or the stamp's batch window, at each tick; the table
 # gives, per workload and picture set, the batch's time, how late the worst tick came and
-# how many bytes the window's thread read from the drop to the batch's end (rchar), with
-# the first message the app showed under it.
+# how many bytes the window's thread read from the drop to the batch's end (rchar), in how
+# many read calls (syscr; its event loop's own, of the X server's connection and of its
+# wake-ups, and our tools' answers count too: some 60 for a batch of one file), with the
+# first message the app showed under it.
 #
 #   psd8     8000x6000 8-bit PSD        psd16    8000x6000 16-bit PSD
 #   tif16    8000x6000 16-bit TIFF      grey     8000x8000 greyscale JPEG (smooth, small)
@@ -16,6 +18,9 @@
 #   com40k   a 640x480 JPEG with 40000 empty comment segments before its frame
 #   com100k  the same with 100000
 #   gif23    a 23 MB GIF of 264 photo-like frames of 320x240, its codes uncompressed
+#   prof255  a 4000x3000 photo-like JPEG whose 16.5 MB colour profile fills 255 segments
+#   pdf35    a 35 MB PDF of one 800x600 point page whose startxref is wrong (poppler
+#            reads the whole file to size it)
 # A batch fails when a file is neither written nor refused as allowed, when a file of the
 # last five takes over a minute, or when the window's thread read over 1 MiB a file.
 #
@@ -33,8 +38,8 @@ builds=()
 for b in ${BUILDS:-${BUILD:-$root/build}}; do builds+=("$(realpath -m "$b")"); done
 count="${COUNT:-2}"
 workloads=(${WORKLOADS:-png jpeg mask crop stamp})
-sets=(${SETS:-psd8 psd16 tif16 grey photo jpeg128 jpeg55 com40k com100k gif23})
-single=" jpeg128 jpeg55 com40k com100k gif23 "
+sets=(${SETS:-psd8 psd16 tif16 grey photo jpeg128 jpeg55 com40k com100k gif23 prof255 pdf35})
+single=" jpeg128 jpeg55 com40k com100k gif23 prof255 pdf35 "
 
 for build in "${builds[@]}"; do
     if [ ! -x "$build/bin/bench_convert" ]; then
@@ -113,6 +118,8 @@ generate() {
         com40k) "$maker" generate-comments "$out.jpg" 40000 ;;
         com100k) "$maker" generate-comments "$out.jpg" 100000 ;;
         gif23) "$maker" generate-animation "$out.gif" 264 320 240 ;;
+        prof255) "$maker" generate-profiled "$out.jpg" 4000 3000 ;;
+        pdf35) "$maker" generate-pdf "$out.pdf" 35 ;;
         *) echo "liveness.sh: no set named $set" >&2; exit 1 ;;
     esac
 }
@@ -131,8 +138,8 @@ done
 value() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 failed=0
 echo
-row='%-6s %-7s %5s %7s %9s %13s %10s %6s %11s  %s\n'
-printf "$row" workload set files written batch_ms "worst late ms" "over 100ms" ticks "window read" build
+row='%-6s %-7s %5s %7s %9s %13s %10s %6s %11s %6s  %s\n'
+printf "$row" workload set files written batch_ms "worst late ms" "over 100ms" ticks "window read" reads build
 for wl in "${workloads[@]}"; do
     for set in "${sets[@]}"; do
       for build in "${builds[@]}"; do
@@ -142,9 +149,10 @@ for wl in "${workloads[@]}"; do
         QT_QPA_PLATFORM=xcb taskset -c 0-1 "$build/bin/bench_convert" drop "$wl" "$work/sets/$set" "$work/out" >"$report" 2>"$work/stderr" || true
         files="$(value files "$report")" written="$(value written "$report")"
         read_bytes="$(value window_thread_read_bytes "$report")" ms="$(value batch_ms "$report")"
+        reads="$(value window_thread_reads "$report")"
         printf "$row" "$wl" "$set" "$files" "$written" "$ms" "$(value loop_late_max_ms "$report")" \
             "$(value loop_late_over_100ms "$report")" "$(value loop_ticks "$report")" \
-            "${read_bytes:+$(( (read_bytes + 1023) / 1024 )) KiB}" "$build"
+            "${read_bytes:+$(( (read_bytes + 1023) / 1024 )) KiB}" "${reads:--}" "$build"
         said="$(sed -n 's/^message //p' "$report" | head -1)"
         [ -z "$said" ] || echo "         said: ${said:0:200}"
         beeps="$(value beeps "$report")"

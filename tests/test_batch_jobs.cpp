@@ -5,6 +5,7 @@
 #include "support/RawNames.h"
 #include "support/Drops.h"
 #include "support/HangingTool.h"
+#include "support/HeaderFixtures.h"
 #include "support/PanelsSetup.h"
 #include "support/ColourPictures.h"
 #include "support/JpegMarkers.h"
@@ -558,15 +559,27 @@ private slots:
         Batch::end();
     }
 
-    // Quit while a job's read never returns (a network folder that stopped answering): the
-    // process still ends, having written nothing, and takes away the folder of links it
-    // read a file named in other bytes through. Run in a process of its own
+    // Quit while a job's read never returns (a network folder that stopped answering), or
+    // the read that finds a dropped PDF's size off the window's thread while the drop waits
+    // for it: the process still ends, having written nothing, and takes away the folder of
+    // links it read a file named in other bytes through. Run in a process of its own
     // (quitWithAReadHeldInASecondProcess), whose end is what is watched.
+    void quitEndsWithAReadThatNeverReturns_data()
+    {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("a job's read") << "job";
+        QTest::newRow("the read of a drop's size") << "size";
+    }
     void quitEndsWithAReadThatNeverReturns()
     {
+        QFETCH(QString, held);
         QDir().mkpath(picturesFolder());
-        const QByteArray raw = QFile::encodeName(picturesFolder()) + "/held\xFF.png";
-        QVERIFY(writeRawPicture(raw, QImage(300, 200, QImage::Format_RGB32)));
+        const bool size = held == "size";
+        const QByteArray raw = QFile::encodeName(picturesFolder()) + (size ? "/held\xFF.pdf" : "/held\xFF.png");
+        if (size)
+            QVERIFY(writeRaw(raw, pdfWithWrongStartxref(1024)));
+        else
+            QVERIFY(writeRawPicture(raw, QImage(300, 200, QImage::Format_RGB32)));
         // Qt cannot name it to remove it with the test's folder.
         const auto removed = qScopeGuard([raw] { removeRaw(raw); });
         const QString out = folder("held");
@@ -575,6 +588,7 @@ private slots:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TESSARIN_TEST_HELD_PICTURE", QString::fromLatin1(raw.toPercentEncoding("/")));
         environment.insert("TESSARIN_TEST_HELD_OUTPUT", out);
+        environment.insert("TESSARIN_TEST_HELD_READ", held);
         // What the run leaves as it ends at once goes with this test's own folder.
         environment.insert("TMPDIR", temp);
         run.setProcessEnvironment(environment);
@@ -600,25 +614,42 @@ private slots:
     }
 
     // For the test above: a job whose read never returns, and the application quitting as
-    // the menu's Quit does while its batch runs.
+    // the menu's Quit does while its batch runs; or a drop on Format that waits for a size
+    // read off the window's thread that never returns, and Quit meanwhile.
     void quitWithAReadHeldInASecondProcess()
     {
         const QByteArray raw = qgetenv("TESSARIN_TEST_HELD_PICTURE");
         const QString out = qEnvironmentVariable("TESSARIN_TEST_HELD_OUTPUT");
         if (raw.isEmpty() || out.isEmpty())
             QSKIP("only run by the test that starts a process of its own");
+        const bool size = qEnvironmentVariable("TESSARIN_TEST_HELD_READ") == "size";
         // Reached through a link of this run, as a dropped file of that name is.
         const QString jpeg = platform::DroppedFiles::path(QUrl(QString::fromLatin1("file://" + raw)));
         // /proc/<pid>/fd/<folder>/<place>/<name>, the folder's descriptor a link to it.
         const QString reach = QFileInfo(QFileInfo(jpeg).path()).path();
         std::printf("link folder: %s\n", QFile::encodeName(QFileInfo(reach).symLinkTarget()).constData());
         static QSemaphore reached, never;
-        platform::setFileBytesOpenedHookForTesting([jpeg](const QString& path) {
-            if (path != jpeg || QThread::currentThread() == QCoreApplication::instance()->thread())
+        // The drop reaches the file through a link of its own.
+        platform::setFileBytesOpenedHookForTesting([jpeg, size](const QString& path) {
+            if ((size ? QFileInfo(path).fileName() != QFileInfo(jpeg).fileName() : path != jpeg)
+                || QThread::currentThread() == QCoreApplication::instance()->thread())
                 return;
             reached.release();
+            // Quit: the event loop ends, and with it the drop's wait.
+            if (size)
+                QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             never.acquire();
         });
+        if (size) {
+            formatInto(6, out);
+            QVERIFY(dropAndRun(main->CanvasA1, *rawFileDrag({QByteArray::fromPercentEncoding(raw)})));
+            QVERIFY(reached.tryAcquire(1, 0));
+            std::printf("read held at quit\n");
+            std::fflush(stdout);
+            QVERIFY(!Batch::running());
+            QCOMPARE(Jobs::running(), 0);
+            return;
+        }
         QVERIFY(Batch::begin());
         Batch::nextFile();
         Jobs::Job job;

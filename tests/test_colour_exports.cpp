@@ -612,8 +612,9 @@ private slots:
                 back = back.convertedToColorSpace(QColorSpace::SRgb);
             back = back.convertToFormat(QImage::Format_ARGB32);
             want = look;
-            // Their headers are read past the profile and the metadata too.
-            QCOMPARE(platform::readPictureSize(source), QSize(Width, Height));
+            // Their headers are read past the profile and the metadata too (off the window's
+            // thread where they lie past the reads it makes).
+            QCOMPARE(platform::findPictureSize(source), QSize(Width, Height));
             const auto facts = platform::readImageFacts(source);
             QVERIFY(facts);
             QCOMPARE(facts->colorSpace, QStringLiteral("CMYK"));

@@ -3,12 +3,15 @@
 // directions, the command lines, and what they refuse (writing over the source, bad
 // option texts, names that could break out of a command).
 #include "support/ClearGifs.h"
+#include "support/ColourPictures.h"
 #include "support/Drops.h"
+#include "support/HeaderFixtures.h"
 #include "support/IconFiles.h"
 #include "support/JpegMarkers.h"
 #include "support/PanelsSetup.h"
 #include "support/PictureFiles.h"
 #include "support/StartupFixture.h"
+#include "support/ThreadReads.h"
 #include "support/TestMain.h"
 
 #include "mainwindow/Tools.h"
@@ -21,6 +24,7 @@
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
+#include <QBuffer>
 #include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
@@ -1192,6 +1196,45 @@ private slots:
         QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"small.png: smaller than 32 x 16"})});
         QCOMPARE(Conversions::lastCommand().text,
                  QStringLiteral("sips -s format tiff -z 16 32 ") + big + QStringLiteral(" --out ") + output);
+    }
+
+    // Dropped files whose size lies past the reads the window's thread makes of them (a
+    // photo whose 16 MB colour profile fills 255 segments before its frame) or that poppler
+    // reads whole to size (a PDF padded to 4 MB whose startxref lies past its objects) are
+    // sized on a worker thread meanwhile: Resize judges them by that size, writes what is
+    // large enough and passes over a PDF page smaller than asked. The window's thread reads
+    // less than a megabyte of them in all.
+    void sizesPastTheWindowsReadsAreFoundElsewhere()
+    {
+        panelstest::showTool(main->CanvasB1);
+        QByteArray photo;
+        QBuffer buffer(&photo);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(drawing(160, 120).save(&buffer, "JPEG", 90));
+        const QString profiled = dir + QStringLiteral("/profiled.jpg");
+        const QString padded = dir + QStringLiteral("/padded.pdf");
+        const QString small = dir + QStringLiteral("/small.pdf");
+        writeAll(profiled,
+                 testsupport::withSegments(photo, testsupport::iccSegments(colourtest::largeDisplayProfile(), 255)));
+        writeAll(padded, testsupport::pdfWithWrongStartxref(4 << 20));
+        writeAll(small, testsupport::pdfWithWrongStartxref(64 << 10, QSizeF(60, 40)));
+        setTool(main->PopupMenuB1, 6, main->SurfixFieldB1, QStringLiteral("_f"), main->RadioButtonB1, 1);
+        main->SizeFieldB1->setText(QStringLiteral("100"));
+        main->SizeFieldB2->setText(QStringLiteral("75"));
+        readyForDrops(&Window1::TimerB1_Action, main->ReadyFieldB1, main->CanvasB1);
+        const testsupport::ThreadReads reads = testsupport::threadReadsOf([&] {
+            QVERIFY(dropFiles(main->CanvasB1, {profiled, padded, small}));
+        });
+
+        QVERIFY(main->CompleteB);
+        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/profiled_f.png")), QSize(100, 75));
+        QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/padded_f.png")), QSize(100, 75));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_f.png")));
+        QVERIFY2(reads.bytes >= 0 && reads.bytes < (1 << 20), qPrintable(QString::number(reads.bytes)));
+        // A handful of reads a file, with those of the event loop's wake-ups and of the tool's
+        // answers: the old walks made one a segment, and poppler one every 256 bytes.
+        QVERIFY2(reads.calls < 64, qPrintable(QString::number(reads.calls)));
     }
 
     void dropOnFlipRotate()

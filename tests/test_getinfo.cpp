@@ -1,13 +1,18 @@
 #include "support/Drops.h"
+#include "support/ColourPictures.h"
 #include "support/HeaderFixtures.h"
+#include "support/HeldReads.h"
+#include "support/JpegMarkers.h"
 #include "support/PictureFiles.h"
 #include "support/RawNames.h"
 #include "support/StartupFixture.h"
 #include "support/TestMain.h"
+#include "support/ThreadReads.h"
 
 #include "app/MenuBar1.h"
 #include "app/Window2.h"
 #include "mainwindow/Placement.h"
+#include "platform/FileBytes.h"
 #include "platform/ImageInfo.h"
 #include "platform/PictureData.h"
 #include "platform/Pictures.h"
@@ -27,6 +32,7 @@
 #include <QPdfWriter>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QWindow>
 
 using namespace testsupport;
@@ -570,6 +576,44 @@ private slots:
         QVERIFY(!w.isReading());
     }
 
+    // Facts past the reads the window's thread makes of a file (a photo whose 16 MB colour
+    // profile fills 255 segments before its frame) and a PDF's (poppler reads the whole of
+    // one whose startxref is wrong) are read on another thread while the window's serves
+    // its event loop, and shown as any file's are. The window's thread reads such a file in
+    // its first bytes and a handful of reads more, less than a megabyte.
+    void factsPastTheWindowsReadsAreReadElsewhere_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a colour profile of 16 MB in 255 segments")
+            << withSegments(plainPicture(160, 120, "JPEG"), iccSegments(colourtest::largeDisplayProfile(), 255))
+            << "profiled.jpg" << QStringList{"24", "Millions of colors", "RGB", "160 x 120", "JPEG", "96 x 96"};
+        QTest::newRow("a PDF whose startxref lies past its objects, padded to 4 MB")
+            << pdfWithWrongStartxref(4 << 20) << "padded.pdf"
+            << QStringList{"32", "Millions of colors+", "RGB", "120 x 90", "PDF", "72 x 72"};
+    }
+    void factsPastTheWindowsReadsAreReadElsewhere()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QStringList, expected);
+        const QString path = fixture("far/" + name);
+        QVERIFY(QDir().mkpath(fixture("far")));
+        const auto removed = qScopeGuard([] { QDir(fixture("far")).removeRecursively(); });
+        writeFile(path, bytes);
+        std::optional<platform::ImageFacts> facts;
+        const ThreadReads reads = threadReadsOf([&] { facts = platform::readImageFacts(path); });
+        QVERIFY(facts);
+        QVERIFY2(reads.bytes >= 0 && reads.bytes < (1 << 20), qPrintable(QString::number(reads.bytes)));
+        // With the reads of the event loop's wake-ups as the other thread answers.
+        QVERIFY2(reads.calls <= 1 + platform::FileBytes::WindowReads + 4, qPrintable(QString::number(reads.calls)));
+        Window2& w = Window2::instance();
+        QVERIFY(drop(w, {path}));
+        QCOMPARE(shown(w), expected);
+        QVERIFY(!w.isReading());
+    }
+
     void theAnswersCarryTheScanWords()
     {
         const QString png = fixture("rgb.png");
@@ -1029,6 +1073,32 @@ private slots:
         QCOMPARE(shown(next), QStringList({"", "", "", "", "", ""}));
         QVERIFY(drop(next, {fixture("rgb.png")}));
         QCOMPARE(next.TextField4->text(), QString("PNG"));
+    }
+
+    // Closed while a PDF's facts are read on another thread (held as it opens the file):
+    // the window stands until that read answers, and shows nothing of it.
+    void closingWhileFactsAreReadElsewhereIsSafe()
+    {
+        Window1& main = Window1::instance();
+        QPointer<Window2> w = &Window2::instance();
+        {
+            HeldReads held;
+            // Only the wait for the facts serves the event loop: the close comes in it.
+            QTimer::singleShot(0, w, [&] {
+                QVERIFY(w->isReading());
+                w->CancelButton1->push();
+                held.letGo();
+            });
+            QVERIFY(drop(*w, {fixture("page.pdf")}));
+        }
+        QCOMPARE(main.WinField2->text(), QString("0"));
+        QVERIFY(!Window2::exists());
+        QVERIFY(!w.isNull());
+        QCOMPARE(shown(*w), QStringList({"", "", "", "", "", ""}));
+        QVERIFY(!w->isReading());
+        QVERIFY(dialogs().messages.isEmpty());
+        flushDeletes();
+        QVERIFY(w.isNull());
     }
 };
 

@@ -3,6 +3,7 @@
 // the batch's failure message, drops during a batch and a window closed mid-batch.
 // Files are generated image files, dropped the way a file manager drops them.
 #include "support/Drops.h"
+#include "support/HeldReads.h"
 #include "support/PanelsFixture.h"
 #include "support/PanelsSetup.h"
 
@@ -10,12 +11,14 @@
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
 #include "tools/panels/Batch.h"
+#include "tools/panels/Jobs.h"
 
 #include <Magick++.h>
 #include <QBuffer>
 #include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTimer>
 #include <functional>
 
 #include <sys/stat.h>
@@ -640,6 +643,28 @@ private slots:
         failing.clear();
         main->CanvasK1_DropObject({QUrl::fromLocalFile(files.at(1)), QUrl::fromLocalFile(files.at(2))});
         QCOMPARE(pushedNames(), (QStringList{"one.png", "two.png", "three.png"}));
+    }
+
+    // The window closes while the batch waits for a size found off the window's thread (a
+    // PDF's, its read held): the batch ends there and nothing of it is pushed, and the read
+    // ends once let go.
+    void closingTheWindowWhileASizeIsFoundEndsTheBatch()
+    {
+        makeReady('A');
+        const QString pdf = picture("page.pdf", 120, 90);
+        const QString png = picture("two.png", 16, 16);
+        {
+            HeldReads held;
+            // Only the wait for that size serves the event loop: the close comes in it.
+            QTimer::singleShot(0, main, [this] { main->close(); });
+            QVERIFY(dropFiles(main->CanvasA1, {pdf, png}));
+            QVERIFY(!main->isVisible());
+            QVERIFY(!Batch::running());
+        }
+        QVERIFY(Jobs::waitForDrawing(patienceMs));
+        QVERIFY(pushes.isEmpty());
+        QVERIFY(dialogs().messages.isEmpty());
+        QVERIFY(dialogs().sounds.isEmpty());
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
+#include "support/ThreadReads.h"
 #include "support/TiffFixtures.h"
 
 #include <Magick++.h>
@@ -339,7 +340,12 @@ private slots:
             QSKIP("this ImageMagick cannot write PICT, so there is no PICT fixture");
         const QString path = fixtures() + "/" + file;
 
-        QCOMPARE(platform::readPictureSize(path), size);
+        // A PDF's page is sized off the window's thread.
+        bool left = false;
+        const QSize read = platform::readPictureSize(path, nullptr, &left);
+        QCOMPARE(left, file.endsWith(".pdf"));
+        QCOMPARE(read, left ? QSize() : size);
+        QCOMPARE(platform::findPictureSize(path), size);
         const QImage picture = platform::readPicture(path);
         if (check == "none") {
             QVERIFY(picture.isNull());
@@ -527,14 +533,19 @@ private slots:
             QCOMPARE(ours.text(key), qt.text(key));
     }
 
-    // A dropped JPEG is read on the window's thread only as far as its frame header, in
-    // small reads, however long its picture data or the segments before its frame header;
-    // one with more segments there than any writer makes is refused at once, and where it
-    // is decoded the walk over it counts them all.
+    // A dropped file is read on the window's thread only as far as the header that gives
+    // its size, in a handful of small reads, however long its picture data or the segments
+    // before its frame header: a size past those reads, and a PDF's page (poppler reads the
+    // whole of a file whose cross-reference table is not where it says), are left to another
+    // thread, which finds what the header says. A JPEG with more segments before its frame
+    // than any writer makes is refused at once, and where it is decoded the walk over it
+    // counts them all.
     void dropReadsOnlyTheHeader_data()
     {
-        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("left");     // to another thread
         QTest::addColumn<QString>("why");   // at the drop
         QByteArray baseline;
         QBuffer buffer(&baseline);
@@ -543,46 +554,53 @@ private slots:
         const qsizetype frame = baseline.indexOf("\xff\xdb");
         QTest::newRow("32 MB of picture data") << QByteArray(baseline).insert(baseline.lastIndexOf("\xff\xd9"),
                                                                                QByteArray(32 << 20, '\0'))
-                                               << QSize(160, 120) << "";
+                                               << "dropped.jpg" << QSize(160, 120) << false << "";
         QTest::newRow("500 segments of 64 KB before its frame header")
             << QByteArray(baseline).insert(frame, testsupport::jpegSegment(0xED, QByteArray(65533, 'x')).repeated(500))
-            << QSize(160, 120) << "";
+            << "dropped.jpg" << QSize(160, 120) << true << "";
         QTest::newRow("40000 comments before its frame header")
-            << QByteArray(baseline).insert(frame, QByteArray("\xff\xfe\x00\x02", 4).repeated(40000)) << QSize()
-            << "the picture has more segments than any JPEG writer makes (the most is 1000)";
+            << QByteArray(baseline).insert(frame, QByteArray("\xff\xfe\x00\x02", 4).repeated(40000)) << "dropped.jpg"
+            << QSize() << false << "the picture has more segments than any JPEG writer makes (the most is 1000)";
+        QTest::newRow("a colour profile of 16 MB in 255 segments")
+            << testsupport::withSegments(baseline, testsupport::iccSegments(colourtest::largeDisplayProfile(), 255))
+            << "dropped.jpg" << QSize(160, 120) << true << "";
+        QTest::newRow("a PDF whose startxref lies past its objects, padded to 4 MB")
+            << testsupport::pdfWithWrongStartxref(4 << 20) << "dropped.pdf" << QSize(120, 90) << true << "";
     }
     void dropReadsOnlyTheHeader()
     {
-        QFETCH(QByteArray, jpeg);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
         QFETCH(QSize, size);
+        QFETCH(bool, left);
         QFETCH(QString, why);
-        const QString path = fixtures() + "/dropped.jpg";
-        writeFile(path, jpeg);
-        // What this thread has read so far, as the system counts it.
-        const auto bytesRead = [] {
-            QFile io("/proc/thread-self/io");
-            if (!io.open(QIODevice::ReadOnly))
-                return qint64(-1);
-            for (const QByteArray& line : io.readAll().split('\n'))
-                if (line.startsWith("rchar:"))
-                    return line.mid(6).trimmed().toLongLong();
-            return qint64(-1);
-        };
-        const qint64 before = bytesRead();
+        const QString path = fixtures() + "/" + name;
+        writeFile(path, bytes);
         QString shown;
-        const QSize read = platform::readPictureSize(path, &shown);
-        const qint64 after = bytesRead();
-        QVERIFY(before >= 0);
-        // Less than a megabyte of the file, however large it is.
-        QVERIFY2(after - before < (1 << 20), qPrintable(QString::number(after - before)));
-        QCOMPARE(read, size);
-        QCOMPARE(shown, why);
+        bool leaves = false;
+        QSize read;
+        const testsupport::ThreadReads reads = testsupport::threadReadsOf([&] {
+            read = platform::readPictureSize(path, &shown, &leaves);
+        });
+        QVERIFY(reads.bytes >= 0 && reads.calls >= 1);
+        // Less than a megabyte of the file, however large it is, in its first bytes and a
+        // handful of reads more.
+        QVERIFY2(reads.bytes < (1 << 20), qPrintable(QString::number(reads.bytes)));
+        QVERIFY2(reads.calls <= 1 + platform::FileBytes::WindowReads, qPrintable(QString::number(reads.calls)));
+        QCOMPARE(leaves, left);
+        QCOMPARE(read, left ? QSize() : size);
+        QCOMPARE(shown, left ? QString() : why);
+        if (left) {
+            QString found;
+            QCOMPARE(platform::findPictureSize(path, &found), size);
+            QCOMPARE(found, why);
+        }
         if (why.isEmpty())
             return;
         QString reason;
         QVERIFY(platform::readPicture(path, &reason).isNull());
         QCOMPARE(reason, QString("the picture has more segments (%1) than any JPEG writer makes (the most is 1000)")
-                             .arg(testsupport::jpegKeptSegments(jpeg)));
+                             .arg(testsupport::jpegKeptSegments(bytes)));
     }
 
     // A JPEG cut off inside its picture data, or whose data does not decode, is not read
@@ -951,7 +969,7 @@ private slots:
         const QString path = fixtures() + "/" + (name.isEmpty() ? "long-header" : name);
         writeFile(path, bytes);
         QString shown;
-        QCOMPARE(platform::readPictureSize(path, &shown), size);
+        QCOMPARE(platform::findPictureSize(path, &shown), size);
         QCOMPARE(shown, damage);
         QString reason;
         const QImage picture = platform::readPicture(path, &reason);

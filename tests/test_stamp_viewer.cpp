@@ -2,6 +2,7 @@
 // the main window's place, sample pictures and their size rules, the live preview in
 // each corner, resizing, menus and every way of closing it.
 #include "support/HangingTool.h"
+#include "support/HeaderFixtures.h"
 #include "support/HeldReads.h"
 #include "support/PictureFiles.h"
 #include "support/RawNames.h"
@@ -209,6 +210,34 @@ private slots:
             QCOMPARE(viewerSize(), QSize(640, 480));
             QCOMPARE(sizeFields(), QStringList({"640", "480", "640", "480"}));
         }
+        dialogs().clear();
+    }
+
+    // A sample whose size the window's thread leaves to the read (a PDF's page) is judged
+    // when the read answers, with the same words.
+    void aSampleSizedByItsReadMustBeLargeEnough_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("300 x 200") << QSize(300, 200) << QString();
+        QTest::newRow("127 x 500") << QSize(127, 500)
+                                   << QString("A sample image must have at least 128 pixels in width.");
+        QTest::newRow("500 x 127") << QSize(500, 127)
+                                   << QString("A sample image must have at least 128 pixels in height.");
+    }
+    void aSampleSizedByItsReadMustBeLargeEnough()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, message);
+        const QString path = home() + QStringLiteral("/samples/page-%1x%2.pdf").arg(size.width()).arg(size.height());
+        writeAll(path, pdfWithWrongStartxref(1024, size));
+        bool left = false;
+        QVERIFY(!platform::readPictureSize(path, nullptr, &left).isValid() && left);
+        QVERIFY(dropSample({path}));
+        Window3a& v = viewer();
+        QCOMPARE(dialogs().messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(v.sample().size(), message.isEmpty() ? size : QSize(0, 0));
+        QCOMPARE(viewerSize(), message.isEmpty() ? size : QSize(640, 480));
         dialogs().clear();
     }
 

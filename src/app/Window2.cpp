@@ -251,14 +251,17 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
     if (path.isEmpty())
         return;
     // What the file states in its header, whatever the picture's size: nothing is decoded.
+    // Its reads may go on on another thread, and the answers yield to the event loop: the
+    // window may be closed meanwhile, and a second drop waits its turn (it is refused).
+    m_reading = true;
     const auto facts = platform::readImageFacts(path);
-    if (!facts)
+    if (m_closed)
+        return endReading();
+    if (!facts) {
+        endReading();
         return showNone(QLatin1Char('\'') + QFileInfo(path).fileName()
                         + QStringLiteral("' is not a picture that can be read."));
-
-    // The answers yield to the event loop: the window may be closed meanwhile, and a
-    // second drop waits its turn (it is refused).
-    m_reading = true;
+    }
     TextField1->setText(QString::number(facts->depth));
     StaticText1a->setText(platform::colorCountName(facts->depth));
     const QString space = platform::ImageInfoCS({path});

@@ -23,7 +23,7 @@ std::function<void(const QString&)>& openedHook()
 } // namespace
 
 FileBytes::FileBytes(const QString& path, std::uint64_t blockSize)
-    : m_smallest(std::clamp<std::uint64_t>(blockSize, 1, WalkBlock)), m_reach(m_smallest)
+    : m_smallest(std::clamp<std::uint64_t>(blockSize, 1, WalkBlock)), m_reach(m_smallest), m_limits(threadRunLimits())
 {
     // Not blocking: a fifo put in the file's place must not hold the GUI thread.
     m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -41,9 +41,23 @@ FileBytes::~FileBytes()
         ::close(m_fd);
 }
 
+void FileBytes::limitToWindow()
+{
+    m_readsLeft = WindowReads;
+}
+
 bool FileBytes::readWhole(std::uint64_t offset, char* buffer, std::uint64_t size)
 {
-    while (size > 0 && m_failure.isEmpty()) {
+    while (size > 0 && m_failure.isEmpty() && !m_pastWindow) {
+        m_failure = m_limits.whyEnded();
+        if (!m_failure.isEmpty())
+            break;
+        if (m_readsLeft == 0 || (m_readsLeft > 0 && m_bytesRead + size > WindowBytes)) {
+            m_pastWindow = true;
+            break;
+        }
+        if (m_readsLeft > 0)
+            --m_readsLeft;
         const ssize_t got = ::pread(m_fd, buffer, std::size_t(size), off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
@@ -52,12 +66,13 @@ bool FileBytes::readWhole(std::uint64_t offset, char* buffer, std::uint64_t size
         else if (got == 0)
             m_failure = QStringLiteral("the file changed while it was read");
         else {
+            m_bytesRead += std::uint64_t(got);
             buffer += got;
             offset += std::uint64_t(got);
             size -= std::uint64_t(got);
         }
     }
-    return m_failure.isEmpty();
+    return m_failure.isEmpty() && !m_pastWindow;
 }
 
 const FileBytes::Block* FileBytes::blockAt(std::uint64_t offset)
@@ -81,7 +96,7 @@ const FileBytes::Block* FileBytes::blockAt(std::uint64_t offset)
 
 bool FileBytes::readAt(std::uint64_t offset, void* buffer, std::uint64_t size)
 {
-    if (offset > m_size || m_size - offset < size || !m_failure.isEmpty())
+    if (offset > m_size || m_size - offset < size || !m_failure.isEmpty() || m_pastWindow)
         return false;
     char* out = static_cast<char*>(buffer);
     while (size > 0) {

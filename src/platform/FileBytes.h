@@ -4,7 +4,11 @@
 // declares more than the file holds) costs a device read per step. A walk over a header
 // alone, which reads a few bytes here and there, takes small blocks. Never mapped: a file
 // that another program shortens while it is read, or a page a failing device cannot
-// give, makes its read fail, never the app.
+// give, makes its read fail, never the app. On a job's thread its reads end with the job
+// (CommandRunner.h's thread limits): once the job is stopped or past its time limit, every
+// read fails, saying so.
+
+#include "platform/CommandRunner.h"
 
 #include <QString>
 
@@ -22,6 +26,13 @@ public:
     // grow to a whole walk's, and where it jumps (over a segment) they are small again.
     static constexpr std::uint64_t WalkBlock = 64 * 1024;
     static constexpr std::uint64_t HeaderBlock = 512;
+
+    // What the window's thread may read of a dropped file (for its size, for Get Info's
+    // facts) after its first bytes: on a slow folder each read costs the folder's latency,
+    // so at most a handful more, and less than a megabyte in all. What is not found within
+    // them is found on another thread.
+    static constexpr int WindowReads = 4;
+    static constexpr std::uint64_t WindowBytes = 768 * 1024;
 
     // A file that cannot be opened, or is no regular file, has no bytes.
     explicit FileBytes(const QString& path, std::uint64_t blockSize = WalkBlock);
@@ -43,9 +54,15 @@ public:
         return [this](std::uint64_t offset, void* buffer, std::uint64_t size) { return readAt(offset, buffer, size); };
     }
 
-    // Why a read failed: "the file changed while it was read", or the system's reason;
-    // empty while none has.
+    // Why a read failed: "the file changed while it was read", the system's reason, or why
+    // the job it serves ended; empty while none has.
     const QString& failure() const { return m_failure; }
+
+    // From now on at most WindowReads reads more, and WindowBytes read in all since the file
+    // was opened: a read past them fails, and so does every later one.
+    void limitToWindow();
+    // Whether a read failed for being past that limit (failure() says nothing then).
+    bool pastWindow() const { return m_pastWindow; }
 
 private:
     struct Block {
@@ -63,6 +80,10 @@ private:
     std::array<Block, 2> m_blocks;
     std::size_t m_nextBlock = 0;
     QString m_failure;
+    RunLimits m_limits;
+    std::uint64_t m_bytesRead = 0;
+    int m_readsLeft = -1;   // -1: no limit
+    bool m_pastWindow = false;
 };
 
 // Tests: called with a file's path once it is opened for reading its header, before any

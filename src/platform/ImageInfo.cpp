@@ -2,18 +2,23 @@
 
 #include "platform/ImageFormats.h"
 #include "platform/FileBytes.h"
-#include "platform/PdfPages.h"
 #include "platform/PictureData.h"
+#include "platform/Pictures.h"
+#include "platform/PixelThreads.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <functional>
 #include <cmath>
+#include <memory>
 
 namespace platform {
 
@@ -487,7 +492,7 @@ std::optional<ImageFacts> pictFacts(const QByteArray& head)
 // The page as the app pictures it: rendered at 72 dpi into 32-bit pixels.
 std::optional<ImageFacts> pdfFacts(const QString& path)
 {
-    const QSize size = firstPdfPageSize(path);
+    const QSize size = findPictureSize(path);
     if (!size.isValid())
         return std::nullopt;
     ImageFacts f;
@@ -539,7 +544,12 @@ QString firstFound(const QString& text, std::initializer_list<std::pair<const ch
 
 } // namespace
 
-std::optional<ImageFacts> readImageFacts(const QString& path, QString* why)
+namespace {
+
+// The facts of the file at `path`, as readImageFacts gives them. On the window's thread
+// (`window`), within the reads it makes of a file (FileBytes.h): where they do not hold the
+// facts, and for a PDF (poppler may read the whole file), `left` is set and nothing given.
+std::optional<ImageFacts> factsOf(const QString& path, QString* why, bool window, bool* left)
 {
     if (why)
         why->clear();
@@ -552,10 +562,12 @@ std::optional<ImageFacts> readImageFacts(const QString& path, QString* why)
             *why = file.failure();
         return std::nullopt;
     }
+    if (window)
+        file.limitToWindow();
     const std::string_view format = formats::formatFromContent(bytesOf(head));
     std::optional<ImageFacts> facts;
     if (formats::isPdf(bytesOf(head)))
-        facts = pdfFacts(path);
+        facts = window ? std::nullopt : pdfFacts(path);
     else if (format == "PNG")
         facts = pngFacts(file);
     else if (format == "JPEG")
@@ -581,11 +593,70 @@ std::optional<ImageFacts> readImageFacts(const QString& path, QString* why)
             || formats::formatFromName(QFile::encodeName(path).toStdString()) == "TGA")
             facts = tgaFacts(head);
     }
+    if (window && (file.pastWindow() || formats::isPdf(bytesOf(head)))) {
+        *left = true;
+        return std::nullopt;
+    }
     if (why)
         *why = file.failure();
     if (!facts || !sane(*facts) || !file.failure().isEmpty())
         return std::nullopt;
     return facts;
+}
+
+// Reads of facts the window's thread leaves to another: never ahead of painting
+// (PixelThreads.h). The application stops them and waits for them as it ends.
+std::shared_ptr<std::atomic<bool>> factsStop = std::make_shared<std::atomic<bool>>(false);
+
+PixelThreads& factsReads()
+{
+    static PixelThreads* threads = [] {
+        qAddPostRoutine([] {
+            *factsStop = true;
+            factsReads().waitAtEnd();
+        });
+        return new PixelThreads;
+    }();
+    return *threads;
+}
+
+// The facts read on another thread while this one serves its event loop; nothing when the
+// application ends first.
+std::optional<ImageFacts> factsReadElsewhere(const QString& path, QString* why)
+{
+    struct Answer {
+        bool given = false;
+        std::optional<ImageFacts> facts;
+        QString why;
+    };
+    const auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    const QPointer<QEventLoop> waiting(&loop);
+    factsReads().start([path, answer, waiting, stop = factsStop] {
+        const ThreadRunLimits within({DefaultTimeLimitMs, stop.get()});
+        QString why;
+        const auto facts = factsOf(path, &why, false, nullptr);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [answer, waiting, facts, why] {
+            *answer = {true, facts, why};
+            if (waiting)
+                waiting->quit();
+        }, Qt::QueuedConnection);
+    });
+    while (!answer->given)
+        if (loop.exec() < 0)   // the application is ending
+            break;
+    if (why)
+        *why = answer->why;
+    return answer->facts;
+}
+
+} // namespace
+
+std::optional<ImageFacts> readImageFacts(const QString& path, QString* why)
+{
+    bool left = false;
+    const auto facts = factsOf(path, why, true, &left);
+    return left ? factsReadElsewhere(path, why) : facts;
 }
 
 QByteArray readExif(const QString& path, QString* why)

@@ -22,7 +22,9 @@ struct ImageFacts {
 
 // The facts of the file at `path`, or nothing when no known picture format is found in
 // it or its header does not hold together. `why`, when given, gets why the file could not
-// be read ("the file changed while it was read", a read error); empty otherwise.
+// be read ("the file changed while it was read", a read error); empty otherwise. For the
+// window's thread: it reads the file as far as FileBytes.h lets that thread; facts beyond
+// that, and a PDF's, are read on another thread while this one serves its event loop.
 std::optional<ImageFacts> readImageFacts(const QString& path, QString* why = nullptr);
 
 // The EXIF block of a JPEG file, its orientation set to top-left (for pixels that were

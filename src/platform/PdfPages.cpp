@@ -88,10 +88,10 @@ std::unique_ptr<Poppler::Document> readable(std::unique_ptr<Poppler::Document> d
     return doc;
 }
 
-std::unique_ptr<Poppler::Document> load(const QString& path)
+std::unique_ptr<Poppler::Document> load(QIODevice* device)
 {
     silencePoppler();
-    return readable(Poppler::Document::load(path));
+    return readable(Poppler::Document::load(device));
 }
 
 std::unique_ptr<Poppler::Document> load(const QByteArray& data)
@@ -195,9 +195,9 @@ QImage renderFirstPdfPage(const QByteArray& data, QString* why, const std::funct
     return render(data, why, seenDamage);
 }
 
-QSize firstPdfPageSize(const QString& path)
+QSize firstPdfPageSize(QIODevice* device)
 {
-    return size(load(path));
+    return size(load(device));
 }
 
 QSize firstPdfPageSize(const QByteArray& data)

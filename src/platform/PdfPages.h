@@ -3,6 +3,7 @@
 // its PDF pages), and its size, which the app reads itself. Plain Qt Gui and poppler: no
 // QGuiApplication is needed.
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -22,8 +23,9 @@ QImage renderFirstPdfPage(const QByteArray& data, QString* why = nullptr,
                           const std::function<QString()>& seenDamage = {});
 
 // The pixel size renderFirstPdfPage gives, without rendering; invalid when it would give
-// nothing.
-QSize firstPdfPageSize(const QString& path);
+// nothing. poppler reads the document through `device`, as it needs (an open device that
+// can seek).
+QSize firstPdfPageSize(QIODevice* device);
 QSize firstPdfPageSize(const QByteArray& data);
 
 } // namespace platform

@@ -98,6 +98,7 @@ struct Kind {
     bool byTool = false;       // Qt has no reader for it, or reads it wrong: our sips decodes it
     bool inks = false;         // Qt reads it in other colours: our sips decodes it
     bool whole = false;        // walked whole, as where it is decoded
+    bool onWindow = false;     // read on the window's thread: within FileBytes::WindowReads
     std::string format;        // by its content or name; empty: unknown
     QByteArray head;           // the file's first 64 KiB
     formats::GifFrames gif;    // a GIF's frames, from a walk over the whole file
@@ -110,10 +111,11 @@ struct Kind {
 
 const QString EndsEarly = QStringLiteral("the file ends before the picture does");
 
-// How far classify() reads a file: its header alone, as the window's thread does for the
-// size of a dropped file (no decoder, no walk over the whole file: a network folder makes
-// each read slow), or whole, as where the picture is decoded.
-enum class Reading { Header, Whole };
+// How far classify() reads a file: its header alone within the reads the window's thread
+// makes of a dropped file (a network folder makes each read slow); its header alone, as far
+// as it goes (no decoder, no walk over the whole file), as another thread finds the size
+// the window's thread left; or whole, as where the picture is decoded.
+enum class Reading { Window, Header, Whole };
 
 // Null when the path is not a non-empty regular file.
 std::optional<Kind> classify(const QString& path, Reading reading)
@@ -122,6 +124,7 @@ std::optional<Kind> classify(const QString& path, Reading reading)
         return std::nullopt;
     Kind kind;
     kind.whole = reading == Reading::Whole;
+    kind.onWindow = reading == Reading::Window;
     kind.file = std::make_shared<FileBytes>(path, kind.whole ? FileBytes::WalkBlock : FileBytes::HeaderBlock);
     FileBytes& file = *kind.file;
     if (file.size() == 0)
@@ -131,6 +134,8 @@ std::optional<Kind> classify(const QString& path, Reading reading)
         kind.damage = file.failure();
         return kind;
     }
+    if (kind.onWindow)
+        file.limitToWindow();
     const std::string_view bytes(kind.head.constData(), std::size_t(kind.head.size()));
     if (formats::isPdf(bytes)) {
         kind.pdf = true;
@@ -986,14 +991,20 @@ QSize webpSize(std::string_view head)
 // The size of the picture decodePicture gives, by the app's own walk over the header
 // alone: no decoder runs for it (it runs on the window's thread for a dropped file).
 // Turned as the picture's orientation says. Where the file was walked whole, a GIF's by
-// its largest frame; where it was not, by those in its first 64 KiB. Invalid where the
-// header tells no size.
-QSize pictureSize(const QString& path, Kind& kind)
+// its largest frame; where it was not, by those in its first 64 KiB. A PDF's by poppler,
+// reading through what classify() opened, never on the window's thread: a damaged
+// cross-reference table has it read the whole file. Invalid where the header tells no
+// size.
+QSize pictureSize(Kind& kind)
 {
     if (!kind.damage.isEmpty())
         return {};
-    if (kind.pdf)
-        return firstPdfPageSize(path);
+    if (kind.pdf) {
+        if (kind.onWindow)
+            return {};
+        PictureFile device(kind.file);
+        return firstPdfPageSize(&device);
+    }
     const std::string_view head(kind.head.constData(), size_t(kind.head.size()));
     const auto checked = [](std::uint64_t width, std::uint64_t height) {
         return width >= 1 && height >= 1 && width <= INT_MAX && height <= INT_MAX ? QSize(int(width), int(height))
@@ -1127,7 +1138,7 @@ QImage readPicture(const QString& path, QString* why)
     if (!kind)
         return refuse(QStringLiteral("the picture could not be read"));
     // Nothing is allocated for a picture whose header asks for more than the limits.
-    const QSize size = pictureSize(path, *kind);
+    const QSize size = pictureSize(*kind);
     if (!kind->damage.isEmpty())
         return refuse(kind->damage);
     if (const QString tooLarge = whyTooLarge(size); !tooLarge.isEmpty())
@@ -1151,13 +1162,33 @@ QImage readPicture(const QString& path, QString* why)
     return image;
 }
 
-QSize readPictureSize(const QString& path, QString* why)
+namespace {
+
+QSize headerSize(const QString& path, Reading reading, QString* why, bool* left)
 {
-    auto kind = classify(path, Reading::Header);
-    const QSize size = kind ? pictureSize(path, *kind) : QSize();
+    auto kind = classify(path, reading);
+    QSize size = kind ? pictureSize(*kind) : QSize();
+    // What a read past the window's limit may have missed is found again elsewhere.
+    const bool leaves = kind && ((kind->onWindow && kind->pdf) || kind->file->pastWindow());
+    if (leaves)
+        size = QSize();
     if (why)
-        *why = kind ? kind->damage : QString();
+        *why = kind && !leaves ? kind->damage : QString();
+    if (left)
+        *left = leaves;
     return size;
+}
+
+} // namespace
+
+QSize readPictureSize(const QString& path, QString* why, bool* left)
+{
+    return headerSize(path, Reading::Window, why, left);
+}
+
+QSize findPictureSize(const QString& path, QString* why)
+{
+    return headerSize(path, Reading::Header, why, nullptr);
 }
 
 QImage decodeJpegForTesting(const QString& path, QImageIOHandler::Transformations* turn)

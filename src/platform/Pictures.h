@@ -47,8 +47,15 @@ QString whyTooLarge(const QSize& size);
 // whole file: it serves a drop on the window's thread); invalid where the header tells
 // none. A GIF's by the frames in its first 64 KiB: readPicture holds the others to the
 // limits. `why`, when given, gets the damage that the header already shows (empty when it
-// shows none).
-QSize readPictureSize(const QString& path, QString* why = nullptr);
+// shows none). The file is read in its first 64 KiB and FileBytes::WindowReads reads more
+// at most: a header past them, and a PDF's page (poppler may read the whole file), are left
+// to findPictureSize on another thread; then the size is invalid, `why` empty, and `left`,
+// when given, is set.
+QSize readPictureSize(const QString& path, QString* why = nullptr, bool* left = nullptr);
+// The size readPictureSize gives, or leaves: the same walk with no limit on its reads, and
+// poppler for a PDF. For a thread other than the window's; its reads end with the job of
+// its thread (CommandRunner.h's thread limits).
+QSize findPictureSize(const QString& path, QString* why = nullptr);
 
 // Tests: the JPEG file at `path` as readPicture's own decoder gives it, before its EXIF
 // orientation (given in `turn`) is applied and its colours made usable; null where that

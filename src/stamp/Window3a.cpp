@@ -94,6 +94,19 @@ QImage onCanvas(const QImage& picture, QSize canvas, const QColor& ground, bool 
     return shown;
 }
 
+// Why the picture of `path`, of `size`, cannot be the sample, as the viewer says it; empty
+// when it can be.
+QString sampleRefusal(const QString& path, QSize size)
+{
+    if (const QString tooLarge = platform::whyTooLarge(size); !tooLarge.isEmpty())
+        return QLatin1Char('\'') + QFileInfo(path).fileName() + QStringLiteral("' is ") + tooLarge + QLatin1Char('.');
+    if (size.width() < kSmallest)
+        return QStringLiteral("A sample image must have at least 128 pixels in width.");
+    if (size.height() < kSmallest)
+        return QStringLiteral("A sample image must have at least 128 pixels in height.");
+    return {};
+}
+
 // The copy a sample larger than `screen` is shown from, reduced to fit it; null for one
 // that fits.
 QImage screenCopyOf(const QImage& picture, QSize screen)
@@ -351,27 +364,20 @@ void Window3a::Canvas1_Open()
 }
 
 // The first dropped file becomes the sample picture, when it is large enough. Its size
-// comes from the header at once; the pixels are read on a worker thread.
+// comes from the header at once; the pixels are read on a worker thread. A size the
+// window's thread leaves (a PDF's, one past the reads it makes) is found on that thread
+// first, and judged when the read answers.
 void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
 {
     if (m_closed || files.isEmpty())
         return;
     const QString path = platform::DroppedFiles::path(files.constFirst());
-    const QSize size = platform::readPictureSize(path);
-    if (!size.isValid() || size.isEmpty())
+    bool left = false;
+    const QSize size = platform::readPictureSize(path, nullptr, &left);
+    if (!left && (!size.isValid() || size.isEmpty()))
         return;
-    platform::Dialogs& dialogs = platform::Dialogs::instance();
-    if (const QString tooLarge = platform::whyTooLarge(size); !tooLarge.isEmpty()) {
-        dialogs.messageBox(QLatin1Char('\'') + QFileInfo(path).fileName() + QStringLiteral("' is ") + tooLarge
-                           + QLatin1Char('.'));
-        return;
-    }
-    if (size.width() < kSmallest) {
-        dialogs.messageBox(QStringLiteral("A sample image must have at least 128 pixels in width."));
-        return;
-    }
-    if (size.height() < kSmallest) {
-        dialogs.messageBox(QStringLiteral("A sample image must have at least 128 pixels in height."));
+    if (const QString refused = left ? QString() : sampleRefusal(path, size); !refused.isEmpty()) {
+        platform::Dialogs::instance().messageBox(refused);
         return;
     }
     const quint64 drop = ++lastDrop;
@@ -383,19 +389,30 @@ void Window3a::Canvas1_DropObject(const QList<QUrl>& files)
     // copy of that size, reduced once on the read's thread.
     const QSize screen = screenAreaOf(this).size() * devicePixelRatio();
     // Within the time a batch's step for a picture of its size has.
-    sampleReads().start([drop, path, screen, limit = Jobs::timeLimit(Jobs::jobMemory(size)), stop = readingStop] {
-        const platform::ThreadRunLimits within({limit, stop.get()});
-        QString why;
-        const QImage picture = platform::readPicture(path, &why);
-        const QImage copy = stop->load() ? QImage() : screenCopyOf(picture, screen);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture, copy, why] {
+    sampleReads().start([drop, path, screen, size, stop = readingStop] {
+        QSize known = size;
+        QString why, refused;
+        if (!known.isValid()) {
+            // As long as a picture of unknown size may take.
+            const platform::ThreadRunLimits finding({Jobs::timeLimit(Jobs::jobMemory(QSize())), stop.get()});
+            known = platform::findPictureSize(path, &why);
+            refused = known.isEmpty() ? QString() : sampleRefusal(path, known);
+        }
+        QImage picture, copy;
+        if (!known.isEmpty() && refused.isEmpty()) {
+            const platform::ThreadRunLimits within({Jobs::timeLimit(Jobs::jobMemory(known)), stop.get()});
+            picture = platform::readPicture(path, &why);
+            copy = stop->load() ? QImage() : screenCopyOf(picture, screen);
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [drop, picture, copy, why, refused] {
             if (theViewer)
-                theViewer->takeSample(drop, picture, copy, why);
+                theViewer->takeSample(drop, picture, copy, why, refused);
         }, Qt::QueuedConnection);
     });
 }
 
-void Window3a::takeSample(quint64 drop, const QImage& picture, const QImage& screenCopy, const QString& why)
+void Window3a::takeSample(quint64 drop, const QImage& picture, const QImage& screenCopy, const QString& why,
+                          const QString& refusal)
 {
     // A viewer closed meanwhile takes nothing; only the latest drop counts.
     if (m_closed)
@@ -405,6 +422,8 @@ void Window3a::takeSample(quint64 drop, const QImage& picture, const QImage& scr
         return;
     }
     m_reading = 0;
+    if (!refusal.isEmpty())
+        platform::Dialogs::instance().messageBox(refusal);
     if (!picture.isNull() && picture.width() >= kSmallest && picture.height() >= kSmallest) {
         m_sample = picture;
         m_screenCopy = screenCopy;

@@ -100,7 +100,8 @@ private:
     bool sampleShrunk() const;
     void refit();
     void reportSize();
-    void takeSample(quint64 drop, const QImage& picture, const QImage& screenCopy, const QString& why);
+    void takeSample(quint64 drop, const QImage& picture, const QImage& screenCopy, const QString& why,
+                    const QString& refusal);
     QImage stampedScreenCopy(const Stamp::Settings& settings) const;
     void closeSteps();
 

@@ -287,7 +287,8 @@ void Window3c::CanvasZ1_Open()
 // while any batch runs is refused with a beep and a message naming its files. With the
 // palette closed it is refused with a message. Each file in hand is measured from its
 // header and its export queued; the loop serves the event loop while it waits for a free
-// worker and yields after each file. The batch ends when the last job has: one message
+// worker (or for a worker to find a size the window's thread left, PictureInHand.h) and
+// yields after each file. The batch ends when the last job has: one message
 // names the files that failed, and no sound plays. A window closed meanwhile ends the
 // batch after the file in hand.
 void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
@@ -331,7 +332,8 @@ void Window3c::CanvasZ1_DropObject(const QList<QUrl>& files)
             break;
         Batch::nextFile();
         MyPictFileZ = path;
-        p.open(path);
+        if (!p.open(path, stopped))
+            break;
         if (const QString why = whyUnusable(p); !why.isEmpty()) {
             Batch::fail(path, why);
         } else if (Jobs::admit(path, p.size(), jobEstimate())) {

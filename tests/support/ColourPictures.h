@@ -118,6 +118,21 @@ struct ProfileTable {
     cmsSAMPLER16 sampler;
     void* data;
 };
+// Writes `table` into `profile`, of `channels` device channels.
+inline void writeTable(cmsHPROFILE profile, const ProfileTable& table, cmsUInt32Number channels, int gridPoints)
+{
+    const bool toPcs = table.tag == cmsSigAToB0Tag;
+    const cmsUInt32Number in = toPcs ? channels : 3, out = toPcs ? 3 : channels;
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, in, out);
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(gridPoints), in, out, nullptr);
+    cmsStageSampleCLut16bit(clut, table.sampler, table.data, 0);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, in, nullptr));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, out, nullptr));
+    cmsWriteTag(profile, table.tag, pipeline);
+    cmsPipelineFree(pipeline);
+}
+
 inline QByteArray tablesProfile(cmsProfileClassSignature kind, cmsColorSpaceSignature space, cmsColorSpaceSignature pcs,
                                 double version, const char* name, int gridPoints,
                                 std::initializer_list<ProfileTable> tables)
@@ -130,20 +145,45 @@ inline QByteArray tablesProfile(cmsProfileClassSignature kind, cmsColorSpaceSign
     cmsSetHeaderRenderingIntent(profile, INTENT_PERCEPTUAL);
     describe(profile, name);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    const cmsUInt32Number channels = cmsChannelsOf(space);
-    for (const ProfileTable& table : tables) {
-        const bool toPcs = table.tag == cmsSigAToB0Tag;
-        const cmsUInt32Number in = toPcs ? channels : 3, out = toPcs ? 3 : channels;
-        cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, in, out);
-        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(gridPoints), in, out, nullptr);
-        cmsStageSampleCLut16bit(clut, table.sampler, table.data, 0);
-        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, in, nullptr));
-        cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
-        cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, out, nullptr));
-        cmsWriteTag(profile, table.tag, pipeline);
-        cmsPipelineFree(pipeline);
-    }
+    for (const ProfileTable& table : tables)
+        writeTable(profile, table, cmsChannelsOf(space), gridPoints);
     return saved(profile);
+}
+
+// A display profile as large as a JPEG's profile segments carry (16.5 MB): sRGB's matrix
+// and curves, which Qt applies, beside a table from the pixels to Lab of 140 points a side,
+// as tools that profile a display closely write one.
+inline const QByteArray& largeDisplayProfile()
+{
+    static const QByteArray bytes = [] {
+        constexpr cmsUInt32Number grid = 140;
+        // Every node of the table in one transform: a call per node takes seconds.
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_Lab_16, INTENT_PERCEPTUAL, 0);
+        cmsCloseProfile(lab);
+        std::vector<cmsUInt16Number> nodes(std::size_t(grid) * grid * grid * 3), labs(nodes.size());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const cmsUInt32Number node = cmsUInt32Number(i / 3), channel = cmsUInt32Number(i % 3);
+            const cmsUInt32Number at = channel == 0   ? node / (grid * grid)
+                                       : channel == 1 ? node / grid % grid
+                                                      : node % grid;
+            nodes[i] = cmsUInt16Number((at * 65535 + (grid - 1) / 2) / (grid - 1));
+        }
+        cmsDoTransform(toLab, nodes.data(), labs.data(), grid * grid * grid);
+        cmsDeleteTransform(toLab);
+        const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void* table) -> cmsInt32Number {
+            const auto at = [](cmsUInt16Number level) { return (cmsUInt32Number(level) * (grid - 1) + 32767) / 65535; };
+            const auto* lab = static_cast<const cmsUInt16Number*>(table);
+            std::copy_n(lab + ((at(in[0]) * grid + at(in[1])) * grid + at(in[2])) * 3, 3, out);
+            return TRUE;
+        };
+        cmsSetProfileVersion(srgb, 4.3);
+        describe(srgb, "Large display profile (test)");
+        writeTable(srgb, {cmsSigAToB0Tag, sample, labs.data()}, 3, int(grid));
+        return saved(srgb);
+    }();
+    return bytes;
 }
 
 // A print profile: inks that print darker and warmer than the plain formula says, so a

@@ -1,13 +1,17 @@
 #pragma once
 // Files whose headers make a reader walk far: fill bytes before a JPEG marker, PNG chunks
 // by the thousand or one that declares gigabytes, TIFF directories chained by the
-// hundred thousand. And a counting readAt, to bound what a header walker asks for.
+// hundred thousand, a PDF whose cross-reference table is not where it says. And a
+// counting readAt, to bound what a header walker asks for.
 #include "platform/PictureData.h"
 #include "support/PictureFiles.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <cstdint>
 #include <string_view>
@@ -75,6 +79,34 @@ inline QByteArray chainedTiffDirectories(int count)
         le(i + 1 < count ? quint32(8 + 18 * (i + 1)) : 0, 4);
     }
     return tiff;
+}
+
+// A one-page PDF of `page` points, as Qt writes it, with a stream that no object names
+// (`padding` bytes of data) put before its cross-reference table, whose `startxref` now
+// points into the stream, past the objects: as a download joined wrongly has it. poppler
+// finds no table there and rebuilds it by reading the whole file.
+inline QByteArray pdfWithWrongStartxref(qsizetype padding, QSizeF page = {120, 90})
+{
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(page, QPageSize::Point));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, 50, 50), Qt::red);
+    }
+    QByteArray data(padding, '\0');
+    quint32 seed = 2024;
+    for (char& byte : data) {
+        seed = seed * 1664525u + 1013904223u;
+        byte = char(seed >> 24);
+    }
+    const QByteArray stream = "9999 0 obj\n<< /Length " + QByteArray::number(padding) + " >>\nstream\n" + data
+        + "\nendstream\nendobj\n";
+    const qsizetype table = pdf.lastIndexOf("\nxref\n") + 1;
+    return pdf.left(table) + stream + pdf.mid(table);
 }
 
 // What a header walker asked of its readAt.

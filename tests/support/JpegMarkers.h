@@ -134,6 +134,18 @@ inline QByteArray jpegSegment(int marker, const QByteArray& data)
     return QByteArray(head, 4) + data;
 }
 
+// An ICC profile in `count` APP2 segments of near equal parts (at most 65519 bytes each),
+// numbered as JPEG carries a profile.
+inline QByteArray iccSegments(const QByteArray& icc, int count)
+{
+    QByteArray segments;
+    const qsizetype part = (icc.size() + count - 1) / count;
+    for (int i = 0; i < count; ++i)
+        segments += jpegSegment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(i + 1) + char(count)
+                                          + icc.mid(i * part, part));
+    return segments;
+}
+
 // XMP metadata of `size` bytes in APP1 segments, as photo editors write it: the packet,
 // padded to leave room for edits, and the rest as extended XMP.
 inline QByteArray xmpSegments(qsizetype size)

@@ -105,8 +105,9 @@ namespace {
 // as they are at the drop (not at the last tick), else the drop is refused with a beep.
 // One batch runs at a time: a drop while any batch runs is refused with a beep and a
 // message naming its files. Each export push hands its file's job to the workers; the
-// loop serves the event loop while it waits for a free one and yields after each file, so
-// timers and the user are served meanwhile. A window closing meanwhile ends the batch
+// loop serves the event loop while it waits for a free one (or for a worker to find a size
+// the window's thread left, PictureInHand.h) and yields after each file, so timers and the
+// user are served meanwhile. A window closing meanwhile ends the batch
 // after the file in hand. The sound and the failure message come when the last job has
 // ended.
 void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
@@ -146,7 +147,8 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
         Batch::nextFile();
         const QString path = paths.at(i);
         window.*tool.fileInHand = path;
-        window.p.open(path);
+        if (!window.p.open(path, [&alive] { return !alive || Batch::cancelled(); }))
+            break;
         const QString unreadable = whyUnusable(window.p, tool.sizeRule != &ToolRules::noRule);
         const auto [verdict, leftOut] = unreadable.isEmpty() ? tool.sizeRule(window) : SizeVerdict(Verdict::Skip);
         // A file left out is named in the batch's message, beep or no beep.

@@ -59,6 +59,7 @@ public:
     qint64 inUse = 0;
     int busyCount = 0;
     QList<QEventLoop*> waits;   // woken whenever a job ends or all are stopped
+    std::shared_ptr<std::atomic<bool>> sizeStop;   // the read of a size a drop loop waits for
     std::function<void(qint64)> watcher;
 
     Engine()
@@ -234,6 +235,8 @@ public:
         for (auto& w : workers)
             if (w->stopDrawing)
                 *w->stopDrawing = true;
+        if (sizeStop)
+            *sizeStop = true;
     }
 
     void stopAll()
@@ -309,6 +312,38 @@ bool admit(const QString& source, QSize size, qint64 memoryBytes)
     }
     waitForRoom(memoryBytes);
     return true;
+}
+
+std::optional<QSize> findSize(const QString& source, QString* why)
+{
+    struct Found {
+        bool given = false;
+        QSize size;
+        QString why;
+    };
+    Engine& e = engine();
+    const auto found = std::make_shared<Found>();
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    e.sizeStop = stop;
+    const QPointer<Engine> self(&e);
+    e.drawing.start([self, found, stop, source, limitMs = timeLimit(jobMemory(QSize()))] {
+        const platform::ThreadRunLimits within({limitMs, stop.get()});
+        QString why;
+        const QSize size = platform::findPictureSize(source, &why);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, found, size, why] {
+            *found = {true, size, why};
+            if (self)
+                self->wake();
+        }, Qt::QueuedConnection);
+    });
+    e.serveUntil([&] { return found->given || Batch::cancelled(); });
+    *stop = true;
+    e.sizeStop.reset();
+    if (!found->given)
+        return std::nullopt;
+    if (why)
+        *why = found->why;
+    return found->size;
 }
 
 void push(Job job)

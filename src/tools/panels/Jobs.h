@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The work of a batch: each export push forms its file's job and hands it over; up to one
@@ -64,6 +65,12 @@ void waitForRoom(qint64 memoryBytes);
 // `memoryBytes`: lists the file as failed when it is too large for this computer (false:
 // push nothing), else serves the event loop until there is room for it.
 bool admit(const QString& source, QSize size, qint64 memoryBytes);
+// For a drop loop: the size of the picture of `source` that the window's thread left
+// (Pictures.h's readPictureSize), found on a worker thread while this one serves the event
+// loop (findPictureSize, within the time limit of a job of unknown size); `why` gets the
+// damage its header shows. Nothing when the batch was cancelled first (the read ends at
+// its next read) or the application ends.
+std::optional<QSize> findSize(const QString& source, QString* why);
 // Starts the job once there is room; a failure goes into the batch's failure list, in
 // the place of the file in hand when it was pushed.
 void push(Job job);

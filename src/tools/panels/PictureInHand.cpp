@@ -2,15 +2,26 @@
 
 #include "platform/DroppedFiles.h"
 #include "platform/Pictures.h"
+#include "tools/panels/Jobs.h"
 
 #include <QFileInfo>
 
-void PictureInHand::open(const QString& path)
+bool PictureInHand::open(const QString& path, const std::function<bool()>& stopped)
 {
     m_path = path;
-    m_size = platform::readPictureSize(path, &m_damage);
+    bool left = false;
+    m_size = platform::readPictureSize(path, &m_damage, &left);
     m_image = QImage();
     m_decoded = false;
+    if (!left)
+        return true;
+    QString damage;
+    const std::optional<QSize> found = Jobs::findSize(path, &damage);
+    if (!found || (stopped && stopped()))
+        return false;
+    m_size = *found;
+    m_damage = damage;
+    return true;
 }
 
 void PictureInHand::clear()

@@ -3,12 +3,19 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // The picture in hand: the file a tool is working on, opened so that its size is known
 // at once (read from the header) while its pixels are decoded only when a tool draws.
 class PictureInHand {
 public:
-    // Opens `path`; an unreadable file gives a picture with no size.
-    void open(const QString& path);
+    // Opens `path`; an unreadable file gives a picture with no size. Its size comes from
+    // its header as far as the window's thread reads it; a size that thread leaves (a PDF's,
+    // one past the reads it makes) is found on a worker thread while the event loop is
+    // served (Jobs::findSize). False when that wait ended with the batch or the
+    // application, or `stopped` (when given) holds after it: a drop loop ends then, and
+    // touches neither this picture nor what holds it, which may be gone.
+    bool open(const QString& path, const std::function<bool()>& stopped = {});
     void clear();
 
     const QString& path() const { return m_path; }
