@@ -1202,7 +1202,7 @@ private slots:
     // photo whose 16 MB colour profile fills 255 segments before its frame) or that poppler
     // reads whole to size (a PDF padded to 4 MB whose startxref lies past its objects) are
     // sized on a worker thread meanwhile: Resize judges them by that size, writes what is
-    // large enough and passes over a PDF page smaller than asked. The window's thread reads
+    // large enough and leaves out a PDF page smaller than asked, named. The window's thread reads
     // less than a megabyte of them in all.
     void sizesPastTheWindowsReadsAreFoundElsewhere()
     {
@@ -1227,7 +1227,7 @@ private slots:
         });
 
         QVERIFY(main->CompleteB);
-        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"small.pdf: smaller than 100 x 75"})});
         QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/profiled_f.png")), QSize(100, 75));
         QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/padded_f.png")), QSize(100, 75));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_f.png")));

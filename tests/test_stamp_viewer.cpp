@@ -694,9 +694,11 @@ private slots:
         if (throughSips) {
             QTRY_VERIFY_WITH_TIMEOUT(hangingToolProcess(sips) > 0, patienceMs);
             QVERIFY(v.isReading());
-            // Painting still has every thread it had.
+            // Painting still has every thread it had, once the pool threads of the last
+            // repaint's pieces, which count as active a moment after their piece, are back.
             QThreadPool* pool = QThreadPool::globalInstance();
-            QVERIFY(pool->maxThreadCount() - pool->activeThreadCount() >= QThread::idealThreadCount());
+            QTRY_VERIFY_WITH_TIMEOUT(pool->maxThreadCount() - pool->activeThreadCount() >= QThread::idealThreadCount(),
+                                     patienceMs);
         }
         closeStampTool();
         // The reading ends with no viewer to take it; a new viewer is not made by it.
