@@ -9,7 +9,9 @@
 //                         "exdev": link, linkat and renameat2 between two folders fail
 //                         with EXDEV, as if the folders were on two file systems;
 //                         "stale-reads": reads of a file named TESSARIN_SHIM_TARGET + ".new-"
-//                         + anything give zeros, as fusefat reads back a file just written
+//                         + anything give zeros, as fusefat reads back a file just written;
+//                         "tmpfile": open, open64, openat and openat64 with O_TMPFILE fail
+//                         with EOPNOTSUPP, as on FAT, exFAT, NFS and most FUSE folders
 //   TESSARIN_SHIM_LOG     a file each refused call adds a line to, so a test knows its
 //                         calls came this way
 //   TESSARIN_SHIM_PLANT   bytes put at TESSARIN_SHIM_TARGET (a new file, 0644 as one made
@@ -25,6 +27,7 @@
 #include <climits>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,9 +153,69 @@ std::string renameFlags(unsigned int flags)
     return std::to_string(flags);
 }
 
+// The mode an open's caller passed, where its flags say there is one.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
+}
+
+// Whether "tmpfile" refuses an open with these flags: a file without a name.
+bool refusedUnnamed(int flags)
+{
+    return (flags & O_TMPFILE) == O_TMPFILE && refused("tmpfile");
+}
+
 } // namespace
 
 extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("open O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("open64 O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("openat O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("openat64 O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    return real(folder, path, flags, mode);
+}
 
 int link(const char* from, const char* to)
 {
