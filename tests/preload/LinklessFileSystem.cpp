@@ -11,9 +11,11 @@
 //                         "stale-reads": reads of a file named TESSARIN_SHIM_TARGET + ".new-"
 //                         + anything give zeros, as fusefat reads back a file just written;
 //                         "tmpfile": open, open64, openat and openat64 with O_TMPFILE fail
-//                         with EOPNOTSUPP, as on FAT, exFAT, NFS and most FUSE folders
-//   TESSARIN_SHIM_LOG     a file each refused call adds a line to, so a test knows its
-//                         calls came this way
+//                         with EOPNOTSUPP, as on FAT, exFAT, NFS and most FUSE folders;
+//                         "hold-at-fsync": every fsync waits until a signal ends the
+//                         process, as one to a folder that stopped answering
+//   TESSARIN_SHIM_LOG     a file each refused (or held) call adds a line to, so a test
+//                         knows its calls came this way
 //   TESSARIN_SHIM_PLANT   bytes put at TESSARIN_SHIM_TARGET (a new file, 0644 as one made
 //                         by hand) at the first link() to it, as if put there the instant
 //                         before
@@ -63,8 +65,8 @@ void writeAll(int fd, const char* bytes, size_t size)
     }
 }
 
-// Refuses the call with `error`, noted in the log.
-int refuse(const std::string& line, int error)
+// Adds `line` to the log.
+void note(const std::string& line)
 {
     if (const char* log = std::getenv("TESSARIN_SHIM_LOG")) {
         const int saved = errno;
@@ -75,6 +77,12 @@ int refuse(const std::string& line, int error)
         }
         errno = saved;
     }
+}
+
+// Refuses the call with `error`, noted in the log.
+int refuse(const std::string& line, int error)
+{
+    note(line);
     errno = error;
     return -1;
 }
@@ -274,6 +282,11 @@ int chmod(const char* path, mode_t mode)
 
 int fsync(int fd)
 {
+    if (refused("hold-at-fsync")) {
+        note("fsync held");
+        for (;;)
+            ::pause();
+    }
     if (refused("kill-at-fsync") && isTarget(fd))
         ::kill(::getpid(), SIGKILL);
     if (refused("fsync") && isTarget(fd))
