@@ -342,6 +342,40 @@ QImage inSrgb(const QImage& picture)
     return converted.isNull() ? picture : converted;
 }
 
+// inSrgb for an output a band of rows at a time, so that a stopped job ends between two
+// bands (a large picture's conversion takes seconds); null once stopped. The bands come
+// out as the whole would.
+QImage inSrgbWhileGoingOn(const QImage& picture)
+{
+    constexpr int band = 256;
+    const QColorSpace space = picture.colorSpace();
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb) || picture.depth() != 32 || picture.height() <= band)
+        return inSrgb(picture);
+    QImage whole;
+    for (int y = 0; y < picture.height(); y += band) {
+        if (threadStopped())
+            return {};
+        // The band's rows where the picture holds them, not copied.
+        QImage rows(picture.constScanLine(y), picture.width(), std::min(band, picture.height() - y),
+                    picture.bytesPerLine(), picture.format());
+        rows.setColorSpace(space);
+        const QImage part = inSrgb(rows);
+        if (part.isNull())
+            return {};
+        if (whole.isNull()) {
+            whole = QImage(picture.size(), part.format());
+            if (whole.isNull())
+                return {};
+            whole.setColorSpace(part.colorSpace());
+            whole.setDotsPerMeterX(picture.dotsPerMeterX());
+            whole.setDotsPerMeterY(picture.dotsPerMeterY());
+        }
+        for (int row = 0; row < part.height(); ++row)
+            std::memcpy(whole.scanLine(y + row), part.constScanLine(row), size_t(part.bytesPerLine()));
+    }
+    return whole;
+}
+
 // Whether a colour space describes RGB pixels: Qt makes one of a grey profile too, which
 // readers refuse beside RGB pixels.
 bool describesRgb(const QColorSpace& space)
@@ -1387,7 +1421,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
             return fail(oneLine(out.failure()));
     } else if (format == ExportFormat::Bmp || format == ExportFormat::Png) {
         // PNG carries the colour profile; this BMP does not.
-        const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(inSrgb(picture));
+        const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(inSrgbWhileGoingOn(picture));
         if (pixels.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
         if (!openOut())
@@ -1398,7 +1432,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
             return fail(why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why);
         }
     } else if (format == ExportFormat::Tga) {
-        const QImage pixels = inSrgb(picture);
+        const QImage pixels = inSrgbWhileGoingOn(picture);
         const bool alpha = pixels.hasAlphaChannel();
         const QImage rgba = pixels.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
         if (rgba.isNull())
@@ -1414,7 +1448,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
         // SGI carries no colour profile; PSD does.
         const bool psd = format == ExportFormat::Psd;
         QString why;
-        if (!magickEncode(psd ? picture : inSrgb(picture), psd ? "PSD" : "SGI", out, &why))
+        if (!magickEncode(psd ? picture : inSrgbWhileGoingOn(picture), psd ? "PSD" : "SGI", out, &why))
             return fail(why);
     }
     if (threadStopped())
