@@ -89,6 +89,19 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A job of a batch that writes `picture` to `output` as `format`.
+Jobs::Job exportJob(const QImage& picture, platform::ExportFormat format, const QString& output)
+{
+    Jobs::Job job;
+    job.source = output;
+    job.memoryBytes = Jobs::jobMemory(picture.size(), "png");
+    job.draw = [picture, format, output] {
+        QString why;
+        return platform::exportPicture(picture, format, output, 1024, {}, &why) ? QString() : why;
+    };
+    return job;
+}
+
 // A part of a window that paints a large picture scaled down smoothly: Qt's raster
 // painting splits that work over its global thread pool and waits for the parts.
 class LargePicture : public QWidget {
@@ -132,6 +145,21 @@ private:
         *t.saveItem = folder;
         t.tick();
         QVERIFY(t.ready());
+    }
+
+    // Pushes `job` and, once it says it is held (`reached`), stops its batch as closing its
+    // window does, lets it go on (`stopped`) and waits for its end; false when it was never
+    // held.
+    static bool stopOnceHeld(Jobs::Job job, QSemaphore& reached, QSemaphore& stopped)
+    {
+        Jobs::push(std::move(job));
+        if (!reached.tryAcquire(1, patienceMs))
+            return false;
+        Batch::cancel();
+        Jobs::stopAll();
+        stopped.release();
+        Jobs::waitForAll();
+        return true;
     }
 
 private slots:
@@ -504,12 +532,7 @@ private slots:
             return platform::exportPicture(picture, encode ? platform::ExportFormat::Jpeg : platform::ExportFormat::Png,
                                            output, 1024, jpeg, &why) ? QString() : why;
         };
-        Jobs::push(std::move(job));
-        QVERIFY(reached.tryAcquire(1, patienceMs));
-        Batch::cancel();
-        Jobs::stopAll();
-        stopped.release();
-        Jobs::waitForAll();
+        QVERIFY(stopOnceHeld(std::move(job), reached, stopped));
         QCOMPARE(Batch::failures(), QStringList{"stopped.jpg: The conversion was stopped"});
         Batch::end();
         QVERIFY(filesIn(out).isEmpty());
@@ -705,19 +728,11 @@ private slots:
             reached.release();
             stopped.acquire();
         });
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
         QVERIFY(Batch::begin());
         Batch::nextFile();
-        Jobs::Job job;
-        const QString output = QDir(out).filePath("held.png");
-        job.source = output;
-        job.memoryBytes = Jobs::jobMemory(QSize(300, 200), "png");
-        job.draw = [output] {
-            QImage picture(300, 200, QImage::Format_RGB32);
-            picture.fill(Qt::darkMagenta);
-            QString why;
-            return platform::exportPicture(picture, platform::ExportFormat::Png, output, 1024, {}, &why) ? QString() : why;
-        };
-        Jobs::push(std::move(job));
+        Jobs::push(exportJob(picture, platform::ExportFormat::Png, QDir(out).filePath("held.png")));
         QVERIFY(reached.tryAcquire(1, patienceMs));
         // Quit: the event loop ends, the batch is stopped and its window goes.
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
@@ -760,26 +775,13 @@ private slots:
             stopped.acquire();
         });
         const auto noHook = qScopeGuard([] { platform::setOutputWriteHookForTesting(nullptr); });
+        QImage picture(64, 2000, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 4, y % 256, (x + y) % 256, alpha ? (x * y) % 256 : 255));
         QVERIFY(Batch::begin());
         Batch::nextFile();
-        Jobs::Job job;
-        const QString output = QDir(out).filePath("stopped");
-        job.source = output;
-        job.memoryBytes = Jobs::jobMemory(QSize(64, 2000), "png");
-        job.draw = [format, alpha, output] {
-            QImage picture(64, 2000, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            for (int y = 0; y < picture.height(); ++y)
-                for (int x = 0; x < picture.width(); ++x)
-                    picture.setPixel(x, y, qRgba(x * 4, y % 256, (x + y) % 256, alpha ? (x * y) % 256 : 255));
-            QString why;
-            return platform::exportPicture(picture, format, output, 1024, {}, &why) ? QString() : why;
-        };
-        Jobs::push(std::move(job));
-        QVERIFY(reached.tryAcquire(1, patienceMs));
-        Batch::cancel();
-        Jobs::stopAll();
-        stopped.release();
-        Jobs::waitForAll();
+        QVERIFY(stopOnceHeld(exportJob(picture, format, QDir(out).filePath("stopped")), reached, stopped));
         QCOMPARE(Batch::failures(), QStringList{"stopped: The conversion was stopped"});
         Batch::end();
         QCOMPARE(filesIn(out), QStringList());
