@@ -342,7 +342,7 @@ QImage inSrgb(const QImage& picture)
     return converted.isNull() ? picture : converted;
 }
 
-// inSrgb for an output a band of rows at a time, so that a stopped job ends between two
+// inSrgb for an output, a band of rows at a time, so that a stopped job ends between two
 // bands (a large picture's conversion takes seconds); null once stopped. The bands come
 // out as the whole would.
 QImage inSrgbWhileGoingOn(const QImage& picture)
