@@ -49,6 +49,10 @@
 
 #include <unistd.h>
 
+// ImageMagick's end for a process that ends at once, as its own signal handlers end it:
+// the files it holds (a large picture's pixels) are removed. Not in its installed headers.
+extern "C" void AsynchronousResourceComponentTerminus(void);
+
 namespace platform {
 
 namespace {
@@ -1259,6 +1263,8 @@ void ensureMagickReady()
         const QByteArray app = QCoreApplication::instance()
             ? QFile::encodeName(QCoreApplication::applicationFilePath()) : QByteArray();
         Magick::InitializeMagick(app.isEmpty() ? nullptr : app.constData());
+        // Work left behind at the end (PixelThreads.h) may hold such files still.
+        std::at_quick_exit([] { AsynchronousResourceComponentTerminus(); });
     });
 }
 

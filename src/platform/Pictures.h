@@ -75,7 +75,8 @@ enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 // stopped, so every encoder ends at its next write (ImageMagick's at its next row too, the
 // JPEG encoder between rows), and the file is removed. Whatever is left under a temporary
 // name (where the file system refuses files without one) when the process ends at once
-// (PixelThreads.h) is removed as it ends.
+// (PixelThreads.h) is removed as it ends, and so are the files ImageMagick holds for the
+// pixels it encodes (a large picture's).
 // Returns true only when the complete file is in place;
 // `error`, when given, receives a one-line reason on failure (never an empty one; the
 // stop's line, stoppedLine(), for a stopped job).
