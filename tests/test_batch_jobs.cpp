@@ -671,30 +671,43 @@ private slots:
     void quitLeavesNoUnfinishedOutput_data()
     {
         QTest::addColumn<QString>("hold");
+        QTest::addColumn<QString>("format");
         QTest::addColumn<QByteArray>("end");
-        QTest::newRow("the write ends with the stop") << "until stopped" << QByteArray("ended with its work done\n");
-        QTest::newRow("the write never returns") << "forever" << QByteArray("ended at once\n");
+        const QByteArray done("ended with its work done\n"), atOnce("ended at once\n");
+        QTest::newRow("the write ends with the stop") << "until stopped" << "png" << done;
+        QTest::newRow("the write never returns") << "forever" << "png" << atOnce;
+        // ImageMagick keeps the pixels it encodes in a file of its own (as it does a large
+        // picture's): that goes too.
+        QTest::newRow("ImageMagick's write never returns") << "forever" << "psd" << atOnce;
     }
     void quitLeavesNoUnfinishedOutput()
     {
         QFETCH(QString, hold);
+        QFETCH(QString, format);
         QFETCH(QByteArray, end);
         const QString out = folder("held-write");
+        const QString temp = folder("held-write-temp");
         const QString refused = QDir(home()).filePath("held-write.refused");
         QFile::remove(refused);
         QProcessEnvironment environment = shimEnvironment("tmpfile", refused);
         environment.insert("TESSARIN_TEST_HELD_OUTPUT", out);
         environment.insert("TESSARIN_TEST_HOLD", hold);
-        environment.insert("TMPDIR", folder("held-write-temp"));
+        environment.insert("TESSARIN_TEST_HELD_FORMAT", format);
+        environment.insert("MAGICK_MEMORY_LIMIT", "0");
+        environment.insert("MAGICK_MAP_LIMIT", "0");
+        environment.insert("TMPDIR", temp);
         const SecondRun run = runInSecondProcess("quitWithAWriteHeldInASecondProcess", environment, 4 * patienceMs);
         QVERIFY2(run.ended, run.said.constData());
-        // Held in its write, the output was in the folder under its temporary name.
+        // Held in its write, the output was in the folder under its temporary name, and
+        // ImageMagick's pixels in a file of theirs.
         QVERIFY2(run.said.contains("held with .tessarin-"), run.said.constData());
+        QVERIFY2(format != "psd" || run.said.contains(" magick-"), run.said.constData());
         QVERIFY2(run.said.contains("PASS   : TestBatchJobs::quitWithAWriteHeldInASecondProcess()"), run.said.constData());
         QVERIFY2(run.said.endsWith(end), run.said.constData());
         QCOMPARE(run.status, QProcess::NormalExit);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(filesIn(out), QStringList());
+        QCOMPARE(filesIn(temp).filter(QRegularExpression("^magick-")), QStringList());
         QVERIFY(readAll(refused).contains("O_TMPFILE"));
     }
 
@@ -705,6 +718,7 @@ private slots:
     {
         const QString out = qEnvironmentVariable("TESSARIN_TEST_HELD_OUTPUT");
         const QString hold = qEnvironmentVariable("TESSARIN_TEST_HOLD");
+        const bool psd = qEnvironmentVariable("TESSARIN_TEST_HELD_FORMAT") == "psd";
         if (out.isEmpty() || hold.isEmpty())
             QSKIP("only run by the test that starts a process of its own");
         // After its work, or at once without it (PixelThreads::waitAtEnd), after the ends
@@ -724,6 +738,7 @@ private slots:
             if (++writes > 1)
                 never.acquire();
             std::printf("held with %s\n", qPrintable(filesIn(out).join(u' ')));
+            std::printf("temporary files: %s\n", qPrintable(filesIn(QDir::tempPath()).join(u' ')));
             std::fflush(stdout);
             reached.release();
             stopped.acquire();
@@ -732,7 +747,8 @@ private slots:
         picture.fill(Qt::darkMagenta);
         QVERIFY(Batch::begin());
         Batch::nextFile();
-        Jobs::push(exportJob(picture, platform::ExportFormat::Png, QDir(out).filePath("held.png")));
+        Jobs::push(psd ? exportJob(picture, platform::ExportFormat::Psd, QDir(out).filePath("held.psd"))
+                       : exportJob(picture, platform::ExportFormat::Png, QDir(out).filePath("held.png")));
         QVERIFY(reached.tryAcquire(1, patienceMs));
         // Quit: the event loop ends, the batch is stopped and its window goes.
         QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
