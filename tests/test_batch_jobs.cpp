@@ -9,6 +9,7 @@
 #include "support/PanelsSetup.h"
 #include "support/ColourPictures.h"
 #include "support/JpegMarkers.h"
+#include "support/SecondProcess.h"
 
 #include "platform/CommandRunner.h"
 #include "platform/DroppedFiles.h"
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <semaphore>
@@ -41,6 +43,8 @@
 using namespace testsupport;
 using namespace panelstest;
 using namespace colourtest;
+
+Q_DECLARE_METATYPE(platform::ExportFormat)
 
 namespace {
 
@@ -86,6 +90,19 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
+// A job of a batch that writes `picture` to `output` as `format`.
+Jobs::Job exportJob(const QImage& picture, platform::ExportFormat format, const QString& output)
+{
+    Jobs::Job job;
+    job.source = output;
+    job.memoryBytes = Jobs::jobMemory(picture.size(), "png");
+    job.draw = [picture, format, output] {
+        QString why;
+        return platform::exportPicture(picture, format, output, 1024, {}, &why) ? QString() : why;
+    };
+    return job;
+}
+
 // A part of a window that paints a large picture scaled down smoothly: Qt's raster
 // painting splits that work over its global thread pool and waits for the parts.
 class LargePicture : public QWidget {
@@ -129,6 +146,21 @@ private:
         *t.saveItem = folder;
         t.tick();
         QVERIFY(t.ready());
+    }
+
+    // Pushes `job` and, once it says it is held (`reached`), stops its batch as closing its
+    // window does, lets it go on (`stopped`) and waits for its end; false when it was never
+    // held.
+    static bool stopOnceHeld(Jobs::Job job, QSemaphore& reached, QSemaphore& stopped)
+    {
+        Jobs::push(std::move(job));
+        if (!reached.tryAcquire(1, patienceMs))
+            return false;
+        Batch::cancel();
+        Jobs::stopAll();
+        stopped.release();
+        Jobs::waitForAll();
+        return true;
     }
 
 private slots:
@@ -501,12 +533,7 @@ private slots:
             return platform::exportPicture(picture, encode ? platform::ExportFormat::Jpeg : platform::ExportFormat::Png,
                                            output, 1024, jpeg, &why) ? QString() : why;
         };
-        Jobs::push(std::move(job));
-        QVERIFY(reached.tryAcquire(1, patienceMs));
-        Batch::cancel();
-        Jobs::stopAll();
-        stopped.release();
-        Jobs::waitForAll();
+        QVERIFY(stopOnceHeld(std::move(job), reached, stopped));
         QCOMPARE(Batch::failures(), QStringList{"stopped.jpg: The conversion was stopped"});
         Batch::end();
         QVERIFY(filesIn(out).isEmpty());
@@ -584,23 +611,15 @@ private slots:
         const auto removed = qScopeGuard([raw] { removeRaw(raw); });
         const QString out = folder("held");
         const QString temp = folder("held-temp");
-        QProcess run;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("TESSARIN_TEST_HELD_PICTURE", QString::fromLatin1(raw.toPercentEncoding("/")));
         environment.insert("TESSARIN_TEST_HELD_OUTPUT", out);
         environment.insert("TESSARIN_TEST_HELD_READ", held);
         // What the run leaves as it ends at once goes with this test's own folder.
         environment.insert("TMPDIR", temp);
-        run.setProcessEnvironment(environment);
-        run.start(QCoreApplication::applicationFilePath(), {"quitWithAReadHeldInASecondProcess"});
-        QVERIFY(run.waitForStarted(patienceMs));
-        const bool ended = run.waitForFinished(4 * patienceMs);
-        if (!ended) {
-            run.kill();
-            run.waitForFinished(patienceMs);
-        }
-        const QByteArray said = run.readAllStandardOutput();
-        QVERIFY2(ended, said.constData());
+        const SecondRun run = runInSecondProcess("quitWithAReadHeldInASecondProcess", environment, 4 * patienceMs);
+        const QByteArray& said = run.said;
+        QVERIFY2(run.ended, said.constData());
         QVERIFY2(said.contains("read held at quit\n"), said.constData());
         const qsizetype at = said.indexOf("link folder: ");
         QVERIFY2(at >= 0, said.constData());
@@ -608,8 +627,8 @@ private slots:
         QVERIFY(links.startsWith(QFile::encodeName(temp) + "/tessarin"));
         QVERIFY2(!QFileInfo::exists(QFile::decodeName(links)), links.constData());
         QVERIFY2(said.contains("PASS   : TestBatchJobs::quitWithAReadHeldInASecondProcess()"), said.constData());
-        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(run.exitCode(), 0);
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
         QVERIFY(filesIn(out).isEmpty());
     }
 
@@ -672,6 +691,148 @@ private slots:
         Jobs::stopAll();
         Batch::end();
         QCOMPARE(Jobs::running(), 1);
+    }
+
+    // Quit while a job writes its output into a folder where files cannot be made without
+    // a name (FAT, NFS: O_TMPFILE refused), so that it is written under a temporary name:
+    // stopped, the write fails and the job ends within the application's wait for its
+    // work; where the write never returns, the process ends without it. Either way no file
+    // is left, not even the temporary one. Run in a process of its own
+    // (quitWithAWriteHeldInASecondProcess), which says how it ended.
+    void quitLeavesNoUnfinishedOutput_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("end");
+        const QByteArray done("ended with its work done\n"), atOnce("ended at once\n");
+        QTest::newRow("the write ends with the stop") << "until stopped" << "png" << done;
+        QTest::newRow("the write never returns") << "forever" << "png" << atOnce;
+        // ImageMagick keeps the pixels it encodes in a file of its own (as it does a large
+        // picture's): that goes too.
+        QTest::newRow("ImageMagick's write never returns") << "forever" << "psd" << atOnce;
+    }
+    void quitLeavesNoUnfinishedOutput()
+    {
+        QFETCH(QString, hold);
+        QFETCH(QString, format);
+        QFETCH(QByteArray, end);
+        const QString out = folder("held-write");
+        const QString temp = folder("held-write-temp");
+        const QString refused = QDir(home()).filePath("held-write.refused");
+        QFile::remove(refused);
+        QProcessEnvironment environment = shimEnvironment("tmpfile", refused);
+        environment.insert("TESSARIN_TEST_HELD_OUTPUT", out);
+        environment.insert("TESSARIN_TEST_HOLD", hold);
+        environment.insert("TESSARIN_TEST_HELD_FORMAT", format);
+        environment.insert("MAGICK_MEMORY_LIMIT", "0");
+        environment.insert("MAGICK_MAP_LIMIT", "0");
+        environment.insert("TMPDIR", temp);
+        const SecondRun run = runInSecondProcess("quitWithAWriteHeldInASecondProcess", environment, 4 * patienceMs);
+        QVERIFY2(run.ended, run.said.constData());
+        // Held in its write, the output was in the folder under its temporary name, and
+        // ImageMagick's pixels in a file of theirs.
+        QVERIFY2(run.said.contains("held with .tessarin-"), run.said.constData());
+        QVERIFY2(format != "psd" || run.said.contains(" magick-"), run.said.constData());
+        QVERIFY2(run.said.contains("PASS   : TestBatchJobs::quitWithAWriteHeldInASecondProcess()"), run.said.constData());
+        QVERIFY2(run.said.endsWith(end), run.said.constData());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(filesIn(out), QStringList());
+        QCOMPARE(filesIn(temp).filter(QRegularExpression("^magick-")), QStringList());
+        QVERIFY(readAll(refused).contains("O_TMPFILE"));
+    }
+
+    // For the test above: a job held in its output's first write as the application quits
+    // as the menu's Quit does while its batch runs; the write goes on once the batch is
+    // stopped, or never.
+    void quitWithAWriteHeldInASecondProcess()
+    {
+        const QString out = qEnvironmentVariable("TESSARIN_TEST_HELD_OUTPUT");
+        const QString hold = qEnvironmentVariable("TESSARIN_TEST_HOLD");
+        const bool psd = qEnvironmentVariable("TESSARIN_TEST_HELD_FORMAT") == "psd";
+        if (out.isEmpty() || hold.isEmpty())
+            QSKIP("only run by the test that starts a process of its own");
+        // After its work, or at once without it (PixelThreads::waitAtEnd), after the ends
+        // registered later have run.
+        std::atexit([] {
+            std::printf("ended with its work done\n");
+            std::fflush(stdout);
+        });
+        std::at_quick_exit([] {
+            std::printf("ended at once\n");
+            std::fflush(stdout);
+        });
+        static QSemaphore reached, stopped, never;
+        static std::atomic<int> writes{0};
+        platform::setOutputWriteHookForTesting([out] {
+            // An encoder that wrote on after the stop would be held here for good.
+            if (++writes > 1)
+                never.acquire();
+            std::printf("held with %s\n", qPrintable(filesIn(out).join(u' ')));
+            std::printf("temporary files: %s\n", qPrintable(filesIn(QDir::tempPath()).join(u' ')));
+            std::fflush(stdout);
+            reached.release();
+            stopped.acquire();
+        });
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkMagenta);
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        Jobs::push(psd ? exportJob(picture, platform::ExportFormat::Psd, QDir(out).filePath("held.psd"))
+                       : exportJob(picture, platform::ExportFormat::Png, QDir(out).filePath("held.png")));
+        QVERIFY(reached.tryAcquire(1, patienceMs));
+        // Quit: the event loop ends, the batch is stopped and its window goes.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        Batch::cancel();
+        Jobs::stopAll();
+        if (hold == "until stopped")
+            stopped.release();
+        Batch::end();
+    }
+
+    // A job stopped while it writes its output, whatever the format: the write fails with
+    // the stop and the encoder ends there (ImageMagick's after a few writes more, never one
+    // a row: the picture is 2000 rows high), its unfinished file goes and the batch names
+    // the stop.
+    void aJobStoppedInItsWriteLeavesNothing_data()
+    {
+        QTest::addColumn<platform::ExportFormat>("format");
+        QTest::addColumn<bool>("alpha");
+        QTest::addColumn<int>("mostWritesAfter");
+        QTest::newRow("bmp") << platform::ExportFormat::Bmp << false << 0;
+        QTest::newRow("jpeg") << platform::ExportFormat::Jpeg << false << 0;
+        QTest::newRow("png") << platform::ExportFormat::Png << false << 0;
+        QTest::newRow("psd") << platform::ExportFormat::Psd << false << 16;
+        QTest::newRow("psd with transparency") << platform::ExportFormat::Psd << true << 16;
+        QTest::newRow("sgi") << platform::ExportFormat::Sgi << false << 16;
+        QTest::newRow("tga") << platform::ExportFormat::Tga << false << 0;
+    }
+    void aJobStoppedInItsWriteLeavesNothing()
+    {
+        QFETCH(platform::ExportFormat, format);
+        QFETCH(bool, alpha);
+        QFETCH(int, mostWritesAfter);
+        const QString out = folder("stopped-write");
+        QSemaphore reached, stopped;
+        std::atomic<int> writes{0};
+        platform::setOutputWriteHookForTesting([&] {
+            if (++writes > 1)
+                return;
+            reached.release();
+            stopped.acquire();
+        });
+        const auto noHook = qScopeGuard([] { platform::setOutputWriteHookForTesting(nullptr); });
+        QImage picture(64, 2000, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 4, y % 256, (x + y) % 256, alpha ? (x * y) % 256 : 255));
+        QVERIFY(Batch::begin());
+        Batch::nextFile();
+        QVERIFY(stopOnceHeld(exportJob(picture, format, QDir(out).filePath("stopped")), reached, stopped));
+        QCOMPARE(Batch::failures(), QStringList{"stopped: The conversion was stopped"});
+        Batch::end();
+        QCOMPARE(filesIn(out), QStringList());
+        QVERIFY2(writes - 1 <= mostWritesAfter, qPrintable(QString::number(writes - 1)));
     }
 
     void aTightMemoryBudgetRunsOneJobAtATime()

@@ -9,6 +9,7 @@
 #include "support/JpegMarkers.h"
 #include "support/PanelsSetup.h"
 #include "support/PictureFiles.h"
+#include "support/SecondProcess.h"
 
 #include "app/Resources.h"
 #include "platform/Paths.h"
@@ -20,7 +21,11 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
+
+#include <atomic>
 
 using namespace testsupport;
 using namespace panelstest;
@@ -636,6 +641,58 @@ private slots:
         QVERIFY(samePixels(*main->CanvasE3->backdrop(), distinct(30, 24).copy(25, 20, 5, 4)));
         QCOMPARE(main->CanvasE3->size(), QSize(128, 128));
         Jobs::setWorkerLimit(0);
+    }
+
+    // The window closed while Crop writes a PSD into a folder where files cannot be made
+    // without a name (FAT, NFS: O_TMPFILE refused), so that it is written under a temporary
+    // name: the export ends at its next write, nothing is reported written, and no file is
+    // left. Run in a process of its own (closeDuringAPsdExportInASecondProcess): the close
+    // ends its application.
+    void closingTheWindowDuringAnExportLeavesNoFile()
+    {
+        const QString refused = QDir(home()).filePath(QStringLiteral("close.refused"));
+        QFile::remove(refused);
+        QProcessEnvironment environment = shimEnvironment(QStringLiteral("tmpfile"), refused);
+        environment.insert(QStringLiteral("TESSARIN_TEST_CLOSE_DURING_EXPORT"), QStringLiteral("1"));
+        const SecondRun run = runInSecondProcess(QStringLiteral("closeDuringAPsdExportInASecondProcess"), environment,
+                                                 4 * patienceMs);
+        QVERIFY2(run.ended, run.said.constData());
+        QVERIFY2(run.said.contains("PASS   : TestMaskCrop::closeDuringAPsdExportInASecondProcess()"),
+                 run.said.constData());
+        QCOMPARE(run.status, QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(readAll(refused).contains("O_TMPFILE"));
+    }
+    // For the test above.
+    void closeDuringAPsdExportInASecondProcess()
+    {
+        if (qEnvironmentVariableIsEmpty("TESSARIN_TEST_CLOSE_DURING_EXPORT"))
+            QSKIP("only run by the test that starts a process of its own");
+        const QString file = picture(QStringLiteral("large.png"), distinct(600, 400));
+        setCrop(4, 1, 4, QStringLiteral("600"), QStringLiteral("400"));
+        // The window closes as the PSD's first write begins; that write goes on once it has.
+        QSemaphore closed;
+        QString heldWith;
+        std::atomic<int> writes{0};
+        platform::setOutputWriteHookForTesting([&] {
+            if (++writes > 1)
+                return;
+            heldWith = QDir(dir).entryList(QDir::Files | QDir::Hidden).join(u' ');
+            QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
+            closed.acquire();
+        });
+        const auto noHook = qScopeGuard([] { platform::setOutputWriteHookForTesting(nullptr); });
+        QVERIFY(dropFiles(main->CanvasE1, {file}));
+        QVERIFY(!main->isVisible());
+        QVERIFY(!Batch::running());
+        closed.release();
+        QVERIFY(Jobs::waitForDrawing(patienceMs));
+        // A few writes of the file's parts more, never one a row (400 rows, three channels).
+        QVERIFY2(writes - 1 <= 16, qPrintable(QString::number(writes - 1)));
+        QVERIFY2(heldWith.contains(QLatin1String(".tessarin-")), qPrintable(heldWith));
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("large.png")});
+        QVERIFY(dialogs().sounds.isEmpty());
+        QVERIFY(dialogs().messages.isEmpty());
     }
 
     // Last: the app quits with its main window, and its event loop stays ended.

@@ -1110,6 +1110,33 @@ private slots:
         QVERIFY(QFile::remove(path));
     }
 
+    // A wide-gamut picture goes to the formats without a profile converted to sRGB, a band
+    // of rows at a time on the way: every row as the whole picture's conversion gives it.
+    void aTallPictureIsConvertedToSrgbInEveryRow_data()
+    {
+        QTest::addColumn<ExportFormat>("format");
+        QTest::addColumn<bool>("alpha");
+        QTest::newRow("bmp") << ExportFormat::Bmp << false;
+        QTest::newRow("sgi") << ExportFormat::Sgi << true;
+        QTest::newRow("tga") << ExportFormat::Tga << true;
+    }
+    void aTallPictureIsConvertedToSrgbInEveryRow()
+    {
+        QFETCH(ExportFormat, format);
+        QFETCH(bool, alpha);
+        // Taller than two bands, the last one short.
+        QImage picture(40, 600, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgba(x * 6, y % 256, (x * y) % 256, alpha ? 255 - y % 200 : 255));
+        picture.setColorSpace(QColorSpace::DisplayP3);
+        const QString path = testsupport::home() + "/tall." + suffixOf(format);
+        QString error;
+        QVERIFY2(platform::exportPicture(picture, format, path, 1024, {}, &error), qPrintable(error));
+        verifySamePixels(platform::readPicture(path), picture.convertedToColorSpace(QColorSpace::SRgb));
+        QVERIFY(QFile::remove(path));
+    }
+
     // A profile goes only with pixels of its own colour space: a grey picture drawn on in RGB
     // is written in sRGB through its grey profile, never as RGB with a grey profile, which
     // lcms-based readers refuse (and PNG writers leave out).

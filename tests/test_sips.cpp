@@ -359,18 +359,25 @@ bool writePdf(const QString& path, const QSizeF& size)
     return p.end();
 }
 
+// A job as a server reads it, given `share` bytes of memory when that is not 0.
+QByteArray request(const QStringList& job, quint64 share = 0)
+{
+    QByteArray input;
+    if (share > 0)
+        input += 'M' + QByteArray::number(share) + '\0';
+    input += QByteArray::number(job.size()) + '\0';
+    for (const QString& argument : job)
+        input += QFile::encodeName(argument) + '\0';
+    return input;
+}
+
 // Runs `jobs` one after another through one `sips --serve`, each given `share` bytes of
 // memory when that is not 0; its answer lines.
 QStringList served(const QList<QStringList>& jobs, quint64 share = 0)
 {
     QByteArray input;
-    for (const QStringList& job : jobs) {
-        if (share > 0)
-            input += 'M' + QByteArray::number(share) + '\0';
-        input += QByteArray::number(job.size()) + '\0';
-        for (const QString& argument : job)
-            input += QFile::encodeName(argument) + '\0';
-    }
+    for (const QStringList& job : jobs)
+        input += request(job, share);
     QProcess process;
     process.start(sipsPath(), {"--serve"});
     if (!process.waitForStarted(60000))
@@ -555,6 +562,41 @@ private slots:
         }
         QCOMPARE(entries(folder), (QStringList{"new.png", "refused", "replaced.png"}));
         QCOMPARE(fileBytes(log), QByteArray("fchmod\nfchmod\n"));
+    }
+
+    // Ended while it writes its output (asked to end, as the app asks a stopped job's tool),
+    // in a folder where files cannot be made without a name: the tool removes its temporary
+    // file as it ends, run once or as a server.
+    void endedWhileItWritesLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("run") << false;
+        QTest::newRow("server") << true;
+    }
+    void endedWhileItWritesLeavesNoFile()
+    {
+        QFETCH(bool, server);
+        const QString folder = freshFolder(), log = testsupport::home() + QStringLiteral("/held%1").arg(serial);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LD_PRELOAD", TESSARIN_LINKLESS_SHIM);
+        environment.insert("TESSARIN_SHIM_REFUSE", "tmpfile hold-at-fsync");
+        environment.insert("TESSARIN_SHIM_LOG", log);
+        const QStringList job{"-s", "format", "png", markerPng, "--out", folder + "/out.png"};
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(sipsPath(), server ? QStringList{"--serve"} : job);
+        QVERIFY(process.waitForStarted(60000));
+        if (server)
+            process.write(request(job));
+        // Held once its file is written whole, before it goes in place.
+        QTRY_VERIFY_WITH_TIMEOUT(fileBytes(log).contains("fsync held"), 60000);
+        const QString temp = QStringLiteral(".sips-%1-").arg(process.processId());
+        QCOMPARE(entries(folder).size(), 1);
+        QVERIFY2(entries(folder).constFirst().startsWith(temp), qPrintable(entries(folder).join(", ")));
+        process.terminate();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(entries(folder), QStringList());
     }
 
     void formats_data()

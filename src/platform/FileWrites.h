@@ -40,9 +40,11 @@ protected:
         return done;
     }
     // For the other system calls of a subclass's writing: false, with `error`'s reason kept.
-    bool keepSystemReason(int error)
+    bool keepSystemReason(int error) { return keepReason(QString::fromLocal8Bit(std::strerror(error))); }
+    // False, with `why` kept as the reason writing failed.
+    bool keepReason(const QString& why)
     {
-        m_error = QString::fromLocal8Bit(std::strerror(error));
+        m_error = why;
         return false;
     }
 

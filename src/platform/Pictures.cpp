@@ -25,11 +25,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <csetjmp>
@@ -42,9 +44,14 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
+
+// ImageMagick's end for a process that ends at once, as its own signal handlers end it:
+// the files it holds (a large picture's pixels) are removed. Not in its installed headers.
+extern "C" void AsynchronousResourceComponentTerminus(void);
 
 namespace platform {
 
@@ -320,11 +327,13 @@ QImage flattenedOnWhite(const QImage& picture)
 
 // Photoshop stores the merged picture of a file with transparency matted onto white
 // (readers, ImageMagick's among them, take the white out again); the layer keeps the
-// true colours.
+// true colours. Null once the job is stopped.
 QImage mattedOnWhite(const QImage& rgba)
 {
     QImage matted = rgba;
     for (int y = 0; y < matted.height(); ++y) {
+        if (threadStopped())
+            return {};
         uchar* p = matted.scanLine(y);
         for (int x = 0; x < matted.width(); ++x, p += 4) {
             const int a = p[3];
@@ -346,6 +355,40 @@ QImage inSrgb(const QImage& picture)
         return picture;
     QImage converted = picture.convertedToColorSpace(QColorSpace::SRgb);
     return converted.isNull() ? picture : converted;
+}
+
+// inSrgb for an output, a band of rows at a time, so that a stopped job ends between two
+// bands (a large picture's conversion takes seconds); null once stopped. The bands come
+// out as the whole would.
+QImage inSrgbWhileGoingOn(const QImage& picture)
+{
+    constexpr int band = 256;
+    const QColorSpace space = picture.colorSpace();
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb) || picture.depth() != 32 || picture.height() <= band)
+        return inSrgb(picture);
+    QImage whole;
+    for (int y = 0; y < picture.height(); y += band) {
+        if (threadStopped())
+            return {};
+        // The band's rows where the picture holds them, not copied.
+        QImage rows(picture.constScanLine(y), picture.width(), std::min(band, picture.height() - y),
+                    picture.bytesPerLine(), picture.format());
+        rows.setColorSpace(space);
+        const QImage part = inSrgb(rows);
+        if (part.isNull())
+            return {};
+        if (whole.isNull()) {
+            whole = QImage(picture.size(), part.format());
+            if (whole.isNull())
+                return {};
+            whole.setColorSpace(part.colorSpace());
+            whole.setDotsPerMeterX(picture.dotsPerMeterX());
+            whole.setDotsPerMeterY(picture.dotsPerMeterY());
+        }
+        for (int row = 0; row < part.height(); ++row)
+            std::memcpy(whole.scanLine(y + row), part.constScanLine(row), size_t(part.bytesPerLine()));
+    }
+    return whole;
 }
 
 // Whether a colour space describes RGB pixels: Qt makes one of a grey profile too, which
@@ -394,12 +437,173 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
     return describesRgb(space) ? image : plainSrgb(image);
 }
 
+// The names of the outputs' temporary files that exist now. An end that leaves threads
+// behind (std::quick_exit, PixelThreads.h) may leave one half written: it removes them
+// first. Qt opens these files without a name (O_TMPFILE) where the file system can, and
+// those go with the process; FAT, exFAT, NFS, SMB and most FUSE folders refuse that.
+class TemporaryNames {
+public:
+    static void add(const QByteArray& name)
+    {
+        TemporaryNames& all = names();
+        const std::lock_guard lock(all.m_mutex);
+        all.m_names.insert(name.toStdString());
+    }
+    static void remove(const QByteArray& name)
+    {
+        TemporaryNames& all = names();
+        const std::lock_guard lock(all.m_mutex);
+        all.m_names.erase(name.toStdString());
+    }
+
+private:
+    static TemporaryNames& names()
+    {
+        static TemporaryNames all;
+        [[maybe_unused]] static const int removedAtQuickExit = std::at_quick_exit([] {
+            const std::lock_guard lock(all.m_mutex);
+            for (const std::string& name : all.m_names)
+                ::unlink(name.c_str());
+        });
+        return all;
+    }
+    std::mutex m_mutex;
+    std::set<std::string> m_names;
+};
+
+std::function<void()>& outputWriteHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// An output written through a temporary file in its folder and renamed over its path
+// once complete: a failed write leaves an existing file whole, and a symbolic link at
+// the path is replaced, never followed to write elsewhere. Not a QSaveFile: that writes
+// through a link to its target. Once the job it is written for is stopped, its writes
+// fail with the stop's reason, as the job's reads do: whatever encoder makes them ends
+// at its next one.
+class ReplacingFile : public UnbufferedWrites<QTemporaryFile> {
+public:
+    explicit ReplacingFile(const QString& path)
+        : UnbufferedWrites(QFileInfo(path).absolutePath() + QStringLiteral("/.tessarin-XXXXXX")), m_path(path)
+    {
+    }
+    ~ReplacingFile() override
+    {
+        // Removed before its name is let go, so that an end meanwhile still finds it.
+        if (!m_name.isEmpty() && autoRemove())
+            remove();
+        forgetName();
+    }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    bool open()
+    {
+        if (isOpen())
+            return true;
+        if (!UnbufferedWrites::open())
+            return false;
+        // A file opened without a name has no link; asking for its name would give it one.
+        struct stat file {};
+        if (::fstat(handle(), &file) == 0 && file.st_nlink > 0)
+            noteName();
+        return true;
+    }
+
+    bool commit()
+    {
+        if (!flush() || ::fsync(handle()) != 0)
+            return keepSystemReason(errno);
+        // A replaced file keeps its permissions; a new one gets the usual ones.
+        struct stat existing {};
+        const QByteArray target = QFile::encodeName(m_path);
+        mode_t mode = 0666 & ~currentUmask();
+        if (::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+            mode = existing.st_mode & 0777;
+        if (!setFileMode(handle(), mode))
+            return keepSystemReason(errno);
+        // A job stopped meanwhile puts nothing in place.
+        if (threadStopped())
+            return keepReason(stoppedLine());
+        if (m_name.isEmpty())
+            noteName();
+        close();
+        if (::rename(m_name.constData(), target.constData()) != 0)
+            return keepSystemReason(errno);
+        setAutoRemove(false);
+        forgetName();
+        return true;
+    }
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        // In parts, so that a large write too ends soon after a stop.
+        constexpr qint64 part = qint64(1) << 20;
+        qint64 done = 0;
+        while (done < size) {
+            if (outputWriteHook())
+                outputWriteHook()();
+            if (threadStopped()) {
+                keepReason(stoppedLine());
+                return -1;
+            }
+            const qint64 count = std::min(size - done, part);
+            if (UnbufferedWrites::writeData(data + done, count) < 0)
+                return -1;
+            done += count;
+        }
+        return done;
+    }
+
+private:
+    // Read from the process's status: umask() would set it for a moment, and files that
+    // other threads make meanwhile would get no mask.
+    static mode_t currentUmask()
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        return 022;
+    }
+    void noteName()
+    {
+        m_name = QFile::encodeName(fileName());
+        TemporaryNames::add(m_name);
+    }
+    void forgetName()
+    {
+        if (!m_name.isEmpty())
+            TemporaryNames::remove(m_name);
+        m_name.clear();
+    }
+    QString m_path;
+    QByteArray m_name;   // the file's name while it has one
+};
+
+// ImageMagick's readers and most of its encoders report each row they did to this: false
+// ends them once the job they work for is stopped (its stop given, as they may report
+// from threads of their own).
+MagickCore::MagickBooleanType magickGoesOn(const char*, const MagickCore::MagickOffsetType,
+                                           const MagickCore::MagickSizeType, void* stop)
+{
+    const auto* stopped = static_cast<const std::atomic<bool>*>(stop);
+    return stopped && stopped->load() ? MagickCore::MagickFalse : MagickCore::MagickTrue;
+}
+
 Magick::Image magickFromRgba(const QImage& rgba, bool alpha)
 {
     // Raw RGBA samples handed over as a blob: the raw reader fails with an exception where
     // ImageMagick's direct pixel import aborts the process on pictures beyond its limits.
     Magick::Image image;
     image.quiet(true);
+    // The picture read, and its copies, end their rows with the job.
+    MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), magickGoesOn,
+                                            const_cast<std::atomic<bool>*>(threadRunLimits().stop));
     image.read(Magick::Blob(rgba.constBits(), size_t(rgba.sizeInBytes())),
                Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())), 8, "RGBA");
     if (!alpha)
@@ -413,7 +617,37 @@ Magick::Image magickFromRgba(const QImage& rgba, bool alpha)
     return image;
 }
 
-std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::string& format, QString* why)
+// Where ImageMagick writes an output: straight into its file, as a stream. Its PSD encoder
+// reports no rows and overlooks failed writes, but its row loops end where its pictures'
+// rows do: once a write fails (the job was stopped, the disk is full), the pictures it
+// encodes are given none, and it ends at its next row.
+struct MagickOutput {
+    ReplacingFile& file;
+    std::vector<MagickCore::Image*> pictures;
+
+    static ssize_t write(void* cookie, const char* data, size_t size)
+    {
+        MagickOutput& self = *static_cast<MagickOutput*>(cookie);
+        if (self.file.write(data, qint64(size)) == qint64(size))
+            return ssize_t(size);
+        for (MagickCore::Image* picture : self.pictures)
+            picture->rows = 0;
+        return 0;
+    }
+    static int seek(void* cookie, off64_t* offset, int whence)
+    {
+        ReplacingFile& file = static_cast<MagickOutput*>(cookie)->file;
+        const qint64 from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.pos() : file.size();
+        if (!file.seek(from + *offset))
+            return -1;
+        *offset = file.pos();
+        return 0;
+    }
+};
+
+// Writes `picture` as `format` (PSD, SGI) into `out` with Magick++; false, with `why`, when
+// it could not.
+bool magickEncode(const QImage& picture, const std::string& format, ReplacingFile& out, QString* why)
 {
     ensureMagickReady();
     const bool alpha = picture.hasAlphaChannel();
@@ -421,7 +655,7 @@ std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::strin
     const QImage rgba = picture.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
     if (rgba.isNull()) {
         *why = QStringLiteral("not enough memory for the picture");
-        return std::nullopt;
+        return false;
     }
     // PSD carries the picture's colour profile; it is run-length coded, as PSD writers do.
     const QByteArray icc = format == "PSD" && picture.colorSpace().isValid() ? picture.colorSpace().iccProfile()
@@ -438,24 +672,45 @@ std::optional<Magick::Blob> magickEncode(const QImage& picture, const std::strin
         return image;
     };
     try {
-        Magick::Blob blob;
-        if (format == "PSD" && alpha) {
-            // First image: the merged picture; the next: its one layer.
-            std::vector<Magick::Image> images{prepared(magickFromRgba(mattedOnWhite(rgba), true)),
-                                              prepared(magickFromRgba(rgba, true))};
-            Magick::writeImages(images.begin(), images.end(), &blob, true);
-        } else {
-            prepared(magickFromRgba(rgba, alpha)).write(&blob);
+        // For a PSD with transparency, the merged picture first, then its one layer; each
+        // step only while the job goes on.
+        std::vector<Magick::Image> images;
+        const auto add = [&](const QImage& pixels) {
+            if (!threadStopped())
+                images.push_back(prepared(magickFromRgba(pixels, alpha)));
+        };
+        if (format == "PSD" && alpha)
+            add(mattedOnWhite(rgba));
+        add(rgba);
+        if (threadStopped() || !out.open()) {
+            *why = threadStopped() ? stoppedLine() : oneLine(out.failure());
+            return false;
         }
-        if (blob.length() == 0) {
-            *why = QStringLiteral("the %1 encoder wrote nothing").arg(QString::fromStdString(format));
-            return std::nullopt;
+        MagickOutput output{out, {}};
+        for (Magick::Image& image : images)
+            output.pictures.push_back(image.image());
+        const std::unique_ptr<FILE, int (*)(FILE*)> stream(
+            ::fopencookie(&output, "w", {nullptr, &MagickOutput::write, &MagickOutput::seek, nullptr}), &std::fclose);
+        if (!stream) {
+            *why = QStringLiteral("not enough memory for the picture");
+            return false;
         }
-        return blob;
+        MagickCore::SetImageInfoFile(images.front().imageInfo(), stream.get());
+        const auto detached = qScopeGuard([&images] { MagickCore::SetImageInfoFile(images.front().imageInfo(), nullptr); });
+        Magick::writeImages(images.begin(), images.end(), format + ':', true);
+        if (std::fflush(stream.get()) != 0 || out.writeFailed()) {
+            *why = oneLine(out.failure());
+            return false;
+        }
     } catch (const std::exception& e) {
-        *why = oneLine(QString::fromLocal8Bit(e.what()));
-        return std::nullopt;
+        *why = out.writeFailed() ? oneLine(out.failure()) : oneLine(QString::fromLocal8Bit(e.what()));
+        return false;
     }
+    if (out.size() == 0) {
+        *why = QStringLiteral("the %1 encoder wrote nothing").arg(QString::fromStdString(format));
+        return false;
+    }
+    return true;
 }
 
 // libjpeg reports a fatal error by a jump back to the encoder, with its message.
@@ -555,52 +810,6 @@ bool encodeJpeg(const QImage& picture, int quality, bool fullChroma, const QByte
     std::free(buffer);
     return true;
 }
-
-// An output written through a temporary file in its folder and renamed over its path
-// once complete: a failed write leaves an existing file whole, and a symbolic link at
-// the path is replaced, never followed to write elsewhere. Not a QSaveFile: that writes
-// through a link to its target.
-class ReplacingFile : public UnbufferedWrites<QTemporaryFile> {
-public:
-    explicit ReplacingFile(const QString& path)
-        : UnbufferedWrites(QFileInfo(path).absolutePath() + QStringLiteral("/.tessarin-XXXXXX")), m_path(path)
-    {
-    }
-
-    bool commit()
-    {
-        if (!flush() || ::fsync(handle()) != 0)
-            return keepSystemReason(errno);
-        // A replaced file keeps its permissions; a new one gets the usual ones.
-        struct stat existing {};
-        const QByteArray target = QFile::encodeName(m_path);
-        mode_t mode = 0666 & ~currentUmask();
-        if (::lstat(target.constData(), &existing) == 0 && S_ISREG(existing.st_mode))
-            mode = existing.st_mode & 0777;
-        if (!setFileMode(handle(), mode))
-            return keepSystemReason(errno);
-        const QByteArray temp = QFile::encodeName(fileName());
-        close();
-        if (::rename(temp.constData(), target.constData()) != 0)
-            return keepSystemReason(errno);
-        setAutoRemove(false);
-        return true;
-    }
-
-private:
-    // Read from the process's status: umask() would set it for a moment, and files that
-    // other threads make meanwhile would get no mask.
-    static mode_t currentUmask()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("Umask:"))
-                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
-        return 022;
-    }
-    QString m_path;
-};
 
 // The picture as a viewer shows it: mirrored or flipped first, then turned, as Qt's
 // readers apply an EXIF orientation (they would drop the colour profile on the way).
@@ -1075,6 +1284,8 @@ void ensureMagickReady()
         const QByteArray app = QCoreApplication::instance()
             ? QFile::encodeName(QCoreApplication::applicationFilePath()) : QByteArray();
         Magick::InitializeMagick(app.isEmpty() ? nullptr : app.constData());
+        // Work left behind at the end (PixelThreads.h) may hold such files still.
+        std::at_quick_exit([] { AsynchronousResourceComponentTerminus(); });
     });
 }
 
@@ -1207,10 +1418,12 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
 {
     // A profile goes only with the pixels it describes: a grey one is applied to RGB pixels.
     const QImage picture = describesRgb(given.colorSpace()) ? given : plainSrgb(given);
-    // Every failure has a reason, whatever a library left us.
+    // Every failure has a reason, whatever a library left us; a stopped job's is the stop.
     const auto fail = [error](const QString& why) {
         if (error)
-            *error = why.isEmpty() ? QStringLiteral("the picture could not be written") : why;
+            *error = threadStopped() ? stoppedLine()
+                : why.isEmpty()      ? QStringLiteral("the picture could not be written")
+                                     : why;
         return false;
     };
     // A job that was stopped (its batch, its window, the application) writes nothing.
@@ -1255,7 +1468,7 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
             return fail(oneLine(out.failure()));
     } else if (format == ExportFormat::Bmp || format == ExportFormat::Png) {
         // PNG carries the colour profile; this BMP does not.
-        const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(inSrgb(picture));
+        const QImage pixels = format == ExportFormat::Png ? picture : flattenedOnWhite(inSrgbWhileGoingOn(picture));
         if (pixels.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
         if (!openOut())
@@ -1266,13 +1479,14 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
             return fail(why.isEmpty() ? QStringLiteral("the picture could not be encoded") : why);
         }
     } else if (format == ExportFormat::Tga) {
-        const QImage pixels = inSrgb(picture);
+        const QImage pixels = inSrgbWhileGoingOn(picture);
         const bool alpha = pixels.hasAlphaChannel();
         const QImage rgba = pixels.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGBX8888);
         if (rgba.isNull())
             return fail(QStringLiteral("not enough memory for the picture"));
         const std::string bytes = tga::encode(rgba.constBits(), size_t(rgba.bytesPerLine()), 4,
-                                              quint32(rgba.width()), quint32(rgba.height()), alpha);
+                                              quint32(rgba.width()), quint32(rgba.height()), alpha,
+                                              [] { return !threadStopped(); });
         if (bytes.empty())
             return fail(QStringLiteral("a TGA picture is at most %1 pixels a side").arg(tga::MaxSide));
         if (!writeOut(bytes.data(), qint64(bytes.size())))
@@ -1281,11 +1495,8 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
         // SGI carries no colour profile; PSD does.
         const bool psd = format == ExportFormat::Psd;
         QString why;
-        const auto blob = magickEncode(psd ? picture : inSrgb(picture), psd ? "PSD" : "SGI", &why);
-        if (!blob)
+        if (!magickEncode(psd ? picture : inSrgbWhileGoingOn(picture), psd ? "PSD" : "SGI", out, &why))
             return fail(why);
-        if (!writeOut(static_cast<const char*>(blob->data()), qint64(blob->length())))
-            return fail(oneLine(out.failure()));
     }
     if (threadStopped())
         return fail(stoppedLine());
@@ -1297,6 +1508,11 @@ bool exportPicture(const QImage& given, ExportFormat format, const QString& path
 void setEncodeRowHookForTesting(std::function<void(int)> hook)
 {
     encodeRowHook() = std::move(hook);
+}
+
+void setOutputWriteHookForTesting(std::function<void()> hook)
+{
+    outputWriteHook() = std::move(hook);
 }
 
 } // namespace platform

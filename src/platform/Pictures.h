@@ -78,9 +78,15 @@ enum class ExportFormat { Bmp, Jpeg, Png, Psd, Sgi, Tga };
 // The file goes through a temporary file in the same folder and a rename, so a failed
 // write leaves an existing file whole. Refuses when `path` is the same file as a
 // non-empty `sourceToProtect`. A job stopped before the file is in place (this thread's
-// stop, CommandRunner.h) writes nothing; the JPEG encoder looks at the stop between rows.
+// stop, CommandRunner.h) writes nothing: the temporary file's writes fail once it is
+// stopped, so every encoder ends at its next write (ImageMagick's at its next row too, the
+// JPEG encoder between rows), and the file is removed. Whatever is left under a temporary
+// name (where the file system refuses files without one) when the process ends at once
+// (PixelThreads.h) is removed as it ends, and so are the files ImageMagick holds for the
+// pixels it encodes (a large picture's).
 // Returns true only when the complete file is in place;
-// `error`, when given, receives a one-line reason on failure (never an empty one).
+// `error`, when given, receives a one-line reason on failure (never an empty one; the
+// stop's line, stoppedLine(), for a stopped job).
 bool exportPicture(const QImage& picture, ExportFormat format, const QString& path,
                    int quality = 1024, const QString& sourceToProtect = {},
                    QString* error = nullptr, const QByteArray& exif = {});
@@ -88,6 +94,9 @@ bool exportPicture(const QImage& picture, ExportFormat format, const QString& pa
 // Tests: called by the JPEG encoder before each row it compresses, with the row's number
 // (nullptr: none).
 void setEncodeRowHookForTesting(std::function<void(int)> hook);
+// Tests: called, on the writing thread, before each write to an output's temporary file
+// (nullptr: none).
+void setOutputWriteHookForTesting(std::function<void()> hook);
 
 // The JPEG quality written for a value of the compression menu's 0..1024 scale.
 int encoderQuality(int quality);

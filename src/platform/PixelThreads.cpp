@@ -60,7 +60,10 @@ void PixelThreads::waitAtEnd()
 {
     if (waitForDone(EndWaitMs))
         return;
-    std::fflush(nullptr);
+    // Only the standard streams: a stream of the work left behind (ImageMagick writing an
+    // output) stays locked by its thread, and flushing every stream would wait for it.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::quick_exit(exitCode.load());
 }
 

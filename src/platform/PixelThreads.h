@@ -28,11 +28,13 @@ public:
     // How long the application's end waits for the work it stopped.
     static constexpr int EndWaitMs = 5000;
     // For the application's end (a post routine), once this work was told to stop: waits
-    // for it within EndWaitMs. Work running still is blocked in a read that never returns
-    // (a network folder that stopped answering) and has written nothing, but Qt would wait
-    // for its thread without end as the application goes: the process ends here, by
-    // std::quick_exit (what must go at any end is registered with std::at_quick_exit),
-    // with the exit code noted by setExitCode (0 unless noted).
+    // for it within EndWaitMs. Stopped work ends at its next read or write; work running
+    // still is blocked in one that never returns (a network folder that stopped
+    // answering), and has put no output in place, but Qt would wait for its thread without
+    // end as the application goes: the process ends here, by std::quick_exit, with the
+    // exit code noted by setExitCode (0 unless noted). What must go at any end is
+    // registered with std::at_quick_exit: among it an output's temporary file that has a
+    // name, and ImageMagick's own files (Pictures.h).
     void waitAtEnd();
     static void setExitCode(int code);
 

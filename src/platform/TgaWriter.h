@@ -4,16 +4,18 @@
 // reader takes (Qt's refuses files without the footer, and grey or colour-mapped ones).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform::tga {
 
 // `pixels`: `height` rows of `width` pixels, `stride` bytes apart, each pixel `step`
 // bytes of straight R, G, B (and A, written when `alpha`). Empty for a picture larger
-// than TGA's sides of at most MaxSide pixels.
+// than TGA's sides of at most MaxSide pixels, and once `goesOn`, when given, asked before
+// each row, says no.
 inline constexpr std::uint32_t MaxSide = 65535;
 inline std::string encode(const std::uint8_t* pixels, std::size_t stride, std::size_t step, std::uint32_t width,
-                          std::uint32_t height, bool alpha)
+                          std::uint32_t height, bool alpha, const std::function<bool()>& goesOn = {})
 {
     if (width > MaxSide || height > MaxSide)
         return {};
@@ -35,6 +37,8 @@ inline std::string encode(const std::uint8_t* pixels, std::size_t stride, std::s
     out += char(alpha ? 32 : 24);
     out += char(0x20 | (alpha ? 8 : 0));   // top-left origin, alpha bits
     for (std::uint32_t y = 0; y < height; ++y) {
+        if (goesOn && !goesOn())
+            return {};
         const std::uint8_t* p = pixels + std::size_t(y) * stride;
         for (std::uint32_t x = 0; x < width; ++x, p += step) {
             out += char(p[2]);

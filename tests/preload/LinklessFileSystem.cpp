@@ -9,9 +9,13 @@
 //                         "exdev": link, linkat and renameat2 between two folders fail
 //                         with EXDEV, as if the folders were on two file systems;
 //                         "stale-reads": reads of a file named TESSARIN_SHIM_TARGET + ".new-"
-//                         + anything give zeros, as fusefat reads back a file just written
-//   TESSARIN_SHIM_LOG     a file each refused call adds a line to, so a test knows its
-//                         calls came this way
+//                         + anything give zeros, as fusefat reads back a file just written;
+//                         "tmpfile": open, open64, openat and openat64 with O_TMPFILE fail
+//                         with EOPNOTSUPP, as on FAT, exFAT, NFS and most FUSE folders;
+//                         "hold-at-fsync": every fsync waits until a signal ends the
+//                         process, as one to a folder that stopped answering
+//   TESSARIN_SHIM_LOG     a file each refused (or held) call adds a line to, so a test
+//                         knows its calls came this way
 //   TESSARIN_SHIM_PLANT   bytes put at TESSARIN_SHIM_TARGET (a new file, 0644 as one made
 //                         by hand) at the first link() to it, as if put there the instant
 //                         before
@@ -25,6 +29,7 @@
 #include <climits>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,8 +65,8 @@ void writeAll(int fd, const char* bytes, size_t size)
     }
 }
 
-// Refuses the call with `error`, noted in the log.
-int refuse(const std::string& line, int error)
+// Adds `line` to the log.
+void note(const std::string& line)
 {
     if (const char* log = std::getenv("TESSARIN_SHIM_LOG")) {
         const int saved = errno;
@@ -72,6 +77,12 @@ int refuse(const std::string& line, int error)
         }
         errno = saved;
     }
+}
+
+// Refuses the call with `error`, noted in the log.
+int refuse(const std::string& line, int error)
+{
+    note(line);
     errno = error;
     return -1;
 }
@@ -150,9 +161,69 @@ std::string renameFlags(unsigned int flags)
     return std::to_string(flags);
 }
 
+// The mode an open's caller passed, where its flags say there is one.
+mode_t modeOf(int flags, va_list arguments)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
+}
+
+// Whether "tmpfile" refuses an open with these flags: a file without a name.
+bool refusedUnnamed(int flags)
+{
+    return (flags & O_TMPFILE) == O_TMPFILE && refused("tmpfile");
+}
+
 } // namespace
 
 extern "C" {
+
+int open(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("open O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("open64 O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("openat O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    return real(folder, path, flags, mode);
+}
+
+int openat64(int folder, const char* path, int flags, ...)
+{
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = modeOf(flags, arguments);
+    va_end(arguments);
+    if (refusedUnnamed(flags))
+        return refuse("openat64 O_TMPFILE", EOPNOTSUPP);
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    return real(folder, path, flags, mode);
+}
 
 int link(const char* from, const char* to)
 {
@@ -211,6 +282,11 @@ int chmod(const char* path, mode_t mode)
 
 int fsync(int fd)
 {
+    if (refused("hold-at-fsync")) {
+        note("fsync held");
+        for (;;)
+            ::pause();
+    }
     if (refused("kill-at-fsync") && isTarget(fd))
         ::kill(::getpid(), SIGKILL);
     if (refused("fsync") && isTarget(fd))

@@ -150,6 +150,8 @@ inline std::string fileTag(const std::string& path)
 // ---- Temporary output file, removed again if we are interrupted -----------------------
 
 namespace detail {
+// The signals that end a tool: it removes its temporary file first.
+inline constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGPIPE};
 inline char pendingTemp[256];              // name of the temporary file being written
 inline volatile int pendingFolder = -1;    // the open folder it is in
 inline volatile std::sig_atomic_t havePendingTemp = 0;
@@ -181,7 +183,7 @@ inline void clearPendingTemp()
 // Call once at start-up: a terminated tool leaves no temporary file behind.
 inline void installCleanupHandlers()
 {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
+    for (int signal : detail::endingSignals)
         std::signal(signal, detail::removePendingTempAndDie);
 }
 
@@ -351,14 +353,24 @@ inline bool writeFileAtomically(const std::string& target, const void* data, siz
     if (::fstatat(dir, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 0777;
 
+    // No signal that ends the tool comes between the file's making and its noting: it
+    // would leave the file behind.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal : detail::endingSignals)
+        sigaddset(&ending, signal);
+    ::sigprocmask(SIG_BLOCK, &ending, &before);
     std::string temp;
     const int fd = createTempIn(dir, temp);
+    const int made = errno;
+    if (fd >= 0)
+        detail::setPendingTemp(dir, temp);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
     if (fd < 0) {
-        why = "cannot create a file in " + printable(folder) + ": " + errnoText(errno);
+        why = "cannot create a file in " + printable(folder) + ": " + errnoText(made);
         ::close(dir);
         return false;
     }
-    detail::setPendingTemp(dir, temp);
 
     const auto giveUp = [&](int file, int error, const std::string& reason) {
         if (file >= 0)
