@@ -2,8 +2,10 @@
  *   wide.icc   ProPhoto-like primaries, gamma 1.8
  *   adobe.icc  Adobe RGB-like primaries, gamma 2.2
  *   srgb.icc   lcms's sRGB
- *   wide-tables.icc  wide.icc with its tone curve as a table of 40000 points: over
- *              64 KB, so that a JPEG carries it in two segments
+ *   wide-tables.icc  wide.icc with its tone curve as a table of 32767 points: over
+ *              64 KB, so that a JPEG carries it in two segments, and within what
+ *              lcms, which gives the sweep's reference, takes (it builds no
+ *              transform from a curve of 32768 points or more)
  *   cmyk.icc   a print profile of lookup tables (a 17-point CMYK table: over 0.5 MB),
  *              inks that print darker and warmer than the plain formula
  *
@@ -137,7 +139,7 @@ int main(int argc, char** argv)
     failed |= save(rgb("ProPhoto-like (sweep)", 0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 5003, 1.8, 0),
                    argv[1], "wide.icc");
     failed |= save(rgb("ProPhoto-like, tables (sweep)", 0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001, 5003, 1.8,
-                       40000),
+                       32767),
                    argv[1], "wide-tables.icc");
     failed |= save(rgb("Adobe RGB-like (sweep)", 0.64, 0.33, 0.21, 0.71, 0.15, 0.06, 6504, 563.0 / 256.0, 0), argv[1],
                    "adobe.icc");
