@@ -1222,9 +1222,11 @@ private slots:
         main->SizeFieldB1->setText(QStringLiteral("100"));
         main->SizeFieldB2->setText(QStringLiteral("75"));
         readyForDrops(&Window1::TimerB1_Action, main->ReadyFieldB1, main->CanvasB1);
+        const std::uint64_t fileReadsBefore = platform::fileBytesReadsOnThisThreadForTesting();
         const testsupport::ThreadReads reads = testsupport::threadReadsOf([&] {
             QVERIFY(dropFiles(main->CanvasB1, {profiled, padded, small}));
         });
+        const std::uint64_t fileReads = platform::fileBytesReadsOnThisThreadForTesting() - fileReadsBefore;
 
         QVERIFY(main->CompleteB);
         QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"small.pdf: smaller than 100 x 75"})});
@@ -1232,9 +1234,10 @@ private slots:
         QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/padded_f.png")), QSize(100, 75));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_f.png")));
         QVERIFY2(reads.bytes >= 0 && reads.bytes < (1 << 20), qPrintable(QString::number(reads.bytes)));
-        // A handful of reads a file, with those of the event loop's wake-ups and of the tool's
-        // answers: the old walks made one a segment, and poppler one every 256 bytes.
-        QVERIFY2(reads.calls < 64, qPrintable(QString::number(reads.calls)));
+        // A handful of reads a file (the event loop's own, for its wake-ups and the tool's
+        // answers, come and go with the machine's load): the old walks made one a segment,
+        // and poppler one every 256 bytes.
+        QVERIFY2(fileReads <= 3 * (1 + platform::FileBytes::WindowReads), qPrintable(QString::number(fileReads)));
     }
 
     void dropOnFlipRotate()

@@ -603,11 +603,14 @@ private slots:
         const auto removed = qScopeGuard([] { QDir(fixture("far")).removeRecursively(); });
         writeFile(path, bytes);
         std::optional<platform::ImageFacts> facts;
+        const std::uint64_t fileReadsBefore = platform::fileBytesReadsOnThisThreadForTesting();
         const ThreadReads reads = threadReadsOf([&] { facts = platform::readImageFacts(path); });
+        const std::uint64_t fileReads = platform::fileBytesReadsOnThisThreadForTesting() - fileReadsBefore;
         QVERIFY(facts);
+        // In bytes, whatever reads them; in reads, the file's own (the event loop's wake-ups
+        // as the other thread answers come and go with the machine's load).
         QVERIFY2(reads.bytes >= 0 && reads.bytes < (1 << 20), qPrintable(QString::number(reads.bytes)));
-        // With the reads of the event loop's wake-ups as the other thread answers.
-        QVERIFY2(reads.calls <= 1 + platform::FileBytes::WindowReads + 4, qPrintable(QString::number(reads.calls)));
+        QVERIFY2(fileReads <= 1 + platform::FileBytes::WindowReads, qPrintable(QString::number(fileReads)));
         Window2& w = Window2::instance();
         QVERIFY(drop(w, {path}));
         QCOMPARE(shown(w), expected);

@@ -20,6 +20,8 @@ std::function<void(const QString&)>& openedHook()
     return hook;
 }
 
+thread_local std::uint64_t readsOnThisThread = 0;
+
 } // namespace
 
 FileBytes::FileBytes(const QString& path, std::uint64_t blockSize)
@@ -58,6 +60,7 @@ bool FileBytes::readWhole(std::uint64_t offset, char* buffer, std::uint64_t size
         }
         if (m_readsLeft > 0)
             --m_readsLeft;
+        ++readsOnThisThread;
         const ssize_t got = ::pread(m_fd, buffer, std::size_t(size), off_t(offset));
         if (got < 0 && errno == EINTR)
             continue;
@@ -119,6 +122,11 @@ bool FileBytes::readAt(std::uint64_t offset, void* buffer, std::uint64_t size)
 void setFileBytesOpenedHookForTesting(std::function<void(const QString&)> hook)
 {
     openedHook() = std::move(hook);
+}
+
+std::uint64_t fileBytesReadsOnThisThreadForTesting()
+{
+    return readsOnThisThread;
 }
 
 } // namespace platform

@@ -89,5 +89,8 @@ private:
 // Tests: called with a file's path once it is opened for reading its header, before any
 // of its bytes is read (nullptr: none).
 void setFileBytesOpenedHookForTesting(std::function<void(const QString&)> hook);
+// Tests: how many reads of files this thread has made through FileBytes: unlike the
+// system's count, without the reads of the event loop's own wake-ups.
+std::uint64_t fileBytesReadsOnThisThreadForTesting();
 
 } // namespace platform
