@@ -459,7 +459,8 @@ def jpeg_kinds(p, note, can, icc, profiles):
     """The JPEGs the app's own decoding must read as Qt's reader did, each written by a
     writer that makes them: progressive and arithmetic coding, every chroma subsampling
     (at a size that leaves part of a block at the edges), grey, CMYK (Pillow, Adobe marker,
-    no profile) and YCCK (ImageMagick, Adobe marker, the print profile in many segments),
+    no profile) and YCCK (ImageMagick, Adobe marker, the print profile in many segments,
+    and again without it),
     an RGB profile in two segments, EXIF with a thumbnail in each orientation, an XMP
     block before the EXIF one, and a camera's preview appended after the end."""
     w, h = scaled(3010, 2010)
@@ -493,6 +494,10 @@ def jpeg_kinds(p, note, can, icc, profiles):
     if adobe is None or data[adobe + 4:adobe + 9] != b"Adobe" or data[adobe + 15] != 2:
         raise RuntimeError("jpeg-ycck-adobe.jpg: ImageMagick wrote no YCCK")
     note("jpeg-ycck-adobe.jpg")
+    # YCCK without a profile: read by the app's own decoding, not handed on for its profile.
+    subprocess.run(["convert", p("jpeg-ycck-adobe.jpg"), "+profile", "*", "-quality", "90", p("jpeg-ycck-plain.jpg")],
+                   check=True)
+    note("jpeg-ycck-plain.jpg")
 
     thumbnail = jpeg_bytes(im.resize((160, 160 * h // w)))
     for o in range(1, 9):
@@ -515,6 +520,82 @@ def jpeg_kinds(p, note, can, icc, profiles):
     with open(p("jpeg-preview-after.jpg"), "wb") as f:
         f.write(jpeg_bytes(im, exif=exif_bytes(1)) + jpeg_bytes(im.resize((w // 4, h // 4))))
     note("jpeg-preview-after.jpg")
+
+
+def look(p, name, im):
+    """How a picture the readers at hand read wrong looks (see open_picture)."""
+    os.makedirs(p(".looks"), exist_ok=True)
+    im.save(os.path.join(p(".looks"), name + ".png"))
+
+
+def libtiff_kinds(p, note, tiff, im, icc):
+    """TIFFs as libtiff reads them, which Qt or ImageMagick read wrong or read apart by
+    an optional tag: 16 bits with associated alpha, no Photometric tag, signed samples,
+    min-is-white grey and alpha in separate planes, RGB and RGBA of 16 bits in separate
+    planes, an Orientation of 0; and profiles of other samples than the picture's."""
+    w, h = im.size
+    rgb = np.asarray(im, np.int64)
+    grey = np.asarray(im.convert("L"), np.int64)
+    ramp = np.asarray(Image.linear_gradient("L").resize((w, h)), np.int64)
+    alpha = 60 + ramp * 195 // 255
+    bits = lambda depth, n: (258, 3, n, depth if n == 1 else (depth, depth) if n == 2 else
+                             struct.pack(f"<{n}H", *[depth] * n))
+    bits16, bits8 = functools.partial(bits, 16), functools.partial(bits, 8)
+    size = [(256, 4, 1, w), (257, 4, 1, h), (259, 3, 1, 1)]
+
+    def strips(name, entries, data, rows=True, planes=1):
+        counts = (279, 4, 1, len(data)) if planes == 1 else (279, 4, planes, struct.pack(f"<{planes}I",
+                                                                                        *[len(data) // planes] * planes))
+        offsets = (273, 4, planes, 0)
+        tiff(p(name), size + entries + [offsets, counts] + ([(278, 4, 1, h)] if rows else []), data)
+        note(name)
+
+    # Bright translucent colours, premultiplied, 16 bits, one strip without RowsPerStrip.
+    bright = np.clip(rgb + 120, 0, 255)
+    a16 = alpha * 257
+    premultiplied = (bright * 257 * a16[..., None] + 32767) // 65535
+    data = np.dstack([premultiplied, a16]).astype("<u2").tobytes()
+    strips("tiff-lt-rgba16-associated.tif", [bits16(4), (262, 3, 1, 2), (277, 3, 1, 4), (338, 3, 1, 1)], data, False)
+    look(p, "tiff-lt-rgba16-associated.tif",
+         Image.fromarray(np.dstack([bright, alpha]).astype(np.uint8), "RGBA"))
+    # Grey without a Photometric tag: min-is-black, as the format's default.
+    strips("tiff-lt-grey16-no-photometric.tif", [bits16(1), (277, 3, 1, 1)], (grey * 257).astype("<u2").tobytes(),
+           False)
+    look(p, "tiff-lt-grey16-no-photometric.tif", im.convert("L"))
+    # Signed samples, the lowest darkest, with and without RowsPerStrip.
+    signed = (grey * 257 - 32768).astype("<i2").tobytes()
+    for rows in (True, False):
+        name = f"tiff-lt-signed16{'' if rows else '-no-rowsperstrip'}.tif"
+        strips(name, [bits16(1), (262, 3, 1, 1), (277, 3, 1, 1), (339, 3, 1, 2)], signed, rows)
+        look(p, name, im.convert("L"))
+    # Min-is-white grey and alpha, one plane each, at 8 and 16 bits.
+    grey_alpha = Image.fromarray(np.dstack([grey, alpha]).astype(np.uint8), "LA")
+    for depth in (8, 16):
+        scale, kind = (1, "<u1") if depth == 8 else (257, "<u2")
+        data = ((255 - grey) * scale).astype(kind).tobytes() + (alpha * scale).astype(kind).tobytes()
+        name = f"tiff-lt-white-alpha-planes-{depth}.tif"
+        strips(name, [(bits8 if depth == 8 else bits16)(2), (262, 3, 1, 0), (277, 3, 1, 2), (284, 3, 1, 2),
+                      (338, 3, 1, 2)], data, planes=2)
+        look(p, name, grey_alpha)
+    # RGB and RGBA of 16 bits, one plane a sample, as scanners write them.
+    for with_alpha in (False, True):
+        planes = [rgb[..., c] for c in range(3)] + ([alpha] if with_alpha else [])
+        data = b"".join((plane * 257).astype("<u2").tobytes() for plane in planes)
+        name = f"tiff-lt-rgb{'a' if with_alpha else ''}16-planes.tif"
+        strips(name, [bits16(len(planes)), (262, 3, 1, 2), (277, 3, 1, len(planes)), (284, 3, 1, 2)]
+               + ([(338, 3, 1, 2)] if with_alpha else []), data, planes=len(planes))
+        look(p, name, Image.fromarray(np.dstack(planes).astype(np.uint8), "RGBA" if with_alpha else "RGB"))
+    # An Orientation of 0, which libtiff reads as top-left.
+    strips("tiff-lt-orientation-0.tif", [bits8(3), (262, 3, 1, 2), (274, 3, 1, 0), (277, 3, 1, 3)], im.tobytes())
+    look(p, "tiff-lt-orientation-0.tif", im)
+    # Profiles of other samples: left out, the pixels as they are.
+    im.save(p("tiff-grey-profile-on-rgb.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["grey"])
+    im.convert("L").save(p("tiff-rgb-profile-on-grey.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["wide"])
+    im.save(p("jpeg-lab-profile.jpg"), "JPEG", quality=90, icc_profile=icc["lab"])
+    for name, pixels in (("tiff-grey-profile-on-rgb.tif", im), ("tiff-rgb-profile-on-grey.tif", im.convert("L")),
+                         ("jpeg-lab-profile.jpg", Image.open(p("jpeg-lab-profile.jpg")).convert("RGB"))):
+        note(name)
+        look(p, name, pixels)
 
 
 def icon_like(side, seed):
@@ -541,9 +622,10 @@ QT_DISPLAY_P3 = (
 )
 
 
-def misread_pictures(p, note):
-    """Good files ImageMagick reads wrong, BMPs naming a colour profile, and pictures
-    carrying Qt's Display P3 profile (of odd length), each kind written out here."""
+def misread_pictures(p, note, icc):
+    """Good files ImageMagick or Qt reads wrong, BMPs naming a colour profile, pictures
+    carrying Qt's Display P3 profile (of odd length), and profiles of other samples than
+    the picture's, each kind written out here."""
     import base64
     p3 = base64.b64decode(QT_DISPLAY_P3)
     w, h = scaled(1200, 900)
@@ -565,9 +647,12 @@ def misread_pictures(p, note):
         start = 8 + 2 + 12 * len(entries) + 4
         table, extra = struct.pack("<H", len(entries)), b""
         for tag, kind, count, value in entries:
-            if tag in (273, 513):
-                value = start
-            if isinstance(value, bytes):
+            if tag in (273, 513):   # one strip, or one a plane of equal size
+                value = start if count == 1 else struct.pack(f"<{count}I", *[start + i * len(data) // count
+                                                                             for i in range(count)])
+            if isinstance(value, tuple):   # two shorts, held in the entry itself
+                table += struct.pack("<HHI2H", tag, kind, count, *value)
+            elif isinstance(value, bytes):
                 table += struct.pack("<HHII", tag, kind, count, start + len(data) + len(extra))
                 extra += value + b"\0" * (len(value) % 2)
             else:
@@ -632,6 +717,9 @@ def misread_pictures(p, note):
                     + info + pixels + profile)
         note(name)
 
+    # Large enough for the resize and crop rows, in a quick run too.
+    libtiff_kinds(p, note, tiff, photo(*scaled(2400, 1800), 52), icc)
+
     # Pictures carrying Qt's Display P3 profile, as PNG and TIFF.
     im.save(p("png-qt-p3.png"), icc_profile=p3)
     im.save(p("tiff-qt-p3.tif"), "TIFF", compression="tiff_lzw", icc_profile=p3)
@@ -641,7 +729,8 @@ def misread_pictures(p, note):
 
 def generate(folder, driver, profiles, warnings):
     os.makedirs(folder, exist_ok=True)
-    icc = {n: open(os.path.join(profiles, n + ".icc"), "rb").read() for n in ("wide", "adobe", "srgb", "cmyk")}
+    icc = {n: open(os.path.join(profiles, n + ".icc"), "rb").read()
+           for n in ("wide", "adobe", "srgb", "cmyk", "grey", "lab")}
     p = lambda name: os.path.join(folder, name)
     made = []
 
@@ -809,7 +898,7 @@ def generate(folder, driver, profiles, warnings):
     for n in ("bw-wide.jpg", "bw-adobe.png", "bw-wide.tif"):
         note(n)
 
-    misread_pictures(p, note)
+    misread_pictures(p, note, icc)
     jpeg_kinds(p, note, can, icc, profiles)
 
     # Squares for the icon tools.
@@ -967,6 +1056,10 @@ def open_picture(path, page=0):
     """A picture's page as Pillow reads it. Formats it does not read (TIFFs of
     floating-point samples), and JPEG 2000, whose samples of more than 8 bits it reads
     wrong, go through ImageMagick."""
+    # A picture the readers here read wrong comes with its look.
+    looks = os.path.join(os.path.dirname(path), ".looks", os.path.basename(path) + ".png")
+    if page == 0 and os.path.exists(looks):
+        path = looks
     try:
         if path.lower().endswith(".jp2"):
             raise ValueError("JPEG 2000")
@@ -999,12 +1092,12 @@ def decode(path, page=0):
         rgba = im.convert("RGBA")
         alpha = rgba.getchannel("A")
     icc = im.info.get("icc_profile")
-    if icc and im.mode in ("RGB", "RGBA", "CMYK", "L"):
+    # A profile counts only where its data are the picture's samples (RGB, grey, CMYK).
+    data_space = {"RGB": b"RGB ", "RGBA": b"RGB ", "L": b"GRAY", "CMYK": b"CMYK"}.get(im.mode)
+    if icc and data_space and icc[16:20] == data_space:
         try:
             profile = ImageCms.ImageCmsProfile(io.BytesIO(icc))
             mode = {"RGBA": "RGB"}.get(im.mode, im.mode)
-            if mode == "L" and profile.profile.xcolor_space.strip() == "RGB":
-                mode = "RGB"   # grey pixels under an RGB profile, as TIFF and PSD keep them
             src = im.convert(mode) if mode != im.mode else im
             im = ImageCms.profileToProfile(src, profile, SRGB, outputMode="RGB")
         except Exception:

@@ -4,12 +4,16 @@
 # of 12 and 48 MP in all eight EXIF orientations, with and without profiles, one with
 # restart markers, one padded with 4, 16 and 64 zero bytes before its end; JPEGs of every
 # kind the app's own decoding reads: progressive, arithmetic, each chroma subsampling,
-# grey, CMYK and YCCK with the Adobe marker, a profile in several segments, EXIF with a
-# thumbnail in each orientation, XMP before EXIF, a preview after the end; PNGs as
+# grey, CMYK and YCCK with the Adobe marker (YCCK with and without a print profile), a
+# profile in several segments, EXIF with a thumbnail in each orientation, XMP before EXIF,
+# a preview after the end; PNGs as
 # ImageMagick, Pillow and Qt write them; 16-bit and CMYK pictures of 6 MP; transparent
 # GIFs; multi-page TIFFs and a 32-bit floating-point one; PDFs of Pillow, Qt, Ghostscript
 # (linearized) and pdfTeX (links), by hand and a form as LibreOffice writes it; BMP and
-# TGA variants, 16-bit ones too; black-and-white photos with RGB profiles; squares for the
+# TGA variants, 16-bit ones too; black-and-white photos with RGB profiles; TIFFs libtiff
+# reads and Qt or ImageMagick read otherwise (16 bits with associated alpha, signed, in
+# planes, min-is-white grey and alpha in planes, no Photometric, an Orientation of 0), each
+# with its look beside it; profiles of other samples than the picture's; squares for the
 # icon tools), damaged ones that every tool should refuse (bad-*: PDFs poppler cannot
 # draw whole, JPEGs with a bad Huffman code or coded data left over, after a progressive
 # scan too, or after a stray byte that libjpeg names first) and whole ones made hard to

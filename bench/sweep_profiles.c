@@ -8,6 +8,8 @@
  *              transform from a curve of 32768 points or more)
  *   cmyk.icc   a print profile of lookup tables (a 17-point CMYK table: over 0.5 MB),
  *              inks that print darker and warmer than the plain formula
+ *   grey.icc   a grey profile, gamma 2.2
+ *   lab.icc    a colour-space profile whose data are Lab: three samples, but no RGB
  *
  *   sweep_profiles FOLDER */
 #include <lcms2.h>
@@ -147,5 +149,14 @@ int main(int argc, char** argv)
     describe(srgb, "sRGB (sweep)");
     failed |= save(srgb, argv[1], "srgb.icc");
     failed |= save(cmyk(), argv[1], "cmyk.icc");
+    cmsToneCurve* gamma = cmsBuildGamma(NULL, 2.2);
+    cmsHPROFILE grey = cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+    cmsFreeToneCurve(gamma);
+    describe(grey, "Grey 2.2 (sweep)");
+    failed |= save(grey, argv[1], "grey.icc");
+    cmsHPROFILE lab = cmsCreateLab4Profile(NULL);
+    cmsSetDeviceClass(lab, cmsSigColorSpaceClass);
+    describe(lab, "Lab space (sweep)");
+    failed |= save(lab, argv[1], "lab.icc");
     return failed;
 }
