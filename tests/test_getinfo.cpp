@@ -613,6 +613,8 @@ private slots:
         writeFile(path, bytes);
         std::optional<platform::ImageFacts> facts;
         int answers = 0;
+        // Whatever ends this test, no answer comes after it.
+        const auto stopped = qScopeGuard([] { platform::stopImageFactsRead(); });
         const std::uint64_t fileReadsBefore = platform::fileBytesReadsOnThisThreadForTesting();
         const ThreadReads reads = threadReadsOf([&] {
             platform::startImageFactsRead(path, [&](const std::optional<platform::ImageFacts>& given) {
