@@ -11,6 +11,7 @@
 #include "support/JpegMarkers.h"
 #include "support/SecondProcess.h"
 
+#include "app/Window2.h"
 #include "platform/CommandRunner.h"
 #include "platform/DroppedFiles.h"
 #include "platform/FileBytes.h"
@@ -586,9 +587,9 @@ private slots:
         Batch::end();
     }
 
-    // Quit while a job's read never returns (a network folder that stopped answering), or
-    // the read that finds a dropped PDF's size off the window's thread while the drop waits
-    // for it: the process still ends, having written nothing, and takes away the folder of
+    // Quit while a job's read never returns (a network folder that stopped answering), the
+    // read that finds a dropped PDF's size off the window's thread while the drop waits for
+    // it, or Get Info's read of a dropped PDF's facts: the process still ends, having written nothing, and takes away the folder of
     // links it read a file named in other bytes through. Run in a process of its own
     // (quitWithAReadHeldInASecondProcess), whose end is what is watched.
     void quitEndsWithAReadThatNeverReturns_data()
@@ -596,12 +597,13 @@ private slots:
         QTest::addColumn<QString>("held");
         QTest::newRow("a job's read") << "job";
         QTest::newRow("the read of a drop's size") << "size";
+        QTest::newRow("Get Info's read") << "info";
     }
     void quitEndsWithAReadThatNeverReturns()
     {
         QFETCH(QString, held);
         QDir().mkpath(picturesFolder());
-        const bool size = held == "size";
+        const bool size = held != "job";
         const QByteArray raw = QFile::encodeName(picturesFolder()) + (size ? "/held\xFF.pdf" : "/held\xFF.png");
         if (size)
             QVERIFY(writeRaw(raw, pdfWithWrongStartxref(1024)));
@@ -634,14 +636,16 @@ private slots:
 
     // For the test above: a job whose read never returns, and the application quitting as
     // the menu's Quit does while its batch runs; or a drop on Format that waits for a size
-    // read off the window's thread that never returns, and Quit meanwhile.
+    // read off the window's thread that never returns, and Quit meanwhile; or such a read
+    // of Get Info's.
     void quitWithAReadHeldInASecondProcess()
     {
         const QByteArray raw = qgetenv("TESSARIN_TEST_HELD_PICTURE");
         const QString out = qEnvironmentVariable("TESSARIN_TEST_HELD_OUTPUT");
         if (raw.isEmpty() || out.isEmpty())
             QSKIP("only run by the test that starts a process of its own");
-        const bool size = qEnvironmentVariable("TESSARIN_TEST_HELD_READ") == "size";
+        const QString read = qEnvironmentVariable("TESSARIN_TEST_HELD_READ");
+        const bool size = read == "size", info = read == "info";
         // Reached through a link of this run, as a dropped file of that name is.
         const QString jpeg = platform::DroppedFiles::path(QUrl(QString::fromLatin1("file://" + raw)));
         // /proc/<pid>/fd/<folder>/<place>/<name>, the folder's descriptor a link to it.
@@ -649,8 +653,8 @@ private slots:
         std::printf("link folder: %s\n", QFile::encodeName(QFileInfo(reach).symLinkTarget()).constData());
         static QSemaphore reached, never;
         // The drop reaches the file through a link of its own.
-        platform::setFileBytesOpenedHookForTesting([jpeg, size](const QString& path) {
-            if ((size ? QFileInfo(path).fileName() != QFileInfo(jpeg).fileName() : path != jpeg)
+        platform::setFileBytesOpenedHookForTesting([jpeg, size, info](const QString& path) {
+            if ((size || info ? QFileInfo(path).fileName() != QFileInfo(jpeg).fileName() : path != jpeg)
                 || QThread::currentThread() == QCoreApplication::instance()->thread())
                 return;
             reached.release();
@@ -659,6 +663,19 @@ private slots:
                 QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
             never.acquire();
         });
+        if (info) {
+            // Get Info's drop: the window's thread leaves the PDF's facts to another and
+            // goes on; the application quits while that read is held.
+            Window2& getInfo = Window2::instance();
+            QVERIFY(sendDrop(getInfo.Canvas1, *rawFileDrag({QByteArray::fromPercentEncoding(raw)})));
+            QVERIFY(getInfo.isReading());
+            QVERIFY(reached.tryAcquire(1, patienceMs));
+            std::printf("read held at quit\n");
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            QVERIFY(!Batch::running());
+            return;
+        }
         if (size) {
             formatInto(6, out);
             QVERIFY(dropAndRun(main->CanvasA1, *rawFileDrag({QByteArray::fromPercentEncoding(raw)})));

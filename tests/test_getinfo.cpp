@@ -221,6 +221,13 @@ bool drop(Window2& window, const QStringList& paths, const QImage& picture = {})
     return sendDrop(window.Canvas1, *data);
 }
 
+// Waits until the facts of the window's last drop are in (those read on another thread
+// come from the event loop).
+bool settled(const Window2& w)
+{
+    return QTest::qWaitFor([&w] { return !w.isReading(); }, patienceMs);
+}
+
 QStringList shown(const Window2& w)
 {
     return {w.TextField1->text(), w.StaticText1a->text(), w.TextField2->text(), w.TextField3->text(),
@@ -572,15 +579,17 @@ private slots:
         QFETCH(QStringList, expected);
         Window2& w = Window2::instance();
         QVERIFY(drop(w, {fixture(file)}));
+        QVERIFY(settled(w));
         QCOMPARE(shown(w), expected);
         QVERIFY(!w.isReading());
     }
 
     // Facts past the reads the window's thread makes of a file (a photo whose 16 MB colour
     // profile fills 255 segments before its frame) and a PDF's (poppler reads the whole of
-    // one whose startxref is wrong) are read on another thread while the window's serves
-    // its event loop, and shown as any file's are. The window's thread reads such a file in
-    // its first bytes and a handful of reads more, less than a megabyte.
+    // one whose startxref is wrong) are read on another thread while the window's goes back
+    // to its event loop, and shown as any file's are. The window's thread reads such a file
+    // in its first bytes and a handful of reads more, less than a megabyte; the whole read
+    // is one walk, which gives the colour space and the file type too.
     void factsPastTheWindowsReadsAreReadElsewhere_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -603,18 +612,31 @@ private slots:
         const auto removed = qScopeGuard([] { QDir(fixture("far")).removeRecursively(); });
         writeFile(path, bytes);
         std::optional<platform::ImageFacts> facts;
+        int answers = 0;
+        // Whatever ends this test, no answer comes after it.
+        const auto stopped = qScopeGuard([] { platform::stopImageFactsRead(); });
         const std::uint64_t fileReadsBefore = platform::fileBytesReadsOnThisThreadForTesting();
-        const ThreadReads reads = threadReadsOf([&] { facts = platform::readImageFacts(path); });
+        const ThreadReads reads = threadReadsOf([&] {
+            platform::startImageFactsRead(path, [&](const std::optional<platform::ImageFacts>& given) {
+                facts = given;
+                ++answers;
+            });
+        });
         const std::uint64_t fileReads = platform::fileBytesReadsOnThisThreadForTesting() - fileReadsBefore;
+        // Not waited for: the answer comes from the event loop.
+        QCOMPARE(answers, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answers, 1, patienceMs);
         QVERIFY(facts);
+        QCOMPARE(facts, platform::readImageFacts(path));
         // In bytes, whatever reads them; in reads, the file's own (the event loop's wake-ups
         // as the other thread answers come and go with the machine's load).
         QVERIFY2(reads.bytes >= 0 && reads.bytes < (1 << 20), qPrintable(QString::number(reads.bytes)));
         QVERIFY2(fileReads <= 1 + platform::FileBytes::WindowReads, qPrintable(QString::number(fileReads)));
         Window2& w = Window2::instance();
         QVERIFY(drop(w, {path}));
+        QVERIFY(w.isReading());
+        QVERIFY(settled(w));
         QCOMPARE(shown(w), expected);
-        QVERIFY(!w.isReading());
     }
 
     void theAnswersCarryTheScanWords()
@@ -1025,83 +1047,103 @@ private slots:
         QCOMPARE(w.TextField4->text(), QString("BMP"));
     }
 
-    void aSecondDropWhileReadingIsRefused()
+    // A drop made while an earlier drop's facts are read on another thread is taken, and
+    // the earlier read's answer, which comes after its own, is not shown. Meanwhile the
+    // fields keep what they showed.
+    void aNewerDropTakesTheReadsPlace_data()
     {
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList none(6, QString());
+        QTest::newRow("a file read at once") << "rgb.tif"
+            << QStringList{"24", "Millions of colors", "RGB", "70 x 50", "TIFF", "200 x 100"} << QStringList();
+        QTest::newRow("a file read elsewhere, answering first") << "later/second.pdf"
+            << QStringList{"32", "Millions of colors+", "RGB", "120 x 90", "PDF", "72 x 72"} << QStringList();
+        QTest::newRow("a kind of picture Get Info does not read") << "logo.sgi" << none
+            << QStringList{"'logo.sgi' is a kind of picture Get Info does not read."};
+        QTest::newRow("a file that holds no picture") << "text.png" << none
+            << QStringList{"'text.png' is not a picture that can be read."};
+    }
+    void aNewerDropTakesTheReadsPlace()
+    {
+        QFETCH(QString, second);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, messages);
+        QVERIFY(QDir().mkpath(fixture("later")));
+        const auto removed = qScopeGuard([] { QDir(fixture("later")).removeRecursively(); });
+        writeFile(fixture("later/second.pdf"), pdfWithWrongStartxref(1024));
         Window2& w = Window2::instance();
-        QStringList during;
-        bool secondAccepted = true;
-        int yields = 0;
-        platform::setImageInfoYieldHookForTesting([&] {
-            if (++yields != 1)
-                return;
-            QVERIFY(w.isReading());
-            // The depth is in, the rest still the previous drop's.
-            during = shown(w);
-            secondAccepted = drop(w, {fixture("gray.jpg")});
-        });
-        QVERIFY(drop(w, {fixture("rgb.tif")}));
-        QCOMPARE(yields, 2);
-        QVERIFY(!secondAccepted);
-        QCOMPARE(during, QStringList({"24", "Millions of colors", "", "", "", ""}));
-        QCOMPARE(shown(w), QStringList({"24", "Millions of colors", "RGB", "70 x 50", "TIFF", "200 x 100"}));
-        // Once the read is over, drops are taken again.
-        platform::setImageInfoYieldHookForTesting(nullptr);
-        QVERIFY(drop(w, {fixture("gray.jpg")}));
-        QCOMPARE(w.TextField4->text(), QString("JPEG"));
+        QVERIFY(drop(w, {fixture("rgb.png")}));
+        const QStringList before = shown(w);
+        QCOMPARE(before.at(3), QString("50 x 40"));
+
+        HeldFactsReads held({fixture("page.pdf")});
+        QVERIFY(drop(w, {fixture("page.pdf")}));
+        QVERIFY(held.reached(patienceMs));
+        QVERIFY(w.isReading());
+        QCOMPARE(shown(w), before);
+        QVERIFY(drop(w, {fixture(second)}));
+        QVERIFY(settled(w));
+        QCOMPARE(shown(w), expected);
+        QCOMPARE(dialogs().messages, messages);
+
+        // The first read answers now, to nobody.
+        held.letGo();
+        QVERIFY(platform::waitForImageFactsReadsForTesting(patienceMs));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(shown(w), expected);
+        QVERIFY(!w.isReading());
+        QCOMPARE(dialogs().messages, messages);
+        dialogs().clear();
     }
 
-    void closingWhileReadingIsSafe()
+    // Closed while a drop's facts are read on another thread (a PDF's, held as that read
+    // starts): the window goes at once, and the read, once let go, answers to nobody.
+    void closingWhileFactsAreReadIsSafe_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Close button") << "button";
+        QTest::newRow("close box") << "close box";
+        QTest::newRow("Esc") << "esc";
+    }
+    void closingWhileFactsAreReadIsSafe()
+    {
+        QFETCH(QString, how);
         Window1& main = Window1::instance();
         QPointer<Window2> w = &Window2::instance();
-        platform::setImageInfoYieldHookForTesting([&] {
-            if (w && w->isVisible())
-                w->CancelButton1->push();
-        });
         QVERIFY(drop(*w, {fixture("rgb.png")}));
-        QCOMPARE(main.WinField2->text(), QString("0"));
-        QVERIFY(!Window2::exists());
-        // The window stood until the read had ended, and stopped writing at the close.
-        QVERIFY(!w.isNull());
-        QCOMPARE(w->TextField1->text(), QString("24"));
-        QCOMPARE(w->TextField2->text(), QString());
-        QVERIFY(!w->isReading());
-        flushDeletes();
-        QVERIFY(w.isNull());
-
-        // The next opening is a new, empty window that reads drops.
-        platform::setImageInfoYieldHookForTesting(nullptr);
-        Window2& next = Window2::instance();
-        QCOMPARE(main.WinField2->text(), QString("1"));
-        QCOMPARE(shown(next), QStringList({"", "", "", "", "", ""}));
-        QVERIFY(drop(next, {fixture("rgb.png")}));
-        QCOMPARE(next.TextField4->text(), QString("PNG"));
-    }
-
-    // Closed while a PDF's facts are read on another thread (held as it opens the file):
-    // the window stands until that read answers, and shows nothing of it.
-    void closingWhileFactsAreReadElsewhereIsSafe()
-    {
-        Window1& main = Window1::instance();
-        QPointer<Window2> w = &Window2::instance();
-        {
-            HeldReads held;
-            // Only the wait for the facts serves the event loop: the close comes in it.
-            QTimer::singleShot(0, w, [&] {
-                QVERIFY(w->isReading());
-                w->CancelButton1->push();
-                held.letGo();
-            });
-            QVERIFY(drop(*w, {fixture("page.pdf")}));
+        HeldFactsReads held;
+        QVERIFY(drop(*w, {fixture("page.pdf")}));
+        QVERIFY(held.reached(patienceMs));
+        QVERIFY(w->isReading());
+        if (how == "button") {
+            w->CancelButton1->push();
+        } else if (how == "close box") {
+            QCloseEvent close;
+            QCoreApplication::sendEvent(w->windowHandle(), &close);
+            QVERIFY(close.isAccepted());
+        } else {
+            QTest::keyClick(w, Qt::Key_Escape);
         }
         QCOMPARE(main.WinField2->text(), QString("0"));
         QVERIFY(!Window2::exists());
-        QVERIFY(!w.isNull());
-        QCOMPARE(shown(*w), QStringList({"", "", "", "", "", ""}));
-        QVERIFY(!w->isReading());
-        QVERIFY(dialogs().messages.isEmpty());
         flushDeletes();
         QVERIFY(w.isNull());
+
+        held.letGo();
+        QVERIFY(platform::waitForImageFactsReadsForTesting(patienceMs));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(!Window2::exists());
+        QVERIFY(dialogs().messages.isEmpty());
+
+        // The next opening is a new, empty window that reads drops.
+        Window2& next = Window2::instance();
+        QCOMPARE(main.WinField2->text(), QString("1"));
+        QCOMPARE(shown(next), QStringList(6, QString()));
+        QVERIFY(drop(next, {fixture("page.pdf")}));
+        QVERIFY(settled(next));
+        QCOMPARE(next.TextField4->text(), QString("PDF"));
     }
 };
 

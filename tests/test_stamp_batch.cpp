@@ -3,6 +3,7 @@
 // pixel for pixel the preview, six formats read back, its output names, the source never
 // written over, failures reported, and the window closed during a batch. Pictures are
 // generated here, files dropped as a file manager drops them.
+#include "support/HeaderFixtures.h"
 #include "support/HeldReads.h"
 #include "support/JpegMarkers.h"
 #include "support/PanelsFixture.h"
@@ -14,6 +15,7 @@
 
 #include "app/AuxiliaryWindows.h"
 #include "app/FileTypes.h"
+#include "app/Window2.h"
 #include "app/MenuBar1.h"
 #include "app/Resources.h"
 #include "mainwindow/Placement.h"
@@ -25,6 +27,7 @@
 #include "tools/panels/Jobs.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
@@ -1001,6 +1004,75 @@ private slots:
         choose(format, "_st");
         QVERIFY(dropFiles(batch().CanvasZ1, {files.at(1)}));
         QVERIFY(QFileInfo::exists(out("two_st" + extension)));
+    }
+
+    // A drop on Get Info while the batch waits for a size found off the window's thread (a
+    // PDF's, that read held): Get Info's own read, held from its start, keeps nothing
+    // waiting. Closed meanwhile, the window ends the batch at once; left open, the batch
+    // writes its file while Get Info's read is still held. Get Info shows the facts once
+    // its read is let go.
+    void getInfoDuringTheWaitForASize_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("the window closed") << true;
+        QTest::newRow("the batch going on") << false;
+    }
+    void getInfoDuringTheWaitForASize()
+    {
+        QFETCH(bool, closed);
+        QPointer<Window3c> b = &batch();
+        const QString page = out("page.pdf"), info = out("info.pdf");
+        writeAll(page, pdfWithWrongStartxref(1024));
+        writeAll(info, pdfWithWrongStartxref(2048, {200, 100}));
+        choose(3, "_st");
+        Window2& getInfo = Window2::instance();
+        const auto closeGetInfo = qScopeGuard([] {
+            Window2::closeWindow();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        HeldFactsReads infoHeld({info});
+        // The read of the page's size is held as it opens the file, and the drop on Get Info
+        // comes from the batch's wait for it.
+        QSemaphore sizeHeld;
+        std::atomic<bool> sizeReached = false;
+        bool waited = false, taken = false, reading = false;
+        platform::setFileBytesOpenedHookForTesting([&](const QString& path) {
+            if (QThread::currentThread() == QCoreApplication::instance()->thread()
+                || QFileInfo(path).fileName() != QStringLiteral("page.pdf") || sizeReached.exchange(true))
+                return;
+            QMetaObject::invokeMethod(b, [&] {
+                waited = Batch::running();
+                taken = sendDrop(getInfo.Canvas1, *fileDrag({info}));
+                reading = infoHeld.reached(patienceMs) && getInfo.isReading();
+                if (closed)
+                    b->close();
+                sizeHeld.release();
+            }, Qt::QueuedConnection);
+            sizeHeld.tryAcquire(1, patienceMs);
+        });
+        const auto noOpenHook = qScopeGuard([] { platform::setFileBytesOpenedHookForTesting(nullptr); });
+        QVERIFY(dropFiles(b->CanvasZ1, {page}));
+        QVERIFY(waited);
+        QVERIFY(taken);
+        QVERIFY(reading);
+        QVERIFY(!Batch::running());
+        // Get Info's read is held still.
+        QVERIFY(getInfo.isReading());
+        QCOMPARE(getInfo.TextField3->text(), QString());
+        if (closed) {
+            QVERIFY(!Window3c::exists());
+            QVERIFY(Jobs::waitForDrawing(patienceMs));
+            QVERIFY(!QFileInfo::exists(out("page_st.png")));
+        } else {
+            QVERIFY(b->CompleteZ);
+            QCOMPARE(platform::readPictureSize(out("page_st.png")), QSize(120, 90));
+        }
+        infoHeld.letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(!getInfo.isReading(), patienceMs);
+        QCOMPARE(getInfo.TextField3->text(), QString("200 x 100"));
+        QCOMPARE(getInfo.TextField4->text(), QString("PDF"));
+        QVERIFY(dialogs().messages.isEmpty());
+        QCOMPARE(dialogs().beeps, 0);
     }
 
     // ---- Menus and closing.

@@ -24,6 +24,7 @@
 namespace {
 
 Window2* theWindow = nullptr;
+quint64 lastDrop = 0;
 
 std::function<void(QMenu&, const QPoint&)>& popupHook()
 {
@@ -147,6 +148,8 @@ Window2::Window2()
 
 Window2::~Window2()
 {
+    if (m_reading)
+        platform::stopImageFactsRead();
     if (theWindow == this)
         theWindow = nullptr;
 }
@@ -234,47 +237,52 @@ void Window2::Canvas1_Open()
 
 bool Window2::acceptsDrag(const QMimeData* items) const
 {
-    return !m_reading && !m_closed && items
+    return !m_closed && items
         && (!droppedFile(items).isEmpty() || !otherPicture(items).isEmpty() || items->hasImage());
 }
 
 void Window2::Canvas1_DropObject(const QMimeData* items, int)
 {
-    if (m_reading || m_closed)
+    if (m_closed)
         return;
-    // A picture of a type Get Info does not read.
-    if (const QString other = otherPicture(items); !other.isEmpty())
+    // A picture of a type Get Info does not read; the facts of an earlier drop that are
+    // still read are not shown after it.
+    if (const QString other = otherPicture(items); !other.isEmpty()) {
+        if (m_reading)
+            platform::stopImageFactsRead();
+        m_reading = 0;
         return showNone(QLatin1Char('\'') + QFileInfo(other).fileName()
                         + QStringLiteral("' is a kind of picture Get Info does not read."));
+    }
     // A picture dragged without a file, or a file of another type: nothing to examine.
     const QString path = droppedFile(items);
     if (path.isEmpty())
         return;
     // What the file states in its header, whatever the picture's size: nothing is decoded.
-    // Its reads may go on on another thread, and the answers yield to the event loop: the
-    // window may be closed meanwhile, and a second drop waits its turn (it is refused).
-    m_reading = true;
-    const auto facts = platform::readImageFacts(path);
-    if (m_closed)
-        return endReading();
-    if (!facts) {
-        endReading();
+    // Facts the window's thread does not read at once come later from the event loop,
+    // meanwhile the fields keep what they show; a newer drop's read stops this one, and
+    // only the latest drop's facts are shown, never once the window closed.
+    const quint64 drop = ++lastDrop;
+    m_reading = drop;
+    platform::startImageFactsRead(path, [drop, path](const std::optional<platform::ImageFacts>& facts) {
+        if (theWindow && theWindow->m_reading == drop)
+            theWindow->showFacts(path, facts);
+    });
+}
+
+// One read gives all the fields: the facts, the colour space and the file type.
+void Window2::showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts)
+{
+    m_reading = 0;
+    if (!facts)
         return showNone(QLatin1Char('\'') + QFileInfo(path).fileName()
                         + QStringLiteral("' is not a picture that can be read."));
-    }
     TextField1->setText(QString::number(facts->depth));
     StaticText1a->setText(platform::colorCountName(facts->depth));
-    const QString space = platform::ImageInfoCS({path});
-    if (m_closed)
-        return endReading();
-    TextField2->setText(platform::colorSpaceScan(space));
+    TextField2->setText(platform::colorSpaceScan(facts->colorSpace));
     TextField3->setText(QStringLiteral("%1 x %2").arg(facts->width).arg(facts->height));
-    const QString type = platform::ImageInfoFT({path});
-    if (m_closed)
-        return endReading();
-    TextField4->setText(platform::fileTypeScan(type));
+    TextField4->setText(platform::fileTypeScan(facts->fileType));
     TextField5->setText(QStringLiteral("%1 x %2").arg(facts->dpiX).arg(facts->dpiY));
-    endReading();
 }
 
 // Never another file's facts while this one is told: the fields are cleared first.
@@ -284,14 +292,6 @@ void Window2::showNone(const QString& why)
         field->clear();
     StaticText1a->clear();
     platform::Dialogs::instance().messageBox(why);
-}
-
-void Window2::endReading()
-{
-    m_reading = false;
-    // A close during the read left the window standing until now.
-    if (m_closed)
-        deleteLater();
 }
 
 bool Window2::TextField_MouseDown(QLineEdit* field, QMouseEvent* event)
@@ -332,7 +332,7 @@ bool Window2::eventFilter(QObject* watched, QEvent* event)
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (m_reading || m_closed) {
+            if (m_closed) {
                 drop->setDropAction(Qt::IgnoreAction);
                 drop->ignore();
                 return true;
@@ -366,8 +366,11 @@ void Window2::closeEvent(QCloseEvent* event)
         return;
     Event_Close();
     m_closed = true;
+    // The facts still read are let go: their answer finds no window.
+    if (m_reading)
+        platform::stopImageFactsRead();
+    m_reading = 0;
     if (theWindow == this)
         theWindow = nullptr;
-    if (!m_reading)
-        deleteLater();
+    deleteLater();
 }

@@ -1,10 +1,12 @@
 #pragma once
 #include "app/MenuBar1.h"
 #include "mainwindow/Controls.h"
+#include "platform/ImageInfo.h"
 
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -34,8 +36,8 @@ public:
     int Left() const { return geometry().x(); }
     int Top() const { return geometry().y(); }
     int Width() const { return centralWidget()->width(); }
-    // Whether a drop is being examined (a second drop is refused meanwhile).
-    bool isReading() const { return m_reading; }
+    // Whether a dropped file's facts are awaited (a newer drop takes the read's place).
+    bool isReading() const { return m_reading != 0; }
 
     PushButton* CancelButton1 = nullptr;
     BackdropWidget* Canvas1 = nullptr;
@@ -73,9 +75,9 @@ private:
     void Layout();
     void CreateControls();
     bool acceptsDrag(const QMimeData* items) const;
-    void endReading();
+    void showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts);
     void showNone(const QString& why);
 
-    bool m_reading = false;
+    quint64 m_reading = 0;   // the drop whose facts are awaited; 0 for none
     bool m_closed = false;
 };

@@ -7,11 +7,9 @@
 #include "platform/PixelThreads.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QPointer>
 
 #include <algorithm>
 #include <atomic>
@@ -604,15 +602,31 @@ std::optional<ImageFacts> factsOf(const QString& path, QString* why, bool window
     return facts;
 }
 
-// Reads of facts the window's thread leaves to another: never ahead of painting
-// (PixelThreads.h). The application stops them and waits for them as it ends.
-std::shared_ptr<std::atomic<bool>> factsStop = std::make_shared<std::atomic<bool>>(false);
+// Get Info's read that goes on on another thread, while its answer is awaited: stopped
+// when a newer read takes its place, when Get Info lets it go, and as the application ends.
+std::shared_ptr<std::atomic<bool>> factsStop;
 
+void stopFactsRead()
+{
+    if (factsStop)
+        *factsStop = true;
+    factsStop.reset();
+}
+
+std::function<void(const QString&)>& factsReadHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+// Reads of facts the window's thread leaves to another: never ahead of painting
+// (PixelThreads.h). The application stops them and waits for them as it ends, within
+// PixelThreads::EndWaitMs.
 PixelThreads& factsReads()
 {
     static PixelThreads* threads = [] {
         qAddPostRoutine([] {
-            *factsStop = true;
+            stopFactsRead();
             factsReads().waitAtEnd();
         });
         return new PixelThreads;
@@ -620,43 +634,41 @@ PixelThreads& factsReads()
     return *threads;
 }
 
-// The facts read on another thread while this one serves its event loop; nothing when the
-// application ends first.
-std::optional<ImageFacts> factsReadElsewhere(const QString& path, QString* why)
-{
-    struct Answer {
-        bool given = false;
-        std::optional<ImageFacts> facts;
-        QString why;
-    };
-    const auto answer = std::make_shared<Answer>();
-    QEventLoop loop;
-    const QPointer<QEventLoop> waiting(&loop);
-    factsReads().start([path, answer, waiting, stop = factsStop] {
-        const ThreadRunLimits within({DefaultTimeLimitMs, stop.get()});
-        QString why;
-        const auto facts = factsOf(path, &why, false, nullptr);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [answer, waiting, facts, why] {
-            *answer = {true, facts, why};
-            if (waiting)
-                waiting->quit();
-        }, Qt::QueuedConnection);
-    });
-    while (!answer->given)
-        if (loop.exec() < 0)   // the application is ending
-            break;
-    if (why)
-        *why = answer->why;
-    return answer->facts;
-}
-
 } // namespace
 
 std::optional<ImageFacts> readImageFacts(const QString& path, QString* why)
 {
+    return factsOf(path, why, false, nullptr);
+}
+
+void startImageFactsRead(const QString& path, std::function<void(const std::optional<ImageFacts>&)> answered)
+{
+    stopFactsRead();
     bool left = false;
-    const auto facts = factsOf(path, why, true, &left);
-    return left ? factsReadElsewhere(path, why) : facts;
+    const auto facts = factsOf(path, nullptr, true, &left);
+    if (!left)
+        return answered(facts);
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    factsStop = stop;
+    factsReads().start([path, stop, answered = std::move(answered), hook = factsReadHook()] {
+        if (hook)
+            hook(path);
+        const ThreadRunLimits within({DefaultTimeLimitMs, stop.get()});
+        const auto facts = factsOf(path, nullptr, false, nullptr);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [stop, answered, facts] {
+            // Stopped meanwhile: nobody waits for it any more.
+            if (*stop)
+                return;
+            if (factsStop == stop)
+                factsStop.reset();
+            answered(facts);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void stopImageFactsRead()
+{
+    stopFactsRead();
 }
 
 QByteArray readExif(const QString& path, QString* why)
@@ -772,6 +784,16 @@ QString colorCountName(int depth)
 void setImageInfoYieldHookForTesting(std::function<void()> hook)
 {
     yieldHook() = std::move(hook);
+}
+
+void setImageFactsReadHookForTesting(std::function<void(const QString&)> hook)
+{
+    factsReadHook() = std::move(hook);
+}
+
+bool waitForImageFactsReadsForTesting(int timeoutMs)
+{
+    return factsReads().waitForDone(timeoutMs);
 }
 
 } // namespace platform

@@ -18,14 +18,29 @@ struct ImageFacts {
     int depth = 0;        // bits per pixel as stored: 24 for RGB, 32 for RGBA or CMYK, 8 for palette
     int dpiX = 72;        // whole pixels per inch; 72 where the file says nothing
     int dpiY = 72;
+
+    bool operator==(const ImageFacts&) const = default;
 };
 
 // The facts of the file at `path`, or nothing when no known picture format is found in
 // it or its header does not hold together. `why`, when given, gets why the file could not
-// be read ("the file changed while it was read", a read error); empty otherwise. For the
-// window's thread: it reads the file as far as FileBytes.h lets that thread; facts beyond
-// that, and a PDF's, are read on another thread while this one serves its event loop.
+// be read ("the file changed while it was read", a read error); empty otherwise. Read on
+// the calling thread, which serves no event meanwhile; on a job's thread its reads end with
+// the job (CommandRunner.h's thread limits). The window's thread uses startImageFactsRead.
 std::optional<ImageFacts> readImageFacts(const QString& path, QString* why = nullptr);
+
+// Get Info's read of the facts readImageFacts gives, for the window's thread, which never
+// waits for them: it reads the file in its first bytes and a handful of reads more
+// (FileBytes.h), and where they hold the answer `answered` gets it before this returns.
+// Facts past those reads, and a PDF's (poppler may read the whole file), are read on
+// another thread, and `answered` gets them later from the event loop, on the window's
+// thread, unless the read was stopped first. One such read goes on at a time: a new one
+// stops the one before, and the application's end stops it and does not wait for a read
+// that never returns.
+void startImageFactsRead(const QString& path, std::function<void(const std::optional<ImageFacts>&)> answered);
+// Stops the read startImageFactsRead left to another thread, if one goes on: its reads end
+// at the next, and its answer is not given.
+void stopImageFactsRead();
 
 // The EXIF block of a JPEG file, its orientation set to top-left (for pixels that were
 // turned upright when read); empty when the file has none. `why` as for readImageFacts.
@@ -52,5 +67,12 @@ QString colorCountName(int depth);
 
 // Tests: called after each of the answers' yields to the event loop (nullptr: none).
 void setImageInfoYieldHookForTesting(std::function<void()> hook);
+// Tests: called on the other thread with the file's path before a read that
+// startImageFactsRead left to it reads the file (nullptr: none; a read takes the hook set
+// as it starts).
+void setImageFactsReadHookForTesting(std::function<void(const QString&)> hook);
+// Tests: waits, serving no event, until no read startImageFactsRead left to another thread
+// runs; their answers are then posted to the event loop (false when the time ran out).
+bool waitForImageFactsReadsForTesting(int timeoutMs);
 
 } // namespace platform
