@@ -75,6 +75,11 @@ protected:
     void showDetailed(const QString& text, const QString& details) override;
 };
 
+// Keeps a shown box that does not wait above the app's window in view until it closes:
+// the window it speaks for (its parent's) while that is shown, else the window of the app
+// shown in that one's place; raised when its own window is shown again.
+void keepInView(QWidget* box);
+
 // Sets up a folder dialog for `request`, as chooseFolder() shows it.
 void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request);
 
