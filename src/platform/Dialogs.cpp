@@ -104,8 +104,8 @@ void SystemDialogs::notice(const QString& text, const QString& details, QWidget*
 }
 
 namespace {
-// The window whose transient a window is, up to the first that is no one's; none when
-// that one is hidden.
+// The first of a window's transient parents, up the line (the window itself when it has
+// none); none when that one is hidden.
 QWindow* shownRoot(QWidget* window)
 {
     if (!window || !window->isWindow() || !window->isVisible() || !window->windowHandle())

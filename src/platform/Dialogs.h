@@ -33,7 +33,8 @@ public:
             showDetailed(text, details);
     }
     // A message that does not wait for its OK: what the app is doing goes on meanwhile.
-    // It stays above `window`, the window it speaks for, without blocking it.
+    // It stays above `window`, the window it speaks for, without blocking it, and above
+    // the app's window shown in that one's place while it is hidden.
     virtual void notice(const QString& text, const QString& details, QWidget* window)
     {
         Q_UNUSED(window);

@@ -197,14 +197,15 @@ void end()
     if (qGuiApp)
         QGuiApplication::restoreOverrideCursor();
     const QStringList report = failures();
-    const QStringList passed = leftOut();
+    const QStringList notMadeLines = leftOut();
     failed.clear();
     notMade.clear();
     dropped.clear();
     claimed.clear();
     // A batch stopped because its window closed leaves quietly.
-    if ((!report.isEmpty() || !passed.isEmpty()) && !stopAsked)
-        platform::Dialogs::instance().messageBox(closingMessage(report, passed), closingDetails(report, passed));
+    if ((!report.isEmpty() || !notMadeLines.isEmpty()) && !stopAsked)
+        platform::Dialogs::instance().messageBox(closingMessage(report, notMadeLines),
+                                                 closingDetails(report, notMadeLines));
 }
 
 QString failureMessage(const QStringList& failures)
