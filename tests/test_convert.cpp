@@ -1193,7 +1193,7 @@ private slots:
         QVERIFY(hasFormat(output, QStringLiteral("tiff")));
         QCOMPARE(platform::readPictureSize(output), QSize(32, 16));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_z.tif")));   // smaller than asked: left out, and named
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"small.png: smaller than 32 x 16"})});
+        QCOMPARE(dialogs().messages, QStringList{Batch::closingMessage({}, {"small.png: smaller than 32 x 16"})});
         QCOMPARE(Conversions::lastCommand().text,
                  QStringLiteral("sips -s format tiff -z 16 32 ") + big + QStringLiteral(" --out ") + output);
     }
@@ -1229,7 +1229,7 @@ private slots:
         const std::uint64_t fileReads = platform::fileBytesReadsOnThisThreadForTesting() - fileReadsBefore;
 
         QVERIFY(main->CompleteB);
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"small.pdf: smaller than 100 x 75"})});
+        QCOMPARE(dialogs().messages, QStringList{Batch::closingMessage({}, {"small.pdf: smaller than 100 x 75"})});
         QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/profiled_f.png")), QSize(100, 75));
         QCOMPARE(platform::readPictureSize(dir + QStringLiteral("/padded_f.png")), QSize(100, 75));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/small_f.png")));

@@ -705,8 +705,8 @@ private slots:
         setText("IconFieldK1", QStringLiteral("site"));
         QVERIFY(dropFiles(main->CanvasK1, files));
         QVERIFY(main->CompleteK);
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
-                                         {"wide.png: not square", "tiny.png: smaller than 16 x 16"})});
+        QCOMPARE(dialogs().messages, QStringList{Batch::closingMessage(
+                                         {}, {"wide.png: not square", "tiny.png: smaller than 16 x 16"})});
         QCOMPARE(dialogs().beeps, 2);
         QCOMPARE(dialogs().sounds.size(), 1);
         for (const char* name : {"/a_web", "/b_web", "/c_web"}) {

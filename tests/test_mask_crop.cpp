@@ -544,7 +544,7 @@ private slots:
         QCOMPARE(dialogs().beeps, 0);
         // The files left out are named, with the crop size.
         const QStringList leftOut{"narrow.png: smaller than 30 x 20", "low.png: smaller than 30 x 20"};
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(leftOut)});
+        QCOMPARE(dialogs().messages, QStringList{Batch::closingMessage({}, leftOut)});
         QCOMPARE(dialogs().sounds.size(), 1);
         QVERIFY(main->CompleteE);
 
@@ -553,7 +553,7 @@ private slots:
         QVERIFY(dropFiles(main->CanvasE1, {narrow, low}));
         QVERIFY(!main->CompleteE);
         QVERIFY(dialogs().sounds.isEmpty());
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(leftOut)});
+        QCOMPARE(dialogs().messages, QStringList{Batch::closingMessage({}, leftOut)});
         QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 4);
     }
 

@@ -349,9 +349,9 @@ private slots:
                                    picture("exact.png", 800, 600), picture("wide.png", 900, 500)};
         QVERIFY(dropFiles(main->CanvasB1, files));
         QCOMPARE(pushedNames('B'), (QStringList{"large.png", "exact.png"}));
-        // The files left out are named, with the sizes asked for.
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
-                                         {"small.png: smaller than 800 x 600", "wide.png: smaller than 800 x 600"})});
+        // The files left out are named as not made, with the sizes asked for.
+        QCOMPARE(dialogs().messages, QStringList{"2 files were not made:\n\nsmall.png: smaller than 800 x 600\n"
+                                                 "wide.png: smaller than 800 x 600"});
         QCOMPARE(dialogs().beeps, 0);
         QCOMPARE(dialogs().sounds.size(), 1);
         QVERIFY(main->CompleteB);
@@ -367,7 +367,7 @@ private slots:
         duringExport = [] { setText("SizeFieldB1", "2000"); };
         QVERIFY(dropFiles(main->CanvasB1, {picture("one.png", 200, 200), picture("two.png", 200, 200)}));
         QCOMPARE(pushedNames('B'), QStringList{"one.png"});
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"two.png: smaller than 2000 x 100"})});
+        QCOMPARE(dialogs().messages, QStringList{Batch::closingMessage({}, {"two.png: smaller than 2000 x 100"})});
     }
 
     void squareToolsTakeOneFileOfTheirSize_data()
@@ -422,10 +422,12 @@ private slots:
         QVERIFY(dropFiles(main->CanvasK1, files));
         QCOMPARE(pushedNames('K'), (QStringList{"s16.png", "s48.bmp"}));
         QCOMPARE(dialogs().beeps, 3);   // none for the file that is no picture
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage(
-                                         {"s15.png: smaller than 16 x 16", "r32x16.png: not square",
-                                          "broken.png: no picture that can be read in it",
-                                          "r8x20.png: smaller than 16 x 16"})});
+        // The file that is no picture failed; the others were left out.
+        QCOMPARE(dialogs().messages, QStringList{"1 file could not be written:\n\n"
+                                                 "broken.png: no picture that can be read in it\n\n"
+                                                 "3 files were not made:\n\n"
+                                                 "s15.png: smaller than 16 x 16\nr32x16.png: not square\n"
+                                                 "r8x20.png: smaller than 16 x 16"});
         QCOMPARE(dialogs().sounds.size(), 1);
         QVERIFY(main->CompleteK);
 
@@ -433,7 +435,7 @@ private slots:
         dialogs().clear();
         QVERIFY(dropFiles(main->CanvasK1, {files.at(2)}));
         QCOMPARE(dialogs().beeps, 1);
-        QCOMPARE(dialogs().messages, QStringList{Batch::failureMessage({"r32x16.png: not square"})});
+        QCOMPARE(dialogs().messages, QStringList{Batch::closingMessage({}, {"r32x16.png: not square"})});
         QVERIFY(dialogs().sounds.isEmpty());
         QVERIFY(!main->CompleteK);
     }
@@ -533,6 +535,86 @@ private slots:
         Batch::end();
         QCOMPARE(dialogs().messages, QStringList{"2 files could not be written:\n\nx.tif: why\ntwo?lines.png: why"});
         QVERIFY(Batch::failures().isEmpty());
+    }
+
+    // Files left out by a tool's size rule are said as not made, apart from the failures,
+    // which come first; the whole message shows at most 20 of their lines, each part
+    // saying how many more of its own, with both whole lists as the details.
+    void closingMessageText_data()
+    {
+        QTest::addColumn<QStringList>("failed");
+        QTest::addColumn<QStringList>("leftOut");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("details");
+        const auto numbered = [](const char* name, int count) {
+            QStringList lines;
+            for (int i = 1; i <= count; ++i)
+                lines << QStringLiteral("%1%2.png: why").arg(QLatin1String(name)).arg(i);
+            return lines;
+        };
+        QTest::newRow("one failure") << QStringList{"a.png: the disk is full"} << QStringList()
+                                     << "1 file could not be written:\n\na.png: the disk is full" << QString();
+        QTest::newRow("one file not made") << QStringList() << QStringList{"small.png: smaller than 1200 x 1600"}
+                                           << "1 file was not made:\n\nsmall.png: smaller than 1200 x 1600" << QString();
+        QTest::newRow("files not made")
+            << QStringList() << QStringList{"wide.png: not square", "tiny.png: smaller than 16 x 16"}
+            << "2 files were not made:\n\nwide.png: not square\ntiny.png: smaller than 16 x 16" << QString();
+        QTest::newRow("both") << QStringList{"b.png: no picture that can be read in it"}
+                              << QStringList{"wide.png: not square", "tiny.png: smaller than 16 x 16"}
+                              << "1 file could not be written:\n\nb.png: no picture that can be read in it\n\n"
+                                 "2 files were not made:\n\nwide.png: not square\ntiny.png: smaller than 16 x 16"
+                              << QString();
+        QTest::newRow("both, 20 lines")
+            << numbered("f", 15) << numbered("n", 5)
+            << "15 files could not be written:\n\n" + numbered("f", 15).join('\n') + "\n\n5 files were not made:\n\n"
+                   + numbered("n", 5).join('\n')
+            << QString();
+        QTest::newRow("25 not made") << QStringList() << numbered("n", 25)
+                                     << "25 files were not made:\n\n" + numbered("n", 20).join('\n') + "\nand 5 more"
+                                     << numbered("n", 25).join('\n');
+        QTest::newRow("both, past 20 lines")
+            << numbered("f", 25) << numbered("n", 3)
+            << "25 files could not be written:\n\n" + numbered("f", 19).join('\n')
+                   + "\nand 6 more\n\n3 files were not made:\n\nn1.png: why\nand 2 more"
+            << "25 files could not be written:\n\n" + numbered("f", 25).join('\n') + "\n\n3 files were not made:\n\n"
+                   + numbered("n", 3).join('\n');
+        QTest::newRow("both, the files not made past 20")
+            << numbered("f", 2) << numbered("n", 30)
+            << "2 files could not be written:\n\nf1.png: why\nf2.png: why\n\n30 files were not made:\n\n"
+                   + numbered("n", 18).join('\n') + "\nand 12 more"
+            << "2 files could not be written:\n\nf1.png: why\nf2.png: why\n\n30 files were not made:\n\n"
+                   + numbered("n", 30).join('\n');
+    }
+    void closingMessageText()
+    {
+        QFETCH(QStringList, failed);
+        QFETCH(QStringList, leftOut);
+        QFETCH(QString, message);
+        QFETCH(QString, details);
+        QCOMPARE(Batch::closingMessage(failed, leftOut), message);
+        QCOMPARE(Batch::closingDetails(failed, leftOut), details);
+        if (leftOut.isEmpty())
+            QCOMPARE(Batch::failureMessage(failed), message);
+
+        // A batch's own end, the files of both kinds dropped in turn.
+        QVERIFY(Batch::begin());
+        const auto pathOf = [](const QString& line) { return QDir(home()).filePath(line.section(':', 0, 0)); };
+        for (qsizetype i = 0; i < std::max(failed.size(), leftOut.size()); ++i) {
+            if (i < failed.size()) {
+                Batch::nextFile();
+                Batch::fail(pathOf(failed[i]), failed[i].section(": ", 1));
+            }
+            if (i < leftOut.size()) {
+                Batch::nextFile();
+                Batch::leaveOut(pathOf(leftOut[i]), leftOut[i].section(": ", 1));
+            }
+        }
+        QCOMPARE(Batch::failures().size(), failed.size());
+        QCOMPARE(Batch::leftOut().size(), leftOut.size());
+        Batch::end();
+        QCOMPARE(dialogs().messages, QStringList{message});
+        QCOMPARE(dialogs().details, details.isEmpty() ? QStringList() : QStringList{details});
+        QVERIFY(Batch::failures().isEmpty() && Batch::leftOut().isEmpty());
     }
 
     void longFailureListsShowTheirHead()

@@ -9,9 +9,13 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWindow>
+
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -109,6 +113,95 @@ private slots:
         QVERIFY(box->isHidden());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!box);   // deleted once closed
+    }
+
+    // The stamp tool and Preferences hide the main window while they are shown: the box
+    // asked from the main window goes over the window shown in its place (the stamp
+    // tool's viewer, also when its palette shows last), and back over the main window
+    // when that returns; over a hidden window while nothing else is shown. It stays
+    // shown, where it stood, and blocks nothing; OK still closes it.
+    void aNoticeFollowsTheWindowShown_data()
+    {
+        QTest::addColumn<QStringList>("steps");   // "+name" shows a window, "-name" hides it
+        QTest::addColumn<QStringList>("over");    // the box's transient parent after each
+        QTest::newRow("the stamp tool") << QStringList{"-main", "+viewer", "+palette", "+main", "-palette", "-viewer"}
+                                        << QStringList{"main", "viewer", "viewer", "main", "main", "main"};
+        QTest::newRow("Preferences") << QStringList{"-main", "+prefs", "+main", "-prefs"}
+                                     << QStringList{"main", "prefs", "main", "main"};
+        QTest::newRow("shown beside it, then in its place")
+            << QStringList{"+prefs", "-main", "+main", "-prefs"} << QStringList{"main", "prefs", "main", "main"};
+        QTest::newRow("hidden and shown again alone") << QStringList{"-main", "+main", "-main", "+main"}
+                                                       << QStringList{"main", "main", "main", "main"};
+        QTest::newRow("the window in its place goes first")
+            << QStringList{"-main", "+viewer", "-viewer", "+prefs", "-prefs", "+main"}
+            << QStringList{"main", "viewer", "viewer", "prefs", "prefs", "main"};
+        QTest::newRow("twice") << QStringList{"-main", "+prefs", "+main", "-prefs", "-main", "+viewer", "+palette",
+                                              "+main", "-viewer", "-palette"}
+                               << QStringList{"main", "prefs", "main", "main", "main", "viewer", "viewer", "main",
+                                              "main", "main"};
+    }
+
+    void aNoticeFollowsTheWindowShown()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, over);
+        QCOMPARE(over.size(), steps.size());
+
+        std::map<QString, std::unique_ptr<QMainWindow>> windows;
+        for (const char* name : {"main", "viewer", "prefs"}) {
+            auto& window = windows[name];
+            window = std::make_unique<QMainWindow>();
+            window->setWindowTitle(name);
+            window->resize(400, 300);
+        }
+        // The stamp tool's palette: a tool window of the viewer's.
+        auto& palette = windows["palette"];
+        palette = std::make_unique<QMainWindow>(nullptr, Qt::Tool);
+        palette->resize(100, 300);
+        palette->winId();
+        windows["viewer"]->winId();
+        palette->windowHandle()->setTransientParent(windows["viewer"]->windowHandle());
+        const auto nameOf = [&](const QWindow* handle) {
+            for (const auto& [name, window] : windows)
+                if (window->windowHandle() && window->windowHandle() == handle)
+                    return name;
+            return handle ? QStringLiteral("another window") : QStringLiteral("none");
+        };
+
+        QMainWindow& main = *windows["main"];
+        auto* area = new QWidget;   // the drop area the notice is asked from
+        main.setCentralWidget(area);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        platform::SystemDialogs().notice(QStringLiteral("These files were not taken"), QString(), area);
+        const QPointer<QMessageBox> box = main.findChild<QMessageBox*>();
+        QVERIFY(box && box->isVisible());
+        const QPoint at = box->pos();
+        QCOMPARE(nameOf(box->windowHandle()->transientParent()), QStringLiteral("main"));
+
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            QMainWindow& window = *windows.at(steps[i].mid(1));
+            if (steps[i].startsWith(u'+')) {
+                window.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&window));
+            }
+            else {
+                window.hide();
+            }
+            // The box follows once the window's own showing or hiding is done.
+            QCoreApplication::sendPostedEvents();
+            QVERIFY2(box && box->isVisible(), qPrintable(steps[i]));
+            QCOMPARE(nameOf(box->windowHandle()->transientParent()), over[i]);
+            QCOMPARE(box->pos(), at);
+            QCOMPARE(box->parentWidget(), &main);
+            QCOMPARE(box->windowModality(), Qt::NonModal);
+            QVERIFY(!QApplication::activeModalWidget());
+        }
+
+        box->button(QMessageBox::Ok)->click();
+        QVERIFY(box->isHidden());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!box);
     }
 };
 

@@ -10,9 +10,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSoundEffect>
 #include <QStandardPaths>
+#include <QWindow>
+
+#include <utility>
 
 namespace platform {
 
@@ -96,6 +100,127 @@ void SystemDialogs::notice(const QString& text, const QString& details, QWidget*
     if (!details.isEmpty())
         box->setDetailedText(details);
     box->show();
+    keepInView(box);
+}
+
+namespace {
+// The first of a window's transient parents, up the line (the window itself when it has
+// none); none when that one is hidden.
+QWindow* shownRoot(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->isVisible() || !window->windowHandle())
+        return nullptr;
+    QWindow* root = window->windowHandle();
+    while (QWindow* up = root->transientParent())
+        root = up;
+    return root->isVisible() ? root : nullptr;
+}
+
+// An app's window a box may stand over: none of the boxes themselves, menus or tips.
+bool standsAlone(const QWidget* window)
+{
+    if (!window || qobject_cast<const QDialog*>(window))
+        return false;
+    switch (window->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keeps a box that does not wait above whichever window of the app is shown: the window
+// it speaks for while that one is shown, else the window shown in its place (the stamp
+// tool and Preferences hide the main window), and its own window again once that
+// returns. Every window's showing and hiding passes through here, and the box follows
+// once that window has been mapped or unmapped, so that it is mapped above it.
+class BoxKeeper : public QObject {
+public:
+    BoxKeeper(QWidget* box, QWidget* owner) : QObject(box), m_box(box), m_owner(owner)
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show && event->type() != QEvent::Hide)
+            return false;
+        auto* window = qobject_cast<QWidget*>(watched);
+        if (!window || !window->isWindow() || window == m_box)
+            return false;
+        if (event->type() == QEvent::Show) {
+            m_lastShown = window;
+            m_ownerReturned = m_ownerReturned || window == m_owner;
+        }
+        if (!m_pending) {
+            m_pending = true;
+            QMetaObject::invokeMethod(this, &BoxKeeper::follow, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void follow()
+    {
+        m_pending = false;
+        const bool raise = std::exchange(m_ownerReturned, false);
+        QWindow* handle = m_box->windowHandle();
+        QWindow* over = m_owner && m_owner->isVisible() ? m_owner->windowHandle() : inPlace();
+        if (!over || !handle || !m_box->isVisible())
+            return;
+        if (handle->transientParent() != over) {
+            // The window system hears of a transient parent as the box is mapped: it is
+            // shown again where it stands, and leaves the focus where it is.
+            const QPoint at = m_box->pos();
+            const bool quiet = m_box->testAttribute(Qt::WA_ShowWithoutActivating);
+            m_box->hide();
+            handle->setTransientParent(over);
+            if (!quiet) {
+                m_box->setAttribute(Qt::WA_ShowWithoutActivating);
+                handle->setProperty("_q_showWithoutActivating", true);
+            }
+            m_box->move(at);
+            m_box->show();
+            if (!quiet) {
+                m_box->setAttribute(Qt::WA_ShowWithoutActivating, false);
+                handle->setProperty("_q_showWithoutActivating", QVariant());
+            }
+        }
+        else if (raise) {
+            m_box->raise();
+        }
+    }
+
+    // The window shown in the owner's place: the one shown last, the active one, the one
+    // the box stands over now, or any other shown.
+    QWindow* inPlace() const
+    {
+        QList<QWidget*> windows{m_lastShown.data(), QApplication::activeWindow()};
+        if (QWindow* now = m_box->windowHandle() ? m_box->windowHandle()->transientParent() : nullptr)
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->windowHandle() == now)
+                    windows << w;
+        windows << QApplication::topLevelWidgets();
+        for (QWidget* w : std::as_const(windows))
+            if (w != m_box && standsAlone(w))
+                if (QWindow* root = shownRoot(w); root && root != m_box->windowHandle())
+                    return root;
+        return nullptr;
+    }
+
+    QWidget* m_box;
+    QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_lastShown;
+    bool m_pending = false;
+    bool m_ownerReturned = false;
+};
+} // namespace
+
+void keepInView(QWidget* box)
+{
+    new BoxKeeper(box, box->parentWidget() ? box->parentWidget()->window() : nullptr);
 }
 
 void SystemDialogs::beep()

@@ -33,7 +33,8 @@ public:
             showDetailed(text, details);
     }
     // A message that does not wait for its OK: what the app is doing goes on meanwhile.
-    // It stays above `window`, the window it speaks for, without blocking it.
+    // It stays above `window`, the window it speaks for, without blocking it, and above
+    // the app's window shown in that one's place while it is hidden.
     virtual void notice(const QString& text, const QString& details, QWidget* window)
     {
         Q_UNUSED(window);
@@ -74,6 +75,11 @@ public:
 protected:
     void showDetailed(const QString& text, const QString& details) override;
 };
+
+// Keeps a shown box that does not wait above the app's window in view until it closes:
+// the window it speaks for (its parent's) while that is shown, else the window of the app
+// shown in that one's place; raised when its own window is shown again.
+void keepInView(QWidget* box);
 
 // Sets up a folder dialog for `request`, as chooseFolder() shows it.
 void prepareFolderDialog(QFileDialog& dialog, const FolderRequest& request);

@@ -23,8 +23,9 @@ namespace {
 bool active = false;
 bool stopAsked = false;
 int inHand = 0;
-// Each failure with the place of its file in the drop.
+// Each failure, and each file left out on purpose, with the place of its file in the drop.
 QList<std::pair<int, QString>> failed;
+QList<std::pair<int, QString>> notMade;
 // The dropped files by device and inode, and the outputs claimed, by absolute path.
 QSet<std::pair<quint64, quint64>> dropped;
 QSet<QString> claimed;
@@ -55,13 +56,41 @@ QStringList namesOf(const QList<QUrl>& files)
     return names;
 }
 
-// A message's head, then at most kShownFailures of the lines, then how many more.
-QString listed(const QString& head, const QStringList& lines)
+// A message's head, then at most `shown` of the lines, then how many more.
+QString listed(const QString& head, const QStringList& lines, qsizetype shown = kShownFailures)
 {
-    QString text = head + QStringLiteral("\n\n") + lines.mid(0, kShownFailures).join(QLatin1Char('\n'));
-    if (lines.size() > kShownFailures)
-        text += QStringLiteral("\nand %1 more").arg(lines.size() - kShownFailures);
+    QString text = head + QStringLiteral("\n\n") + lines.mid(0, shown).join(QLatin1Char('\n'));
+    if (lines.size() > shown)
+        text += QStringLiteral("\nand %1 more").arg(lines.size() - shown);
     return text;
+}
+
+QString failedHead(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 file could not be written:")
+                      : QStringLiteral("%1 files could not be written:").arg(count);
+}
+
+QString notMadeHead(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 file was not made:") : QStringLiteral("%1 files were not made:").arg(count);
+}
+
+// A line after those of earlier files, and of this file's earlier steps.
+void note(QList<std::pair<int, QString>>& lines, int place, const QString& file, const QString& why)
+{
+    const QString line = oneLine(QFileInfo(file).fileName() + QStringLiteral(": ") + why);
+    const auto after = std::upper_bound(lines.begin(), lines.end(), place,
+                                        [](int p, const std::pair<int, QString>& f) { return p < f.first; });
+    lines.insert(after, {place, line});
+}
+
+QStringList textsOf(const QList<std::pair<int, QString>>& lines)
+{
+    QStringList texts;
+    for (const auto& line : lines)
+        texts << line.second;
+    return texts;
 }
 } // namespace
 
@@ -77,6 +106,7 @@ bool begin()
     stopAsked = false;
     inHand = 0;
     failed.clear();
+    notMade.clear();
     dropped.clear();
     claimed.clear();
     return true;
@@ -131,19 +161,22 @@ void fail(const QString& file, const QString& why)
 
 void failAt(int place, const QString& file, const QString& why)
 {
-    const QString line = oneLine(QFileInfo(file).fileName() + QStringLiteral(": ") + why);
-    // After the failures of earlier files, and of this file's earlier steps.
-    const auto after = std::upper_bound(failed.begin(), failed.end(), place,
-                                        [](int p, const std::pair<int, QString>& f) { return p < f.first; });
-    failed.insert(after, {place, line});
+    note(failed, place, file, why);
 }
 
 QStringList failures()
 {
-    QStringList lines;
-    for (const auto& f : std::as_const(failed))
-        lines << f.second;
-    return lines;
+    return textsOf(failed);
+}
+
+void leaveOut(const QString& file, const QString& why)
+{
+    note(notMade, inHand, file, why);
+}
+
+QStringList leftOut()
+{
+    return textsOf(notMade);
 }
 
 void cancel()
@@ -164,19 +197,46 @@ void end()
     if (qGuiApp)
         QGuiApplication::restoreOverrideCursor();
     const QStringList report = failures();
+    const QStringList notMadeLines = leftOut();
     failed.clear();
+    notMade.clear();
     dropped.clear();
     claimed.clear();
     // A batch stopped because its window closed leaves quietly.
-    if (!report.isEmpty() && !stopAsked)
-        platform::Dialogs::instance().messageBox(failureMessage(report), failureDetails(report));
+    if ((!report.isEmpty() || !notMadeLines.isEmpty()) && !stopAsked)
+        platform::Dialogs::instance().messageBox(closingMessage(report, notMadeLines),
+                                                 closingDetails(report, notMadeLines));
 }
 
 QString failureMessage(const QStringList& failures)
 {
-    const QString head = failures.size() == 1 ? QStringLiteral("1 file could not be written:")
-                                              : QStringLiteral("%1 files could not be written:").arg(failures.size());
-    return listed(head, failures);
+    return closingMessage(failures, {});
+}
+
+QString closingMessage(const QStringList& failures, const QStringList& leftOut)
+{
+    if (leftOut.isEmpty())
+        return listed(failedHead(failures.size()), failures);
+    if (failures.isEmpty())
+        return listed(notMadeHead(leftOut.size()), leftOut);
+    // One count of lines for the whole message, the failures first; the files not made
+    // keep a line of it, so that their part is seen.
+    const qsizetype shownFailures = std::min<qsizetype>(failures.size(), kShownFailures - 1);
+    return listed(failedHead(failures.size()), failures, shownFailures) + QStringLiteral("\n\n")
+        + listed(notMadeHead(leftOut.size()), leftOut, kShownFailures - shownFailures);
+}
+
+QString closingDetails(const QStringList& failures, const QStringList& leftOut)
+{
+    if (leftOut.isEmpty())
+        return failureDetails(failures);
+    if (failures.isEmpty())
+        return failureDetails(leftOut);
+    if (failures.size() + leftOut.size() <= kShownFailures)
+        return QString();
+    return failedHead(failures.size()) + QStringLiteral("\n\n") + failures.join(QLatin1Char('\n'))
+        + QStringLiteral("\n\n") + notMadeHead(leftOut.size()) + QStringLiteral("\n\n")
+        + leftOut.join(QLatin1Char('\n'));
 }
 
 void refuse(const QList<QUrl>& files, QWidget* window)

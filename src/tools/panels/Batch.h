@@ -31,11 +31,17 @@ void fail(const QString& file, const QString& why);
 void failAt(int place, const QString& file, const QString& why);
 // "name: why" lines, in drop order.
 QStringList failures();
+// The tool leaves the file in hand out on purpose (its size or shape is not one the tool
+// makes): it is named apart from the failures, as not made, with why.
+void leaveOut(const QString& file, const QString& why);
+// Their "name: why" lines, in drop order.
+QStringList leftOut();
 // Asks the running batch to stop after the current file (its window is closing).
 void cancel();
 bool cancelled();
 // Ends the batch once its jobs have ended: the normal cursor again, then one message
-// naming every failed file and why, if any failed (none when the batch was cancelled).
+// naming every failed file and every file left out, and why, if there are any (none
+// when the batch was cancelled).
 void end();
 // A batch for as long as it lives: begun when made (if none runs), ended when it goes,
 // on every way out of the code that holds it.
@@ -67,5 +73,11 @@ QString refusalMessage(const QList<QUrl>& files);
 // the message shows every line).
 QString failureMessage(const QStringList& failures);
 QString failureDetails(const QStringList& failures);
+// The closing message: the failures under "N files could not be written:", then the files
+// left out under "N files were not made:"; at most 20 lines of the two in all, each part
+// with how many more of its own; and both whole lists, each under its head, for the
+// details (empty when the message shows every line).
+QString closingMessage(const QStringList& failures, const QStringList& leftOut);
+QString closingDetails(const QStringList& failures, const QStringList& leftOut);
 
 } // namespace Batch

@@ -151,9 +151,12 @@ void takeDrop(Window1& window, const ToolRow& tool, const QList<QUrl>& files)
             break;
         const QString unreadable = whyUnusable(window.p, tool.sizeRule != &ToolRules::noRule);
         const auto [verdict, leftOut] = unreadable.isEmpty() ? tool.sizeRule(window) : SizeVerdict(Verdict::Skip);
-        // A file left out is named in the batch's message, beep or no beep.
-        if (!unreadable.isEmpty() || !leftOut.isEmpty())
-            Batch::fail(path, unreadable.isEmpty() ? leftOut : unreadable);
+        // A file that cannot be used failed; one the tool's size rule leaves out is named
+        // apart, as not made, beep or no beep.
+        if (!unreadable.isEmpty())
+            Batch::fail(path, unreadable);
+        else if (!leftOut.isEmpty())
+            Batch::leaveOut(path, leftOut);
         if (verdict == Verdict::Export
             && Jobs::admit(path, window.p.size(), ExportTargets::estimate(window, tool))) {
             if (!alive || Batch::cancelled())
