@@ -158,11 +158,12 @@ std::optional<Kind> classify(const QString& path, Reading reading)
     if (!kind.whole)
         return kind;
     kind.inks = !kind.byTool && needsColourManagedDecoding(file, kind.format);
-    // Qt's TIFF reader takes two samples a pixel for colour alone: a grey picture loses its
-    // alpha. Our sips reads it as libtiff does.
+    // Qt's TIFF reader reads some good pages wrong (a grey picture loses its alpha, 16-bit
+    // planes come out scrambled): our sips reads them as libtiff does.
     if (kind.format == "TIFF" && !kind.inks) {
         const auto first = formats::firstTiffDirectory(file.reader(), file.size());
-        kind.byTool = first && formats::tiffGreyWithAlpha(*first);
+        kind.byTool = first
+            && formats::qtMisreadsTiff(*first, formats::tiffSamples(*first, file.reader(), file.size()));
     }
     // libpng allocates what a chunk before the pixels declares before it reads it.
     if (kind.format == "PNG" && formats::pngChunkPastEnd(file.reader(), file.size(), false))
