@@ -744,12 +744,14 @@ std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t h
     const bool white = photometric == PHOTOMETRIC_MINISWHITE;
     const bool grey = white || photometric == PHOTOMETRIC_MINISBLACK;
     const uint16_t colours = grey ? 1 : photometric == PHOTOMETRIC_RGB ? 3 : 0;
-    const bool alpha = extraCount == 1 && extra
+    // Of the extra samples, the first may be alpha; the rest are left out, as libtiff leaves
+    // them (it makes extra samples of what a missing Photometric leaves over).
+    const bool alpha = extraCount >= 1 && extra
         && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
     const bool isSigned = format == SAMPLEFORMAT_INT;
     if ((bits != 16 && !(bits == 8 && (isSigned || (grey && alpha))))
         || (format != SAMPLEFORMAT_UINT && !isSigned) || colours == 0 || TIFFIsTiled(t)
-        || samples != colours + (alpha ? 1 : 0))
+        || samples != colours + extraCount)
         return std::nullopt;
     Magick::Image image(Magick::Geometry(width, height), Magick::Color(0, 0, 0));
     image.quiet(true);
@@ -784,6 +786,8 @@ std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t h
             for (uint32_t x = 0; x < width; ++x, ++p)
                 for (uint16_t s = contig ? 0 : plane; s < (contig ? samples : plane + 1); ++s, ++i) {
                     const Quantum level = levelAt(i);
+                    if (s > colours || (s == colours && !alpha))
+                        continue;
                     if (s == colours)
                         p->opacity = Quantum(QuantumRange - level);
                     else if (grey)
