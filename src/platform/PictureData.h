@@ -383,8 +383,8 @@ TiffSamples tiffSamples(const TiffDirectory& directory, ReadAt readAt, std::uint
 // Whether Qt's TIFF reader reads a page of these samples other than libtiff and our sips
 // do: grey with alpha (it drops the alpha), 16-bit RGB or RGBA in separate planes (it takes
 // the planes for samples side by side), signed samples (it takes them as unsigned, so -1
-// is the lightest), and a page without Photometric (it refuses it, where the format gives
-// min-is-black to one sample and RGB to three).
+// is the lightest), and a page without Photometric (it refuses it, where libtiff reads the
+// first sample as min-is-black grey).
 inline bool qtMisreadsTiff(const TiffDirectory& directory, const TiffSamples& s)
 {
     return tiffGreyWithAlpha(directory) || !s.photometric || s.format == 2

@@ -710,8 +710,9 @@ private:
     TIFFErrorHandler m_warnings;
 };
 
-// A page's Photometric, or where it has none, the one the format gives its colour samples,
-// as libtiff's RGBA reading takes it: min-is-black for one, RGB for three; nothing else.
+// A page's Photometric, or where it has none, the one libtiff's RGBA reading takes for its
+// colour samples: min-is-black for one (libtiff counts the samples past the first as extra
+// samples then), RGB for three; 0xffff for any other count.
 uint16_t photometricOf(TIFF* t)
 {
     uint16_t photometric = 0, samples = 1, extraCount = 0;
@@ -876,7 +877,7 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
     return image;
 }
 
-// An Orientation of 0 on the first page, which libtiff warns of and reads as top-left
+// An Orientation of 0 on the first page, which libtiff reports and then reads as top-left
 // while ImageMagick refuses the file for it, is top-left (1) on every path: set so in the
 // bytes in memory.
 void orientationZeroAsTopLeft(std::string& data)
