@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1889,6 +1890,7 @@ private slots:
         QTest::newRow("ico larger than 256") << (QStringList{"-s", "format", "ico", "-z", "300", "300", "%src"} + out)
                                              << 1;
         QTest::newRow("tga content without its name") << (QStringList{"%tganoname"} + out) << 1;
+        QTest::newRow("tiff of signed samples in tiles") << (QStringList{"%signedtiles"} + out) << 1;
     }
     void refusals()
     {
@@ -1904,11 +1906,28 @@ private slots:
         QVERIFY(writeBytes(srcFolder + "/doc.pdf", "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n"));
         const auto tga = sips({"-s", "format", "tga", markerPng, "--out", srcFolder + "/tganoname"});
         QVERIFY(tga.ok());
+        {
+            // Signed samples our reading takes in strips only: refused, never written as unsigned.
+            TIFF* t = TIFFOpen(QFile::encodeName(srcFolder + "/signed.tif").constData(), "w");
+            QVERIFY(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16u);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+            std::vector<int16_t> tile(16 * 16, -32000);
+            const bool written = TIFFWriteTile(t, tile.data(), 0, 0, 0, 0) > 0;
+            TIFFClose(t);
+            QVERIFY(written);
+        }
         for (QString& a : arguments) {
             a.replace("%src", src).replace("%out", outFolder + "/result.png").replace("%text", srcFolder + "/notes.png");
             a.replace("%pdf", srcFolder + "/doc.pdf").replace("%empty", srcFolder + "/empty.png");
             a.replace("%dir", outFolder + "/sub").replace("%missing", srcFolder + "/gone.png");
-            a.replace("%tganoname", srcFolder + "/tganoname");
+            a.replace("%tganoname", srcFolder + "/tganoname").replace("%signedtiles", srcFolder + "/signed.tif");
         }
         const QStringList srcBefore = entries(srcFolder), outBefore = entries(outFolder);
         const QByteArray srcBytes = fileBytes(src);

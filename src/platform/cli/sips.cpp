@@ -855,6 +855,13 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
     tiff::pageSize(t.get(), width, height);
     checkSize(width, height, path, request, "TIFF");
     std::optional<Magick::Image> wide = readTiffSamples(t.get(), width, height, path);
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLEFORMAT, &format);
+    // libtiff's RGBA reading takes signed samples for unsigned ones: the darkest would come
+    // out the lightest.
+    if (!wide && format == SAMPLEFORMAT_INT)
+        fail(ExitFailure, fileTag(path) + "unreadable picture: signed samples are read only as grey or RGB of 8 or "
+                                          "16 bits, in strips");
     Magick::Image image = wide ? *wide : readTiffRgba(t.get(), path);
     wide.reset();
     const bool alpha = image.matte();
