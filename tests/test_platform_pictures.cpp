@@ -6,6 +6,7 @@
 #include "support/ColourPictures.h"
 #include "support/HeaderFixtures.h"
 #include "support/JpegMarkers.h"
+#include "support/MisreadPictures.h"
 
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
@@ -292,6 +293,41 @@ private slots:
             QVERIFY(testsupport::writeTiff(f + (planar ? "grey-alpha-planes.tif" : "grey-alpha.tif"),
                                            {{greySampleWithAlpha(), testsupport::TiffPage::GreyAlpha,
                                              COMPRESSION_PACKBITS, false, planar}}));
+        {
+            // Pages Qt's TIFF reader reads wrong: 16-bit planes (it takes them for samples side
+            // by side), signed samples (as unsigned); and one it reads right, with an
+            // Orientation of 0, which is top-left.
+            const QImage rgb = sample();
+            testsupport::SampleTiff page{rgb.size(), 16, QList<QList<quint32>>(4), 2};
+            for (int y = 0; y < rgb.height(); ++y)
+                for (int x = 0; x < rgb.width(); ++x) {
+                    const QRgb p = rgb.pixel(x, y);
+                    page.samples[0] << quint32(qRed(p) * 257);
+                    page.samples[1] << quint32(qGreen(p) * 257);
+                    page.samples[2] << quint32(qBlue(p) * 257);
+                    page.samples[3] << 65535u;
+                }
+            page.planar = true;
+            page.extra = 2;
+            writeFile(f + "rgba16-planes.tif", testsupport::sampleTiff(page));
+            page.samples.removeLast();
+            page.extra = -1;
+            writeFile(f + "rgb16-planes.tif", testsupport::sampleTiff(page));
+            testsupport::SampleTiff signedPage = page;
+            signedPage.planar = false;
+            signedPage.isSigned = true;
+            for (QList<quint32>& levels : signedPage.samples)
+                for (quint32& v : levels)
+                    v ^= 0x8000;
+            writeFile(f + "signed-rgb16.tif", testsupport::sampleTiff(signedPage));
+            page.bits = 8;
+            page.planar = false;
+            page.orientation = 0;
+            for (QList<quint32>& levels : page.samples)
+                for (quint32& v : levels)
+                    v /= 257;
+            writeFile(f + "orientation-0.tif", testsupport::sampleTiff(page));
+        }
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());
     }
@@ -312,6 +348,10 @@ private slots:
         QTest::newRow("tiff, two pages") << "two-pages.tif" << s << "sample" << -1;
         QTest::newRow("tiff, grey and alpha") << "grey-alpha.tif" << s << "grey+alpha" << 1;
         QTest::newRow("tiff, grey and alpha in planes") << "grey-alpha-planes.tif" << s << "grey+alpha" << 1;
+        QTest::newRow("tiff, 16-bit rgb in planes") << "rgb16-planes.tif" << s << "sample" << -1;
+        QTest::newRow("tiff, 16-bit rgba in planes") << "rgba16-planes.tif" << s << "sample" << -1;
+        QTest::newRow("tiff, signed 16-bit rgb") << "signed-rgb16.tif" << s << "sample" << -1;
+        QTest::newRow("tiff, Orientation 0") << "orientation-0.tif" << s << "sample" << -1;
         QTest::newRow("tga, from the bottom") << "sample-bottom-up.tga" << s << "sample" << -1;
         QTest::newRow("tga, from the top") << "sample-top-down.tga" << s << "sample" << -1;
         QTest::newRow("tga, run-length from the bottom") << "sample-bottom-up-rle.tga" << s << "sample" << -1;

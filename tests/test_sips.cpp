@@ -32,6 +32,8 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1103,6 +1105,104 @@ private slots:
         QTest::newRow("grey+alpha tiff, separate planes") << fileBytes(planes) << "grey-alpha.tif" << "png"
                                                           << greyLogo << 1;
 
+        // Pages of samples read alike in every layout, at 8 and 16 bits, with and without
+        // RowsPerStrip: `level` gives what sample s of a pixel (its samples as stored) reads
+        // as; a grey's one level stands for R, G and B.
+        const QSize small(9, 6);
+        const int pixels = small.width() * small.height();
+        using Level = std::function<quint32(const QList<quint32>&, int)>;
+        const auto samplesRow = [&](const char* row, testsupport::SampleTiff page, const Level& level) {
+            const quint64 top = (1u << page.bits) - 1;
+            page.size = small;
+            QImage look(small, page.bits == 16 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+            for (int i = 0; i < pixels; ++i) {
+                QList<quint32> stored, read;
+                for (const QList<quint32>& sample : page.samples)
+                    stored << sample[i];
+                for (int s = 0; s < stored.size(); ++s)
+                    read << level(stored, s);
+                if (read.size() <= 2)
+                    read.insert(1, 2, read[0]);
+                const auto wide = [top](quint32 v) { return quint16(v * 65535 / top); };
+                look.setPixelColor(i % small.width(), i / small.width(),
+                                   QColor::fromRgba64(wide(read[0]), wide(read[1]), wide(read[2]),
+                                                      read.size() > 3 ? wide(read[3]) : 65535));
+            }
+            QTest::newRow(row) << testsupport::sampleTiff(page) << "samples.tif" << "png" << look << 0;
+        };
+        const auto spread = [pixels](int bits, int sample) {
+            QList<quint32> levels;
+            for (int i = 0; i < pixels; ++i)
+                levels << (bits == 16 ? quint32(i * 2111 + sample * 7919 + 5) % 65536 : quint32(i * 37 + sample * 90 + 11) % 256);
+            return levels;
+        };
+        const Level asStored = [](const QList<quint32>& p, int s) { return p[s]; };
+        using Page = testsupport::SampleTiff;
+        const auto page = [&](int bits, int photometric, int colours, int extra, bool planar, bool isSigned, bool rows) {
+            Page p{{}, bits, {}, photometric, extra, planar, isSigned, rows};
+            for (int s = 0; s < colours + (extra >= 0 ? 1 : 0); ++s)
+                p.samples << spread(bits, s);
+            return p;
+        };
+        // Premultiplied 16-bit colours straightened: #DEDEDE at alpha 156 is stored 34903,
+        // which times 65535 passes what an int holds.
+        for (const bool planar : {false, true}) {
+            Page p = page(16, 2, 3, 1, planar, false, planar);
+            for (int i = 0; i < pixels; ++i) {
+                p.samples[3][i] = quint32(i == 0 ? 156 * 257 : 1000 + (i * 4099) % 64536);
+                for (int s = 0; s < 3; ++s)
+                    p.samples[s][i] = quint32((i == 0 ? 0xdede : p.samples[s][i]) * quint64(p.samples[3][i]) / 65535);
+            }
+            samplesRow(planar ? "16-bit rgba tiff, associated alpha, in planes"
+                              : "16-bit rgba tiff, associated alpha, without RowsPerStrip",
+                       p, [](const QList<quint32>& px, int s) {
+                           return s == 3 ? px[3] : quint32(std::min(65535.0, std::floor(px[s] * 65535.0 / px[3] + 0.5)));
+                       });
+        }
+        // No Photometric: one sample is min-is-black; of three, libtiff takes the last two for
+        // extra samples, and reads a grey of the first.
+        samplesRow("16-bit grey tiff without Photometric, without RowsPerStrip", page(16, -1, 1, -1, false, false, false),
+                   asStored);
+        samplesRow("8-bit grey tiff without Photometric", page(8, -1, 1, -1, false, false, true), asStored);
+        for (const int bits : {8, 16})
+            samplesRow(bits == 8 ? "8-bit tiff of three samples without Photometric"
+                                 : "16-bit tiff of three samples without Photometric, without RowsPerStrip",
+                       page(bits, -1, 3, -1, false, false, bits == 8),
+                       [](const QList<quint32>& p, int) { return p[0]; });
+        // Signed samples: the lowest darkest, offset by half the range.
+        const Level offset16 = [](const QList<quint32>& p, int s) { return p[s] ^ 0x8000; };
+        const Level offset8 = [](const QList<quint32>& p, int s) { return p[s] ^ 0x80; };
+        for (const bool rows : {true, false}) {
+            Page grey = page(16, 1, 1, -1, false, true, rows);
+            grey.samples[0][0] = quint32(quint16(-32000));
+            grey.samples[0][1] = 32000;
+            samplesRow(rows ? "signed 16-bit grey tiff" : "signed 16-bit grey tiff, without RowsPerStrip", grey, offset16);
+            samplesRow(rows ? "signed 16-bit rgb tiff, in planes" : "signed 16-bit rgb tiff, in planes, without RowsPerStrip",
+                       page(16, 2, 3, -1, true, true, rows), offset16);
+            samplesRow(rows ? "signed 8-bit grey tiff" : "signed 8-bit grey tiff, without RowsPerStrip",
+                       page(8, 1, 1, -1, false, true, rows), offset8);
+        }
+        samplesRow("signed 16-bit rgb tiff", page(16, 2, 3, -1, false, true, true), offset16);
+        samplesRow("signed 8-bit rgba tiff", page(8, 2, 3, 2, false, true, true), offset8);
+        // Min-is-white grey with alpha: inverted in every layout, at both depths.
+        for (const int bits : {8, 16})
+            for (const bool planar : {false, true}) {
+                const quint32 top = (1u << bits) - 1;
+                samplesRow(qPrintable(QStringLiteral("min-is-white grey+alpha tiff, %1 bits%2")
+                                          .arg(bits)
+                                          .arg(planar ? ", in planes" : "")),
+                           page(bits, 0, 1, 2, planar, false, true),
+                           [top](const QList<quint32>& p, int s) { return s == 0 ? top - p[0] : p[1]; });
+            }
+        samplesRow("16-bit rgb tiff, in planes", page(16, 2, 3, -1, true, false, true), asStored);
+        // An Orientation of 0 is top-left.
+        for (const int bits : {8, 16}) {
+            Page p = page(bits, 2, 3, -1, false, false, bits == 8);
+            p.orientation = 0;
+            samplesRow(bits == 8 ? "8-bit rgb tiff, Orientation 0" : "16-bit rgb tiff, Orientation 0, without RowsPerStrip",
+                       p, asStored);
+        }
+
         // Colours of one hue, none cut off: libtiff and libjpeg upsample its chroma alike.
         QImage smooth(48, 32, QImage::Format_RGB32);
         for (int y = 0; y < smooth.height(); ++y)
@@ -1790,6 +1890,7 @@ private slots:
         QTest::newRow("ico larger than 256") << (QStringList{"-s", "format", "ico", "-z", "300", "300", "%src"} + out)
                                              << 1;
         QTest::newRow("tga content without its name") << (QStringList{"%tganoname"} + out) << 1;
+        QTest::newRow("tiff of signed samples in tiles") << (QStringList{"%signedtiles"} + out) << 1;
     }
     void refusals()
     {
@@ -1805,11 +1906,28 @@ private slots:
         QVERIFY(writeBytes(srcFolder + "/doc.pdf", "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n"));
         const auto tga = sips({"-s", "format", "tga", markerPng, "--out", srcFolder + "/tganoname"});
         QVERIFY(tga.ok());
+        {
+            // Signed samples our reading takes in strips only: refused, never written as unsigned.
+            TIFF* t = TIFFOpen(QFile::encodeName(srcFolder + "/signed.tif").constData(), "w");
+            QVERIFY(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16u);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+            std::vector<int16_t> tile(16 * 16, -32000);
+            const bool written = TIFFWriteTile(t, tile.data(), 0, 0, 0, 0) > 0;
+            TIFFClose(t);
+            QVERIFY(written);
+        }
         for (QString& a : arguments) {
             a.replace("%src", src).replace("%out", outFolder + "/result.png").replace("%text", srcFolder + "/notes.png");
             a.replace("%pdf", srcFolder + "/doc.pdf").replace("%empty", srcFolder + "/empty.png");
             a.replace("%dir", outFolder + "/sub").replace("%missing", srcFolder + "/gone.png");
-            a.replace("%tganoname", srcFolder + "/tganoname");
+            a.replace("%tganoname", srcFolder + "/tganoname").replace("%signedtiles", srcFolder + "/signed.tif");
         }
         const QStringList srcBefore = entries(srcFolder), outBefore = entries(outFolder);
         const QByteArray srcBytes = fileBytes(src);

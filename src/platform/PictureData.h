@@ -341,6 +341,56 @@ inline bool tiffGreyWithAlpha(const TiffDirectory& directory)
         && (extra == 1u || extra == 2u);
 }
 
+// A TIFF directory entry's first value, of an integer type, wherever its values lie: in its
+// field, or at their offset within the `size` bytes `readAt` reads (as BitsPerSample and
+// SampleFormat of three samples or more).
+template <class ReadAt>
+std::optional<std::uint64_t> tiffFirstNumber(const TiffDirectory& directory, std::uint32_t tag, ReadAt readAt,
+                                             std::uint64_t size)
+{
+    for (const TiffEntry& entry : directory.entries) {
+        const std::size_t bytes = entry.type == 3 ? 2 : entry.type == 4 ? 4 : entry.type == 16 ? 8 : 0;
+        if (entry.tag != tag || bytes == 0 || entry.count == 0)
+            continue;
+        if (entry.count <= (directory.big ? 8u : 4u) / bytes)
+            return directory.number(entry.field, 0, bytes);
+        const std::uint64_t at = directory.valueOffset(entry);
+        std::array<unsigned char, 8> value{};
+        if (at > size || size - at < bytes || !readAt(at, value.data(), bytes))
+            return std::nullopt;
+        return directory.number(value, 0, bytes);
+    }
+    return std::nullopt;
+}
+
+// What a TIFF page's samples are, as far as its first directory says.
+struct TiffSamples {
+    std::optional<std::uint64_t> photometric;   // nothing: no Photometric entry
+    std::uint64_t bits = 1, samples = 1, planar = 1, format = 1;
+};
+template <class ReadAt>
+TiffSamples tiffSamples(const TiffDirectory& directory, ReadAt readAt, std::uint64_t size)
+{
+    TiffSamples s;
+    s.photometric = tiffNumber(directory, 262);
+    s.bits = tiffFirstNumber(directory, 258, readAt, size).value_or(1);
+    s.samples = tiffNumber(directory, 277).value_or(1);
+    s.planar = tiffNumber(directory, 284).value_or(1);
+    s.format = tiffFirstNumber(directory, 339, readAt, size).value_or(1);
+    return s;
+}
+
+// Whether Qt's TIFF reader reads a page of these samples other than libtiff and our sips
+// do: grey with alpha (it drops the alpha), 16-bit RGB or RGBA in separate planes (it takes
+// the planes for samples side by side), signed samples (it takes them as unsigned, so -1
+// is the lightest), and a page without Photometric (it refuses it, where libtiff reads the
+// first sample as min-is-black grey).
+inline bool qtMisreadsTiff(const TiffDirectory& directory, const TiffSamples& s)
+{
+    return tiffGreyWithAlpha(directory) || !s.photometric || s.format == 2
+        || (s.planar == 2 && s.photometric == 2u && s.bits == 16);
+}
+
 // The first directory of a TIFF structure, when it lies whole in the data.
 template <class ReadAt>
 std::optional<TiffDirectory> firstTiffDirectory(ReadAt readAt, std::uint64_t size)

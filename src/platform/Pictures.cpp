@@ -158,11 +158,16 @@ std::optional<Kind> classify(const QString& path, Reading reading)
     if (!kind.whole)
         return kind;
     kind.inks = !kind.byTool && needsColourManagedDecoding(file, kind.format);
-    // Qt's TIFF reader takes two samples a pixel for colour alone: a grey picture loses its
-    // alpha. Our sips reads it as libtiff does.
+    // Qt's TIFF reader reads some good pages wrong (a grey picture loses its alpha, 16-bit
+    // planes come out scrambled): our sips reads them as libtiff does. An Orientation of 0
+    // is top-left there too; here libtiff reports it as an error to the handler this process
+    // holds, which is ImageMagick's once its TIFF coder is loaded, and that one aborts
+    // outside its own reads.
     if (kind.format == "TIFF" && !kind.inks) {
         const auto first = formats::firstTiffDirectory(file.reader(), file.size());
-        kind.byTool = first && formats::tiffGreyWithAlpha(*first);
+        kind.byTool = first
+            && (formats::qtMisreadsTiff(*first, formats::tiffSamples(*first, file.reader(), file.size()))
+                || formats::tiffNumber(*first, 274) == 0u);
     }
     // libpng allocates what a chunk before the pixels declares before it reads it.
     if (kind.format == "PNG" && formats::pngChunkPastEnd(file.reader(), file.size(), false))

@@ -82,9 +82,14 @@ inline QByteArray handMadeTiff(QList<TiffEntry> entries, const QByteArray& data)
     const quint32 directory = 8, afterDirectory = directory + 2 + 12 * quint32(entries.size()) + 4;
     QByteArray extra, table = misread::le16(quint32(entries.size()));
     const quint32 dataAt = afterDirectory;
+    // Strips of equal size one after another (one a plane where planes are separate).
     for (TiffEntry& e : entries)
-        if (e.tag == 273 || e.tag == 513)
-            e.values = misread::le32(dataAt);
+        if (e.tag == 273 || e.tag == 513) {
+            const quint32 strips = std::max<quint32>(e.count, 1);
+            e.values.clear();
+            for (quint32 i = 0; i < strips; ++i)
+                e.values += misread::le32(dataAt + i * quint32(data.size()) / strips);
+        }
     quint32 next = dataAt + quint32(data.size());
     for (const TiffEntry& e : entries) {
         table += misread::le16(e.tag) + misread::le16(e.type) + misread::le32(e.count);
@@ -132,6 +137,63 @@ inline QByteArray tiffWithoutRowsPerStrip(const QImage& picture, int bits = 8)
                          {258, 3, 3, depth + depth + depth}, tiffShort(259, 1), tiffShort(262, 2), tiffLong(273, 0),
                          tiffShort(277, 3), tiffLong(279, quint32(data.size()))},
                         data);
+}
+
+// A page of grey or RGB samples of 8 or 16 bits, with a sample of alpha where `extra` gives
+// its kind (1 associated, 2 unassociated), uncompressed, as stored: `samples[s]` holds
+// sample s of every pixel, row by row. Side by side or one plane a sample; signed
+// (SampleFormat 2); `photometric` -1 leaves the entry out, as `orientation` -1 does;
+// without RowsPerStrip, the page is one strip a plane.
+struct SampleTiff {
+    QSize size;
+    int bits = 16;
+    QList<QList<quint32>> samples;
+    int photometric = 2;
+    int extra = -1;
+    bool planar = false;
+    bool isSigned = false;
+    bool rowsPerStrip = true;
+    int orientation = -1;
+};
+inline QByteArray sampleTiff(const SampleTiff& page)
+{
+    const int count = int(page.samples.size()), pixels = page.size.width() * page.size.height();
+    const auto put = [&page](QByteArray& data, quint32 v) { data += page.bits == 16 ? misread::le16(v) : QByteArray(1, char(v)); };
+    QByteArray data;
+    if (page.planar) {
+        for (const QList<quint32>& plane : page.samples)
+            for (const quint32 v : plane)
+                put(data, v);
+    } else {
+        for (int i = 0; i < pixels; ++i)
+            for (const QList<quint32>& plane : page.samples)
+                put(data, plane[i]);
+    }
+    const auto shorts = [count](quint32 v) {
+        QByteArray values;
+        for (int s = 0; s < count; ++s)
+            values += misread::le16(v);
+        return values;
+    };
+    const quint32 strips = page.planar ? quint32(count) : 1;
+    QByteArray stripBytes;
+    for (quint32 s = 0; s < strips; ++s)
+        stripBytes += misread::le32(quint32(data.size()) / strips);
+    QList<TiffEntry> entries = {tiffLong(256, quint32(page.size.width())), tiffLong(257, quint32(page.size.height())),
+                                {258, 3, quint32(count), shorts(quint32(page.bits))}, tiffShort(259, 1),
+                                {273, 4, strips, QByteArray()}, tiffShort(277, quint32(count)),
+                                {279, 4, strips, stripBytes}, tiffShort(284, page.planar ? 2 : 1)};
+    if (page.photometric >= 0)
+        entries << tiffShort(262, quint32(page.photometric));
+    if (page.orientation >= 0)
+        entries << tiffShort(274, quint32(page.orientation));
+    if (page.rowsPerStrip)
+        entries << tiffLong(278, quint32(page.size.height()));
+    if (page.extra >= 0)
+        entries << tiffShort(338, quint32(page.extra));
+    if (page.isSigned)
+        entries << TiffEntry{339, 3, quint32(count), shorts(2)};
+    return handMadeTiff(entries, data);
 }
 
 // An old-style JPEG TIFF (compression 6) as early scanners wrote them: its one strip a

@@ -661,10 +661,12 @@ std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std
 // Whether ImageMagick reads the first page of this TIFF wrong where libtiff reads it
 // right: min-is-white samples of 2 or 4 bits (inverted), strips without RowsPerStrip
 // (all black), old-style JPEG (other colours), grey and alpha in separate planes (an
-// opaque green ladder).
+// opaque green ladder) or min-is-white (not inverted), signed samples (some planes offset,
+// others not), no Photometric (refused).
 bool misreadTiff(const std::string& data)
 {
-    const auto first = formats::firstTiffDirectory(formats::memoryReader(data), data.size());
+    const auto reader = formats::memoryReader(data);
+    const auto first = formats::firstTiffDirectory(reader, data.size());
     if (!first)
         return false;
     std::optional<uint64_t> compression, photometric, bits;
@@ -680,8 +682,10 @@ bool misreadTiff(const std::string& data)
         strips = strips || entry.tag == 273;
         rowsPerStrip = rowsPerStrip || entry.tag == 278;
     }
+    const formats::TiffSamples samples = formats::tiffSamples(*first, reader, data.size());
+    const bool greyAlpha = formats::tiffGreyWithAlpha(*first);
     return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip)
-        || (formats::tiffGreyWithAlpha(*first) && formats::tiffNumber(*first, 284) == 2u);
+        || (greyAlpha && (samples.planar == 2 || photometric == 0u)) || samples.format == 2 || !samples.photometric;
 }
 
 // libtiff's messages go to its handlers of the moment: ours while we read, ImageMagick's
@@ -706,31 +710,53 @@ private:
     TIFFErrorHandler m_warnings;
 };
 
-// A page of 16-bit samples as libtiff decodes them, kept at 16 bits: grey or RGB, with or
-// without a sample of alpha, in one plane or one per sample, in strips. Nothing for other
-// pages: libtiff's RGBA reading gives them at 8 bits.
-std::optional<Magick::Image> readTiff16(TIFF* t, uint32_t width, uint32_t height, const std::string& path)
+// A page's Photometric, or where it has none, the one libtiff's RGBA reading takes for its
+// colour samples: min-is-black for one (libtiff counts the samples past the first as extra
+// samples then), RGB for three; 0xffff for any other count.
+uint16_t photometricOf(TIFF* t)
+{
+    uint16_t photometric = 0, samples = 1, extraCount = 0;
+    uint16_t* extra = nullptr;
+    if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric))
+        return photometric;
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    const int colours = int(samples) - int(extraCount);
+    return colours == 1 ? PHOTOMETRIC_MINISBLACK : colours == 3 ? PHOTOMETRIC_RGB : uint16_t(0xffff);
+}
+
+// A page of grey or RGB samples, with or without a sample of alpha, in one plane or one per
+// sample, in strips, as libtiff decodes them: 16-bit samples kept at 16 bits; 8-bit ones
+// where libtiff's RGBA reading gets them wrong (grey with alpha, which it straightens or
+// inverts by its layout, and signed samples). Signed samples are offset by half their
+// range, so that the lowest is the darkest, as ImageMagick reads signed grey. Nothing for
+// other pages: libtiff's RGBA reading gives them at 8 bits.
+std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t height, const std::string& path)
 {
     using MagickCore::Quantum;   // QuantumRange names it
-    uint16_t bits = 0, samples = 0, planar = 0, format = 0, photometric = 0, extraCount = 0;
+    uint16_t bits = 0, samples = 0, planar = 0, format = 0, extraCount = 0;
     uint16_t* extra = nullptr;
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format);
     TIFFGetFieldDefaulted(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
-    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    const uint16_t photometric = photometricOf(t);
     const bool white = photometric == PHOTOMETRIC_MINISWHITE;
     const bool grey = white || photometric == PHOTOMETRIC_MINISBLACK;
     const uint16_t colours = grey ? 1 : photometric == PHOTOMETRIC_RGB ? 3 : 0;
-    const bool alpha = extraCount == 1 && extra
+    // Of the extra samples, the first may be alpha; the rest are left out, as libtiff leaves
+    // them (it makes extra samples of what a missing Photometric leaves over).
+    const bool alpha = extraCount >= 1 && extra
         && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
-    if (bits != 16 || format != SAMPLEFORMAT_UINT || colours == 0 || TIFFIsTiled(t)
-        || samples != colours + (alpha ? 1 : 0))
+    const bool isSigned = format == SAMPLEFORMAT_INT;
+    if ((bits != 16 && !(bits == 8 && (isSigned || (grey && alpha))))
+        || (format != SAMPLEFORMAT_UINT && !isSigned) || colours == 0 || TIFFIsTiled(t)
+        || samples != colours + extraCount)
         return std::nullopt;
     Magick::Image image(Magick::Geometry(width, height), Magick::Color(0, 0, 0));
     image.quiet(true);
-    image.depth(16);
+    image.depth(bits);
     image.matte(alpha);
     uint16_t orientation = ORIENTATION_TOPLEFT;   // rows as stored: turned as viewers turn them
     TIFFGetFieldDefaulted(t, TIFFTAG_ORIENTATION, &orientation);
@@ -739,17 +765,30 @@ std::optional<Magick::Image> readTiff16(TIFF* t, uint32_t width, uint32_t height
     image.modifyImage();
     Magick::Pixels view(image);
     const bool contig = planar != PLANARCONFIG_SEPARATE;
-    std::vector<uint16_t> row(size_t(TIFFScanlineSize64(t)) / 2 + 1);
+    const size_t rowBytes = size_t(TIFFScanlineSize64(t));
+    std::vector<uint8_t> row(rowBytes + 2);
+    // A stored sample as a level: signed ones offset by half the range (their top bit
+    // flipped), 8-bit ones widened to 16.
+    const unsigned half = isSigned ? 1u << (bits - 1) : 0u;
+    const auto levelAt = [&row, bits, half](size_t i) {
+        if (bits == 8)
+            return Quantum((row[i] ^ half) * 257u);
+        uint16_t v = 0;
+        std::memcpy(&v, row.data() + 2 * i, 2);
+        return Quantum(v ^ half);
+    };
     // One pass over the rows, or one for each plane.
     for (uint16_t plane = 0; plane < (contig ? 1 : samples); ++plane) {
         for (uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(t, row.data(), y, plane) < 0 || !tiff::pendingError().empty())
                 fail(ExitFailure, fileTag(path) + "unreadable picture: " + tiff::withReason("the page cannot be read"));
             Magick::PixelPacket* p = view.get(0, ssize_t(y), width, 1);
-            const uint16_t* v = row.data();
+            size_t i = 0;
             for (uint32_t x = 0; x < width; ++x, ++p)
-                for (uint16_t s = contig ? 0 : plane; s < (contig ? samples : plane + 1); ++s, ++v) {
-                    const Quantum level = Quantum(*v);
+                for (uint16_t s = contig ? 0 : plane; s < (contig ? samples : plane + 1); ++s, ++i) {
+                    const Quantum level = levelAt(i);
+                    if (s > colours || (s == colours && !alpha))
+                        continue;
                     if (s == colours)
                         p->opacity = Quantum(QuantumRange - level);
                     else if (grey)
@@ -761,13 +800,15 @@ std::optional<Magick::Image> readTiff16(TIFF* t, uint32_t width, uint32_t height
         }
     }
     if (alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA) {
-        // Colours come premultiplied by their alpha.
+        // Colours come premultiplied by their alpha: 16-bit levels times 65535 pass what an
+        // int holds, so the sums are in double.
         for (uint32_t y = 0; y < height; ++y) {
             Magick::PixelPacket* p = view.get(0, ssize_t(y), width, 1);
             for (uint32_t x = 0; x < width; ++x, ++p) {
                 const double a = double(QuantumRange - p->opacity);
                 const auto straight = [a](Quantum c) {
-                    return Quantum(a == 0 ? 0 : std::min<double>(QuantumRange, std::floor(c * QuantumRange / a + 0.5)));
+                    return Quantum(a == 0 ? 0
+                                          : std::min<double>(QuantumRange, std::floor(double(c) * QuantumRange / a + 0.5)));
                 };
                 p->red = straight(p->red);
                 p->green = straight(p->green);
@@ -813,12 +854,18 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
     uint32_t width = 0, height = 0;
     tiff::pageSize(t.get(), width, height);
     checkSize(width, height, path, request, "TIFF");
-    std::optional<Magick::Image> wide = readTiff16(t.get(), width, height, path);
+    std::optional<Magick::Image> wide = readTiffSamples(t.get(), width, height, path);
+    uint16_t format = SAMPLEFORMAT_UINT;
+    TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLEFORMAT, &format);
+    // libtiff's RGBA reading takes signed samples for unsigned ones: the darkest would come
+    // out the lightest.
+    if (!wide && format == SAMPLEFORMAT_INT)
+        fail(ExitFailure, fileTag(path) + "unreadable picture: signed samples are read only as grey or RGB of 8 or "
+                                          "16 bits, in strips");
     Magick::Image image = wide ? *wide : readTiffRgba(t.get(), path);
     wide.reset();
     const bool alpha = image.matte();
-    uint16_t photometric = PHOTOMETRIC_RGB;
-    TIFFGetField(t.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    const uint16_t photometric = photometricOf(t.get());
     if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)
         image.type(alpha ? Magick::GrayscaleMatteType : Magick::GrayscaleType);
     uint32_t iccSize = 0;
@@ -835,6 +882,20 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
         image.density(Magick::Geometry(size_t(x + 0.5f), size_t(y + 0.5f)));
     }
     return image;
+}
+
+// An Orientation of 0 on the first page, which libtiff reports and then reads as top-left
+// while ImageMagick refuses the file for it, is top-left (1) on every path: set so in the
+// bytes in memory.
+void orientationZeroAsTopLeft(std::string& data)
+{
+    const auto first = formats::firstTiffDirectory(formats::memoryReader(data), data.size());
+    if (!first)
+        return;
+    for (const formats::TiffEntry& entry : first->entries)
+        if (entry.tag == 274 && entry.type == 3 && entry.count == 1 && first->number(entry.field, 0, 2) == 0
+            && entry.fieldAt + 2 <= data.size())
+            data[size_t(entry.fieldAt) + (first->little ? 0 : 1)] = 1;
 }
 
 // Reads the first picture of `path`; `decoder` gets the ImageMagick decoder it took, or
@@ -885,6 +946,8 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
     if (decoder == "TGA")
         if (auto image = readGreyAlphaTga(data, path))
             return *image;
+    if (decoder == "TIFF")
+        orientationZeroAsTopLeft(data);
     if (decoder == "TIFF" && misreadTiff(data))
         return readTiffAsLibtiff(data, path, request);
     Magick::Blob blob(data.data(), data.size());
