@@ -1183,6 +1183,30 @@ private slots:
                        page(8, 1, 1, -1, false, true, rows), offset8);
         }
         samplesRow("signed 16-bit rgb tiff", page(16, 2, 3, -1, false, true, true), offset16);
+        {
+            // In tiles, which ImageMagick reads: the same reading.
+            const QString path = work + "/signed-tiles.tif";
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            QVERIFY(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16u);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+            TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+            std::vector<int16_t> tile(16 * 16);
+            QImage look(16, 16, QImage::Format_RGBX64);
+            for (int i = 0; i < 256; ++i) {
+                tile[size_t(i)] = int16_t(i * 257 - 32768);
+                look.setPixelColor(i % 16, i / 16, QColor::fromRgba64(quint16(i * 257), quint16(i * 257), quint16(i * 257)));
+            }
+            const bool written = TIFFWriteTile(t, tile.data(), 0, 0, 0, 0) > 0;
+            TIFFClose(t);
+            QVERIFY(written);
+            QTest::newRow("signed 16-bit grey tiff, in tiles") << fileBytes(path) << "tiles.tif" << "png" << look << 0;
+        }
         samplesRow("signed 8-bit rgba tiff", page(8, 2, 3, 2, false, true, true), offset8);
         // Min-is-white grey with alpha: inverted in every layout, at both depths.
         for (const int bits : {8, 16})
@@ -1890,7 +1914,6 @@ private slots:
         QTest::newRow("ico larger than 256") << (QStringList{"-s", "format", "ico", "-z", "300", "300", "%src"} + out)
                                              << 1;
         QTest::newRow("tga content without its name") << (QStringList{"%tganoname"} + out) << 1;
-        QTest::newRow("tiff of signed samples in tiles") << (QStringList{"%signedtiles"} + out) << 1;
     }
     void refusals()
     {
@@ -1906,28 +1929,11 @@ private slots:
         QVERIFY(writeBytes(srcFolder + "/doc.pdf", "%PDF-1.4\n1 0 obj << >> endobj\ntrailer << >>\n%%EOF\n"));
         const auto tga = sips({"-s", "format", "tga", markerPng, "--out", srcFolder + "/tganoname"});
         QVERIFY(tga.ok());
-        {
-            // Signed samples our reading takes in strips only: refused, never written as unsigned.
-            TIFF* t = TIFFOpen(QFile::encodeName(srcFolder + "/signed.tif").constData(), "w");
-            QVERIFY(t);
-            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 16u);
-            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 16u);
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_INT);
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-            TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
-            TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
-            std::vector<int16_t> tile(16 * 16, -32000);
-            const bool written = TIFFWriteTile(t, tile.data(), 0, 0, 0, 0) > 0;
-            TIFFClose(t);
-            QVERIFY(written);
-        }
         for (QString& a : arguments) {
             a.replace("%src", src).replace("%out", outFolder + "/result.png").replace("%text", srcFolder + "/notes.png");
             a.replace("%pdf", srcFolder + "/doc.pdf").replace("%empty", srcFolder + "/empty.png");
             a.replace("%dir", outFolder + "/sub").replace("%missing", srcFolder + "/gone.png");
-            a.replace("%tganoname", srcFolder + "/tganoname").replace("%signedtiles", srcFolder + "/signed.tif");
+            a.replace("%tganoname", srcFolder + "/tganoname");
         }
         const QStringList srcBefore = entries(srcFolder), outBefore = entries(outFolder);
         const QByteArray srcBytes = fileBytes(src);

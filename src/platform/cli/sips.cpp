@@ -685,7 +685,8 @@ bool misreadTiff(const std::string& data)
     const formats::TiffSamples samples = formats::tiffSamples(*first, reader, data.size());
     const bool greyAlpha = formats::tiffGreyWithAlpha(*first);
     return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip)
-        || (greyAlpha && (samples.planar == 2 || photometric == 0u)) || samples.format == 2 || !samples.photometric;
+        || (greyAlpha && (samples.planar == 2 || photometric == 0u)) || !samples.photometric
+        || (samples.format == 2 && strips && (samples.bits == 8 || samples.bits == 16));
 }
 
 // libtiff's messages go to its handlers of the moment: ours while we read, ImageMagick's
