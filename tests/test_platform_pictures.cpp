@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "platform/CommandRunner.h"
 #include "platform/FileBytes.h"
 #include "platform/ImageInfo.h"
 #include "platform/Paths.h"
@@ -6,6 +7,7 @@
 #include "support/ColourPictures.h"
 #include "support/HeaderFixtures.h"
 #include "support/JpegMarkers.h"
+#include "support/MisreadPictures.h"
 
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
@@ -144,6 +146,20 @@ bool magickWrite(const QImage& image, const std::string& format, const QString& 
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// `image` as ImageMagick's coder `format` writes it with `compression`: at most `kept`
+// bytes of it where given.
+QByteArray magickBytes(const QImage& image, const std::string& format, Magick::CompressionType compression,
+                       qsizetype kept = -1)
+{
+    Magick::Image m = toMagick(image);
+    m.depth(8);
+    m.compressType(compression);
+    Magick::Blob blob;
+    m.write(&blob, format);
+    const QByteArray bytes(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+    return kept < 0 ? bytes : bytes.left(kept);
 }
 
 bool near(QRgb a, QColor b, int tolerance)
@@ -795,7 +811,8 @@ private slots:
         QTest::newRow("bmp, cut in half") << "sample.bmp" << 2 << early;
         QTest::newRow("bmp, one byte short") << "sample.bmp" << -1 << early;
         QTest::newRow("bmp, header only") << "sample.bmp" << 54 << early;
-        QTest::newRow("bmp, run-length, cut") << "sample-rle.bmp" << 2 << "the picture could not be read";
+        QTest::newRow("bmp, run-length, cut") << "sample-rle.bmp" << 2
+                                              << "the picture could not be read: improper image header";
         QTest::newRow("gif, cut in half") << "sample.gif" << 2 << early;
         QTest::newRow("gif, no frame") << "sample.gif" << 13 << early;
         // Only the named format's reader runs: not Qt's XBM reader, which takes a cut file.
@@ -955,6 +972,24 @@ private slots:
         QTest::newRow("jpeg: a segment of a wrong length") << QByteArray(jpeg).insert(jpeg.indexOf("\xff\xda"), restarts)
                                                            << "" << QSize(24, 16) << ""
                                                            << "the picture could not be read: Bogus marker length";
+        // What ImageMagick or libtiff refuses in our sips, in its words, as a row that runs
+        // our sips says it.
+        const QImage noisy = testsupport::patterned(60, 36).convertToFormat(QImage::Format_RGB32);
+        const QByteArray rle = magickBytes(noisy, "TGA", Magick::RLECompression);
+        QTest::newRow("tga: run lengths cut short") << rle.left(rle.size() / 2) << "cut.tga" << QSize(60, 36) << ""
+                                                    << "the picture could not be read: unable to read image data";
+        QVERIFY(writeTiff(fixtures() + "/cmyk-tiles.tif", {{noisy, TiffPage::Cmyk, COMPRESSION_JPEG, true}}));
+        QTest::newRow("tiff: cmyk in tiles of jpeg") << fileBytes(fixtures() + "/cmyk-tiles.tif") << "" << QSize(60, 36)
+                                                      << ""
+                                                      << "the picture could not be read: Can not read scanlines from a "
+                                                         "tiled image.";
+        QTest::newRow("tiff: samples of 32 bits without RowsPerStrip")
+            << tiffWithoutRowsPerStrip(noisy, 32) << "" << QSize(60, 36) << ""
+            << "the picture could not be read: Sorry, can not handle images with 32-bit samples";
+        QTest::newRow("jp2: cut short") << magickBytes(noisy, "JP2", Magick::UndefinedCompression, 300)
+                                        << "" << QSize(60, 36) << ""
+                                        << "the picture could not be read: Tile part length size inconsistent with "
+                                           "stream length  `OpenJP2";
         // A device-independent bitmap without the file header a BMP starts with.
         QTest::newRow("bmp: a bare DIB named .dib") << plainPicture(256, 100, "BMP").mid(14) << "bare.dib" << QSize()
                                                     << "not a BMP picture" << "not a BMP picture";
@@ -971,12 +1006,29 @@ private slots:
         QString shown;
         QCOMPARE(platform::findPictureSize(path, &shown), size);
         QCOMPARE(shown, damage);
+        // ImageMagick's TIFF coder, which wrote fixtures here, takes libtiff's messages for
+        // a read of its own: Qt's reader meets libtiff's own handling, as in the app.
+        const TIFFErrorHandler magickErrors = TIFFSetErrorHandler(nullptr);
+        const TIFFErrorHandler magickWarnings = TIFFSetWarningHandler(nullptr);
+        const auto handlersBack = qScopeGuard([&] {
+            TIFFSetErrorHandler(magickErrors);
+            TIFFSetWarningHandler(magickWarnings);
+        });
         QString reason;
         const QImage picture = platform::readPicture(path, &reason);
         QCOMPARE(reason, why);
         QCOMPARE(picture.isNull(), !why.isEmpty());
         if (!picture.isNull())
             QCOMPARE(picture.size(), size);
+        // The reason a decoder gave is the one our sips gives for the same file.
+        const QString unread = "the picture could not be read: ";
+        if (!why.startsWith(unread))
+            return;
+        const platform::CommandResult run = platform::runCommand(
+            QDir(platform::Paths::toolFolder()).filePath("sips"),
+            {"-s", "format", "png", "--", path, "--out", fixtures() + "/long-header-out.png"}, 60000);
+        QVERIFY(!run.ok());
+        QCOMPARE(run.errorLine, "sips: '" + path + "': unreadable picture: " + why.mid(unread.size()));
     }
 
     // A JPEG keeps the picture's resolution, colour profile and the EXIF block given.

@@ -11,6 +11,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,9 @@ struct TiffPage {
     // with the floating-point predictor where the compression takes one.
     // GreyAlpha: a grey sample and one of associated alpha (the grey premultiplied by it),
     // as image editors write a grey picture with transparency.
-    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha, RgbFloat, GreyAlpha };
+    // Cmyk: inks of 8 bits, the black the darkest of the three colours, with the page's
+    // compression (JPEG too).
+    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha, RgbFloat, GreyAlpha, Cmyk };
     QImage image;
     Kind kind = Rgb;
     uint16_t compression = COMPRESSION_LZW;
@@ -107,6 +110,17 @@ inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y, int bit
     }
     case TiffPage::Palette:
         return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), w);
+    case TiffPage::Cmyk: {
+        QByteArray row;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int k = 255 - std::max({qRed(p), qGreen(p), qBlue(p)});
+            for (const int level : {qRed(p), qGreen(p), qBlue(p)})
+                row += char(k == 255 ? 0 : (255 - level - k) * 255 / (255 - k));
+            row += char(k);
+        }
+        return row;
+    }
     case TiffPage::RgbFloat: {
         std::vector<float> samples;
         for (int x = 0; x < w; ++x)
@@ -177,6 +191,11 @@ inline bool writePage(TIFF* t, const TiffPage& page)
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
         if (page.compression == COMPRESSION_ADOBE_DEFLATE || page.compression == COMPRESSION_LZW)
             TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT);
+        break;
+    case TiffPage::Cmyk:
+        samples = 4;
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
         break;
     case TiffPage::Grey16:
         samples = 1;
