@@ -438,7 +438,8 @@ QImage plainSrgb(const QImage& picture)
 
 // Qt's readers make a colour space where a file embeds no profile (of a PNG's sRGB, gAMA
 // and cHRM chunks), make one of a grey profile, and leave none where they cannot use the
-// file's profile (one made of lookup tables). A picture keeps a colour space only where
+// file's profile (one made of lookup tables). A profile whose data colour space is not the
+// picture's is left out, in every format. A picture keeps a colour space only where
 // its file embeds an RGB profile Qt applies, so that no output gains a profile its source
 // never had; otherwise its pixels come in sRGB, as a colour-managed viewer shows them:
 // through Qt's colour space, or through our sips where Qt has none. A PNG without a
@@ -459,7 +460,13 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
     }
     if (!space.isValid())
         return profile ? decodeByTool(source, true, why) : image;
-    if (format == "PNG" && !profile) {
+    // A profile of another colour space than the picture's (a grey one beside RGB samples,
+    // an RGB one beside grey, one of Lab data) is left out, as our sips leaves it out: the
+    // pixels keep their own colours.
+    const QByteArray icc = space.iccProfile();
+    if ((format == "PNG" && !profile)
+        || !formats::iccDescribes(std::string_view(icc.constData(), std::size_t(icc.size())),
+                                  pictureColourSamples(decoded))) {
         QImage same = image;
         same.setColorSpace(QColorSpace());
         return same;
