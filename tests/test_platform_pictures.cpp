@@ -1189,6 +1189,40 @@ private slots:
         QVERIFY(QFile::remove(path));
     }
 
+    // A colour profile whose data colour space is not the picture's (a print profile beside
+    // RGB samples, a grey one beside RGB, an RGB one beside grey, one of Lab data beside RGB)
+    // is left out wherever the app decodes a picture, as our sips leaves it out: the pixels
+    // keep their own colours, and no output carries it.
+    void aProfileOfOtherSamplesIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("kind");   // see colourtest::writeWithForeignProfile
+        QTest::addColumn<ExportFormat>("format");
+        for (const QString kind : {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
+                                   "grey tiff, rgb profile"})
+            for (const ExportFormat format : {ExportFormat::Jpeg, ExportFormat::Png, ExportFormat::Psd, ExportFormat::Tga})
+                QTest::newRow(qPrintable(kind + ", to " + suffixOf(format))) << kind << format;
+    }
+    void aProfileOfOtherSamplesIsLeftOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(ExportFormat, format);
+        const QString source = fixtures() + "/foreign." + kind.section(' ', 1, 1);
+        const QImage samples = colourtest::writeWithForeignProfile(kind, colourtest::photo(160, 120), source);
+        QVERIFY(!samples.isNull());
+        QString why;
+        const QImage picture = platform::readPicture(source, &why);
+        QVERIFY2(!picture.isNull(), qPrintable(why));
+        QVERIFY(!picture.colorSpace().isValid());
+        QCOMPARE(testsupport::largestDifference(picture.convertToFormat(QImage::Format_ARGB32), samples), 0);
+        const QString out = fixtures() + "/foreign-out." + suffixOf(format);
+        QVERIFY2(platform::exportPicture(picture, format, out, 1024, {}, &why), qPrintable(why));
+        QVERIFY(colourtest::embeddedProfile(out).first.isEmpty());
+        // As the samples alone are written.
+        const QString plain = fixtures() + "/foreign-plain." + suffixOf(format);
+        QVERIFY2(platform::exportPicture(samples, format, plain, 1024, {}, &why), qPrintable(why));
+        QCOMPARE(testsupport::largestDifference(colourtest::viewedByMagick(out), colourtest::viewedByMagick(plain)), 0);
+    }
+
     // A profile goes only with pixels of its own colour space: a grey picture drawn on in RGB
     // is written in sRGB through its grey profile, never as RGB with a grey profile, which
     // lcms-based readers refuse (and PNG writers leave out).
