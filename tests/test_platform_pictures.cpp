@@ -1198,7 +1198,8 @@ private slots:
         QTest::addColumn<QString>("kind");   // see colourtest::writeWithForeignProfile
         QTest::addColumn<ExportFormat>("format");
         for (const QString kind : {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
-                                   "grey tiff, rgb profile"})
+                                   "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb profile",
+                                   "rgb png, lab profile"})
             for (const ExportFormat format : {ExportFormat::Jpeg, ExportFormat::Png, ExportFormat::Psd, ExportFormat::Tga})
                 QTest::newRow(qPrintable(kind + ", to " + suffixOf(format))) << kind << format;
     }
@@ -1206,7 +1207,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(ExportFormat, format);
-        const QString source = fixtures() + "/foreign." + kind.section(' ', 1, 1);
+        const QString source = fixtures() + "/foreign." + kind.section(' ', 1, 1).chopped(1);
         const QImage samples = colourtest::writeWithForeignProfile(kind, colourtest::photo(160, 120), source);
         QVERIFY(!samples.isNull());
         QString why;

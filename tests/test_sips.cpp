@@ -1165,7 +1165,8 @@ private slots:
         QTest::addColumn<QString>("kind");   // see colourtest::writeWithForeignProfile
         QTest::addColumn<QString>("word");
         for (const QString kind : {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
-                                   "grey tiff, rgb profile"})
+                                   "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb profile",
+                                   "rgb png, lab profile"})
             for (const QString word : {"tga", "bmp", "gif", "png", "jpeg", "tiff"})
                 QTest::newRow(qPrintable(kind + ", to " + word)) << kind << word;
     }
@@ -1173,7 +1174,7 @@ private slots:
     {
         QFETCH(QString, kind);
         QFETCH(QString, word);
-        const QString folder = freshFolder(), source = folder + "/foreign." + kind.section(' ', 1, 1),
+        const QString folder = freshFolder(), source = folder + "/foreign." + kind.section(' ', 1, 1).chopped(1),
                       out = folder + "/foreign-out." + word;
         const QImage samples = colourtest::writeWithForeignProfile(kind, quarters(48, 32, false), source);
         QVERIFY(!samples.isNull());

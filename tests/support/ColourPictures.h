@@ -461,10 +461,23 @@ inline std::pair<QByteArray, cmsColorSpaceSignature> embeddedProfile(const QStri
 
 // A picture file beside a colour profile of other samples than its own, of `kind`: "rgb
 // jpeg, cmyk profile" (as `cjpeg -rgb -icc` writes it), "rgb jpeg, lab profile", "rgb
-// tiff, grey profile" or "grey tiff, rgb profile", made of `picture` at `path`. Its samples
-// as they are stored, which no profile describes; null when it could not be written.
+// tiff, grey profile", "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb
+// profile" or "rgb png, lab profile", made of `picture` at `path`. Its samples as they are
+// stored, which no profile describes; null when it could not be written.
 inline QImage writeWithForeignProfile(const QString& kind, const QImage& picture, const QString& path)
 {
+    const bool grey = kind.startsWith("grey");
+    const QByteArray& other = grey ? adobeRgb() : kind.endsWith("lab profile") ? labDataProfile() : linearGrey();
+    const QImage samples = grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
+    if (kind.section(' ', 1, 1) == "png,") {
+        // An iCCP chunk: the profile's name, compression method 0, the zlib stream.
+        const QByteArray chunk = testsupport::pngChunk("iCCP", QByteArray("foreign\0\0", 9) + qCompress(other).mid(4));
+        QFile file(path);
+        const QByteArray bytes = testsupport::withPngChunks(testsupport::plainPng(samples), chunk);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return samples.convertToFormat(QImage::Format_ARGB32);
+    }
     if (kind.startsWith("rgb jpeg")) {
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
@@ -477,12 +490,11 @@ inline QImage writeWithForeignProfile(const QString& kind, const QImage& picture
             return {};
         return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_ARGB32);
     }
-    const bool grey = kind.startsWith("grey");
     testsupport::TiffPage page{picture, grey ? testsupport::TiffPage::Grey : testsupport::TiffPage::Rgb};
-    page.icc = grey ? adobeRgb() : linearGrey();
+    page.icc = other;
     if (!testsupport::writeTiff(path, {page}))
         return {};
-    return (grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture).convertToFormat(QImage::Format_ARGB32);
+    return samples.convertToFormat(QImage::Format_ARGB32);
 }
 
 // The pictures of an icon file by their sides, as Qt reads them (icon files carry no
