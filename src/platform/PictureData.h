@@ -75,10 +75,10 @@ inline auto memoryReader(std::string_view data)
 
 // The data colour space a colour profile's header names (its bytes 16 to 19): "RGB ",
 // "GRAY", "CMYK", "Lab ", ...; empty for a profile too short to have one. Whether it
-// describes pixels of `samples` colour samples: that space is theirs, GRAY for one, RGB for three, CMYK for
-// four. A print profile beside RGB samples does not, nor an RGB one beside grey samples,
-// nor a grey one beside RGB, nor one whose data are Lab or XYZ (a colour space profile)
-// beside RGB samples: applied, each would show other colours.
+// describes pixels of `samples` colour samples: that space is theirs, GRAY for one, RGB
+// for three, CMYK for four. A print profile beside RGB samples does not, nor an RGB one
+// beside grey samples, nor a grey one beside RGB, nor one whose data are Lab or XYZ (a
+// colour space profile) beside RGB samples: applied, each would show other colours.
 inline std::string_view iccDataSpace(std::string_view profile)
 {
     return profile.size() < 20 ? std::string_view() : profile.substr(16, 4);
