@@ -8,6 +8,7 @@
 #include "support/HeaderFixtures.h"
 #include "support/IconFiles.h"
 #include "support/JpegMarkers.h"
+#include "support/MisreadPictures.h"
 #include "support/PanelsSetup.h"
 #include "support/PictureFiles.h"
 #include "support/StartupFixture.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QProcess>
@@ -456,6 +458,54 @@ private slots:
         QVERIFY(!main->CompleteA);
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/broken_s.jpg")));
         QCOMPARE(failures(), QStringList{"broken.png: the picture could not be read"});
+    }
+
+    // A file our sips refuses fails on Format's JPEG row, which draws it, with the reason
+    // the PNG row, which runs our sips, gives for it: the decoder's words.
+    void drawnRowGivesTheDecodersReason_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        const QImage noisy = testsupport::patterned(60, 36).convertToFormat(QImage::Format_RGB32);
+        const auto magickBytes = [&noisy](const std::string& coder, Magick::CompressionType compression) {
+            Magick::Image image = colourtest::magickOf(noisy, false);
+            image.compressType(compression);
+            Magick::Blob blob;
+            image.write(&blob, coder);
+            return QByteArray(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+        };
+        const QByteArray rle = magickBytes("TGA", Magick::RLECompression);
+        QTest::newRow("tga, run lengths cut short") << "cut.tga" << rle.left(rle.size() / 2)
+                                                    << "unable to read image data";
+        const QTemporaryDir scratch;
+        const QString tiles = scratch.filePath(QStringLiteral("tiles.tif"));
+        QVERIFY(testsupport::writeTiff(tiles, {{noisy, testsupport::TiffPage::Cmyk, COMPRESSION_JPEG, true}}));
+        QFile tiled(tiles);
+        QVERIFY(tiled.open(QIODevice::ReadOnly));
+        QTest::newRow("tiff, cmyk in tiles of jpeg") << "cmyk.tif" << tiled.readAll()
+                                                     << "Can not read scanlines from a tiled image.";
+        QTest::newRow("tiff, samples of 32 bits without RowsPerStrip")
+            << "deep.tif" << testsupport::tiffWithoutRowsPerStrip(noisy, 32)
+            << "Sorry, can not handle images with 32-bit samples";
+        QTest::newRow("jp2, cut short") << "cut.jp2" << magickBytes("JP2", Magick::UndefinedCompression).left(300)
+                                        << "Tile part length size inconsistent with stream length  `OpenJP2";
+    }
+    void drawnRowGivesTheDecodersReason()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const QString source = dir + "/" + name;
+        writeAll(source, bytes);
+        setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral("_p"), main->RadioButtonA1, 1);
+        format(source);
+        QCOMPARE(failures(), QStringList{name + ": sips: unreadable picture: " + reason});
+        setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_j"), main->RadioButtonA1, 1);
+        format(source);
+        QCOMPARE(failures(), (QStringList{name + ": sips: unreadable picture: " + reason,
+                                          name + ": the picture could not be read: " + reason}));
+        QVERIFY(QFile::remove(source));
     }
 
     // Format's JPEG row draws a JPEG that libjpeg reads whole, whatever bytes libjpeg steps

@@ -1,4 +1,5 @@
 #include "support/TestMain.h"
+#include "platform/CommandRunner.h"
 #include "platform/FileBytes.h"
 #include "platform/ImageInfo.h"
 #include "platform/Paths.h"
@@ -145,6 +146,20 @@ bool magickWrite(const QImage& image, const std::string& format, const QString& 
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// `image` as ImageMagick's coder `format` writes it with `compression`: at most `kept`
+// bytes of it where given.
+QByteArray magickBytes(const QImage& image, const std::string& format, Magick::CompressionType compression,
+                       qsizetype kept = -1)
+{
+    Magick::Image m = toMagick(image);
+    m.depth(8);
+    m.compressType(compression);
+    Magick::Blob blob;
+    m.write(&blob, format);
+    const QByteArray bytes(static_cast<const char*>(blob.data()), qsizetype(blob.length()));
+    return kept < 0 ? bytes : bytes.left(kept);
 }
 
 bool near(QRgb a, QColor b, int tolerance)
@@ -835,7 +850,8 @@ private slots:
         QTest::newRow("bmp, cut in half") << "sample.bmp" << 2 << early;
         QTest::newRow("bmp, one byte short") << "sample.bmp" << -1 << early;
         QTest::newRow("bmp, header only") << "sample.bmp" << 54 << early;
-        QTest::newRow("bmp, run-length, cut") << "sample-rle.bmp" << 2 << "the picture could not be read";
+        QTest::newRow("bmp, run-length, cut") << "sample-rle.bmp" << 2
+                                              << "the picture could not be read: improper image header";
         QTest::newRow("gif, cut in half") << "sample.gif" << 2 << early;
         QTest::newRow("gif, no frame") << "sample.gif" << 13 << early;
         // Only the named format's reader runs: not Qt's XBM reader, which takes a cut file.
@@ -995,6 +1011,24 @@ private slots:
         QTest::newRow("jpeg: a segment of a wrong length") << QByteArray(jpeg).insert(jpeg.indexOf("\xff\xda"), restarts)
                                                            << "" << QSize(24, 16) << ""
                                                            << "the picture could not be read: Bogus marker length";
+        // What ImageMagick or libtiff refuses in our sips, in its words, as a row that runs
+        // our sips says it.
+        const QImage noisy = testsupport::patterned(60, 36).convertToFormat(QImage::Format_RGB32);
+        const QByteArray rle = magickBytes(noisy, "TGA", Magick::RLECompression);
+        QTest::newRow("tga: run lengths cut short") << rle.left(rle.size() / 2) << "cut.tga" << QSize(60, 36) << ""
+                                                    << "the picture could not be read: unable to read image data";
+        QVERIFY(writeTiff(fixtures() + "/cmyk-tiles.tif", {{noisy, TiffPage::Cmyk, COMPRESSION_JPEG, true}}));
+        QTest::newRow("tiff: cmyk in tiles of jpeg") << fileBytes(fixtures() + "/cmyk-tiles.tif") << "" << QSize(60, 36)
+                                                      << ""
+                                                      << "the picture could not be read: Can not read scanlines from a "
+                                                         "tiled image.";
+        QTest::newRow("tiff: samples of 32 bits without RowsPerStrip")
+            << tiffWithoutRowsPerStrip(noisy, 32) << "" << QSize(60, 36) << ""
+            << "the picture could not be read: Sorry, can not handle images with 32-bit samples";
+        QTest::newRow("jp2: cut short") << magickBytes(noisy, "JP2", Magick::UndefinedCompression, 300)
+                                        << "" << QSize(60, 36) << ""
+                                        << "the picture could not be read: Tile part length size inconsistent with "
+                                           "stream length  `OpenJP2";
         // A device-independent bitmap without the file header a BMP starts with.
         QTest::newRow("bmp: a bare DIB named .dib") << plainPicture(256, 100, "BMP").mid(14) << "bare.dib" << QSize()
                                                     << "not a BMP picture" << "not a BMP picture";
@@ -1011,12 +1045,29 @@ private slots:
         QString shown;
         QCOMPARE(platform::findPictureSize(path, &shown), size);
         QCOMPARE(shown, damage);
+        // ImageMagick's TIFF coder, which wrote fixtures here, takes libtiff's messages for
+        // a read of its own: Qt's reader meets libtiff's own handling, as in the app.
+        const TIFFErrorHandler magickErrors = TIFFSetErrorHandler(nullptr);
+        const TIFFErrorHandler magickWarnings = TIFFSetWarningHandler(nullptr);
+        const auto handlersBack = qScopeGuard([&] {
+            TIFFSetErrorHandler(magickErrors);
+            TIFFSetWarningHandler(magickWarnings);
+        });
         QString reason;
         const QImage picture = platform::readPicture(path, &reason);
         QCOMPARE(reason, why);
         QCOMPARE(picture.isNull(), !why.isEmpty());
         if (!picture.isNull())
             QCOMPARE(picture.size(), size);
+        // The reason a decoder gave is the one our sips gives for the same file.
+        const QString unread = "the picture could not be read: ";
+        if (!why.startsWith(unread))
+            return;
+        const platform::CommandResult run = platform::runCommand(
+            QDir(platform::Paths::toolFolder()).filePath("sips"),
+            {"-s", "format", "png", "--", path, "--out", fixtures() + "/long-header-out.png"}, 60000);
+        QVERIFY(!run.ok());
+        QCOMPARE(run.errorLine, "sips: '" + path + "': unreadable picture: " + why.mid(unread.size()));
     }
 
     // A JPEG keeps the picture's resolution, colour profile and the EXIF block given.
@@ -1175,6 +1226,41 @@ private slots:
         QVERIFY2(platform::exportPicture(picture, format, path, 1024, {}, &error), qPrintable(error));
         verifySamePixels(platform::readPicture(path), picture.convertedToColorSpace(QColorSpace::SRgb));
         QVERIFY(QFile::remove(path));
+    }
+
+    // A colour profile whose data colour space is not the picture's (a print profile beside
+    // RGB samples, a grey one beside RGB, an RGB one beside grey, one of Lab data beside RGB)
+    // is left out wherever the app decodes a picture, as our sips leaves it out: the pixels
+    // keep their own colours, and no output carries it.
+    void aProfileOfOtherSamplesIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("kind");   // see colourtest::writeWithForeignProfile
+        QTest::addColumn<ExportFormat>("format");
+        for (const QString kind : {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
+                                   "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb profile",
+                                   "rgb png, lab profile"})
+            for (const ExportFormat format : {ExportFormat::Jpeg, ExportFormat::Png, ExportFormat::Psd, ExportFormat::Tga})
+                QTest::newRow(qPrintable(kind + ", to " + suffixOf(format))) << kind << format;
+    }
+    void aProfileOfOtherSamplesIsLeftOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(ExportFormat, format);
+        const QString source = fixtures() + "/foreign." + kind.section(' ', 1, 1).chopped(1);
+        const QImage samples = colourtest::writeWithForeignProfile(kind, colourtest::photo(160, 120), source);
+        QVERIFY(!samples.isNull());
+        QString why;
+        const QImage picture = platform::readPicture(source, &why);
+        QVERIFY2(!picture.isNull(), qPrintable(why));
+        QVERIFY(!picture.colorSpace().isValid());
+        QCOMPARE(testsupport::largestDifference(picture.convertToFormat(QImage::Format_ARGB32), samples), 0);
+        const QString out = fixtures() + "/foreign-out." + suffixOf(format);
+        QVERIFY2(platform::exportPicture(picture, format, out, 1024, {}, &why), qPrintable(why));
+        QVERIFY(colourtest::embeddedProfile(out).first.isEmpty());
+        // As the samples alone are written.
+        const QString plain = fixtures() + "/foreign-plain." + suffixOf(format);
+        QVERIFY2(platform::exportPicture(samples, format, plain, 1024, {}, &why), qPrintable(why));
+        QCOMPARE(testsupport::largestDifference(colourtest::viewedByMagick(out), colourtest::viewedByMagick(plain)), 0);
     }
 
     // A profile goes only with pixels of its own colour space: a grey picture drawn on in RGB

@@ -1281,27 +1281,30 @@ private slots:
     }
 
     // A colour profile that does not describe the picture's samples (a print profile beside
-    // RGB samples, as `cjpeg -rgb -icc` writes it) is left out in every format: the pixels
-    // keep their own colours, never turned into a negative through it.
+    // RGB samples, as `cjpeg -rgb -icc` writes it, a grey one beside RGB, an RGB one beside
+    // grey, one of Lab data beside RGB) is left out in every format: the pixels keep their
+    // own colours, never turned into a negative or a tint through it.
     void aProfileOfOtherSamplesIsLeftOut_data()
     {
+        QTest::addColumn<QString>("kind");   // see colourtest::writeWithForeignProfile
         QTest::addColumn<QString>("word");
-        for (const QString word : {"tga", "bmp", "gif", "png", "jpeg", "tiff"})
-            QTest::newRow(qPrintable(word)) << word;
+        for (const QString kind : {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
+                                   "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb profile",
+                                   "rgb png, lab profile"})
+            for (const QString word : {"tga", "bmp", "gif", "png", "jpeg", "tiff"})
+                QTest::newRow(qPrintable(kind + ", to " + word)) << kind << word;
     }
     void aProfileOfOtherSamplesIsLeftOut()
     {
+        QFETCH(QString, kind);
         QFETCH(QString, word);
-        QByteArray jpeg;
-        QBuffer buffer(&jpeg);
-        QVERIFY(buffer.open(QIODevice::WriteOnly) && quarters(48, 32, false).save(&buffer, "JPEG", 95));
-        const QString folder = freshFolder(), source = folder + "/print.jpg", out = folder + "/print." + word;
-        QVERIFY(writeBytes(source,
-                           testsupport::withSegments(jpeg, testsupport::iccSegments(colourtest::cmykProfile()))));
+        const QString folder = freshFolder(), source = folder + "/foreign." + kind.section(' ', 1, 1).chopped(1),
+                      out = folder + "/foreign-out." + word;
+        const QImage samples = colourtest::writeWithForeignProfile(kind, quarters(48, 32, false), source);
+        QVERIFY(!samples.isNull());
         const auto r = sips({"-s", "format", word, source, "--out", out});
         QVERIFY2(r.ok(), qPrintable(r.errorLine));
         QVERIFY(colourtest::embeddedProfile(out).first.isEmpty());
-        const QImage samples = QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_ARGB32);
         const QString why = testsupport::mismatch(colourtest::viewedByMagick(out), samples,
                                                   word == "jpeg" || word == "gif" ? 8 : 2, false);
         QVERIFY2(why.isEmpty(), qPrintable(why));

@@ -125,6 +125,16 @@ public:
         return std::nullopt;
     }
 
+    // The first `size` bytes of a tag's values (an embedded profile's header); empty where
+    // it holds fewer.
+    QByteArray leading(quint16 tag, int size) const
+    {
+        const formats::TiffEntry* entry = find(tag);
+        if (!entry || entry->count * quint64(typeSize(entry->type)) < quint64(size))
+            return {};
+        return value(*entry, 0, size);
+    }
+
 private:
     using ReadAt = std::function<bool(quint64, void*, quint64)>;
     TiffDirectory(ReadAt readAt, quint64 size)
@@ -215,6 +225,13 @@ std::optional<ImageFacts> tiffFacts(FileBytes& file)
     if (const auto r = tiffResolution(dir))
         setDpi(f, r->first, r->second);
     return f;
+}
+
+// The colour samples of a colour space the facts name: 1 for grey, 3 for RGB, 4 for CMYK;
+// 0 for the others.
+int colourSamples(const QString& space)
+{
+    return space == QLatin1String("Gray") ? 1 : space == QLatin1String("RGB") ? 3 : space == QLatin1String("CMYK") ? 4 : 0;
 }
 
 // ---- the other formats with headers of their own ---------------------------------
@@ -713,6 +730,13 @@ QByteArray readExif(const QString& path, QString* why)
     return exif;
 }
 
+int pictureColourSamples(const QString& path)
+{
+    const auto facts = factsOf(path, nullptr, false, nullptr);
+    const int samples = facts ? colourSamples(facts->colorSpace) : 0;
+    return samples > 0 ? samples : 3;
+}
+
 bool embedsColourProfile(const QString& path, QString* why)
 {
     FileBytes file(path);
@@ -739,7 +763,11 @@ bool embedsColourProfile(const QString& path, QString* why)
             return !found;
         });
     } else if (format == "TIFF") {
-        found = TiffDirectory(file).number(IccProfile).has_value();
+        // The profile's data colour space is in its header; the first page's photometric
+        // tells the samples.
+        const auto facts = tiffFacts(file);
+        found = facts && formats::iccDescribes(bytesOf(TiffDirectory(file).leading(IccProfile, 20)),
+                                               colourSamples(facts->colorSpace));
     }
     if (why)
         *why = file.failure();

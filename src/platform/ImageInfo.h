@@ -47,9 +47,15 @@ void stopImageFactsRead();
 QByteArray readExif(const QString& path, QString* why = nullptr);
 
 // Whether a JPEG, PNG or TIFF file embeds an ICC colour profile (in APP2 segments, an iCCP
-// chunk, its first page's profile tag); false for other files, and for a JPEG whose profile
-// does not describe its samples (a CMYK one beside RGB). `why` as for readImageFacts.
+// chunk, its first page's profile tag); false for other files, and for a JPEG or TIFF whose
+// profile does not describe its samples (a CMYK one beside RGB, a grey one beside RGB, an
+// RGB one beside grey). `why` as for readImageFacts.
 bool embedsColourProfile(const QString& path, QString* why = nullptr);
+
+// How many colour samples the pixels of a picture file have, as its header says: 1 for
+// grey, 4 for inks (CMYK), 3 for the rest (RGB, a palette of colours, a format whose header
+// is not read here: WEBP, ICO). Reads the header whole: not for the window's thread.
+int pictureColourSamples(const QString& path);
 
 // The two image-information answers. Each takes one text value, the file's absolute path,
 // yields to the event loop once per value it is given, and returns a text holding the

@@ -73,34 +73,21 @@ inline auto memoryReader(std::string_view data)
     };
 }
 
-// How many colour samples a pixel has in the colour space an ICC profile's header names
-// (its bytes 16 to 19): 1 in grey, 4 in CMYK, 3 in RGB, Lab and the other spaces of three,
-// n in those of n colours; 0 for a profile too short or a space not named here.
-inline int iccColourSamples(std::string_view profile)
+// The data colour space a colour profile's header names (its bytes 16 to 19): "RGB ",
+// "GRAY", "CMYK", "Lab ", ...; empty for a profile too short to have one. Whether it
+// describes pixels of `samples` colour samples: that space is theirs, GRAY for one, RGB
+// for three, CMYK for four. A print profile beside RGB samples does not, nor an RGB one
+// beside grey samples, nor a grey one beside RGB, nor one whose data are Lab or XYZ (a
+// colour space profile) beside RGB samples: applied, each would show other colours.
+inline std::string_view iccDataSpace(std::string_view profile)
 {
-    if (profile.size() < 20)
-        return 0;
-    const std::string_view space = profile.substr(16, 4);
-    if (space == "GRAY")
-        return 1;
-    if (space == "CMYK")
-        return 4;
-    for (const std::string_view three : {"RGB ", "Lab ", "XYZ ", "Luv ", "YCbr", "Yxy ", "HSV ", "HLS ", "CMY "})
-        if (space == three)
-            return 3;
-    const char n = space[0];
-    if (space.substr(1) == "CLR" && ((n >= '2' && n <= '9') || (n >= 'A' && n <= 'F')))
-        return n <= '9' ? n - '0' : n - 'A' + 10;
-    return 0;
+    return profile.size() < 20 ? std::string_view() : profile.substr(16, 4);
 }
 
-// Whether a colour profile describes pixels of `samples` colour samples: a print (CMYK)
-// profile beside RGB samples does not, nor an RGB one beside grey samples. One of a space
-// not named above is taken as it is.
 inline bool iccDescribes(std::string_view profile, int samples)
 {
-    const int own = iccColourSamples(profile);
-    return own == 0 || own == samples;
+    const std::string_view space = iccDataSpace(profile);
+    return (samples == 1 && space == "GRAY") || (samples == 3 && space == "RGB ") || (samples == 4 && space == "CMYK");
 }
 
 // Whether a BMP file of `fileSize` bytes, starting with `head`, holds all the rows its

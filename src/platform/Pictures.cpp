@@ -272,6 +272,32 @@ QString sipsTool()
 QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source,
                      QString* why = nullptr);
 
+// Why our sips could not read `source`, from its line "sips: '<source>': unreadable
+// picture: <reason>", in the words the app's own decoding uses: a file cut short or damaged
+// as it says so, any other reason after "the picture could not be read", as for a JPEG
+// libjpeg refuses. Empty for other lines (not a picture at all, a run that failed).
+QString toolReadingReason(const QString& line, const QString& source)
+{
+    // The source as the tool names it (see printable() in CliSupport.h).
+    QByteArray named = QFile::encodeName(source);
+    for (char& c : named)
+        if (uchar(c) < 0x20 || uchar(c) == 0x7f)
+            c = '?';
+    const QString tagged = QStringLiteral("sips: '") + QString::fromLocal8Bit(named) + QStringLiteral("': ");
+    const QString unreadable = QStringLiteral("unreadable picture");
+    if (!line.startsWith(tagged) || !QStringView(line).mid(tagged.size()).startsWith(unreadable))
+        return {};
+    const QString reason = line.mid(tagged.size() + unreadable.size()).trimmed();
+    if (reason.isEmpty())
+        return QStringLiteral("the picture could not be read");
+    if (!reason.startsWith(QLatin1String(": ")))
+        return {};
+    const QString said = reason.mid(2).trimmed();
+    if (said == EndsEarly || said.startsWith(QLatin1String("the picture is damaged: ")))
+        return said;
+    return QStringLiteral("the picture could not be read: ") + said;
+}
+
 // Decoding that can crash (ImageMagick's readers, poppler's drawing) runs in our sips,
 // never in the app: it writes the oriented picture as PNG into a private temporary
 // folder; with `srgb`, as TGA with its pixels converted to sRGB through the picture's
@@ -279,7 +305,9 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
 // drew it (libjpeg within poppler says so only on stderr, which the tool can watch), or
 // that the run took too long or was stopped: it runs within this thread's limits (those
 // of the job it serves). With `srgb`, it gets any failure in the tool's words: Qt read
-// the picture already, so they alone say why it cannot be shown in its colours.
+// the picture already, so they alone say why it cannot be shown in its colours. Without,
+// a refusal of the tool's decoder in the app's words (toolReadingReason), so that a drawn
+// row says why as a row that runs the tool does.
 QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nullptr)
 {
     QTemporaryDir folder;
@@ -299,6 +327,8 @@ QImage decodeByTool(const QString& path, bool srgb = false, QString* damage = nu
             *damage = result.errorLine.mid(at);
         else if (damage && (srgb || result.timedOut || limits.stopped()))
             *damage = result.errorLine;
+        else if (damage && result.exitCode == 1)
+            *damage = toolReadingReason(result.errorLine, QFileInfo(path).absoluteFilePath());
         return {};
     }
     const QuietQtDecoders quiet;
@@ -413,7 +443,8 @@ QImage plainSrgb(const QImage& picture)
 
 // Qt's readers make a colour space where a file embeds no profile (of a PNG's sRGB, gAMA
 // and cHRM chunks), make one of a grey profile, and leave none where they cannot use the
-// file's profile (one made of lookup tables). A picture keeps a colour space only where
+// file's profile (one made of lookup tables). A profile whose data colour space is not the
+// picture's is left out, in every format. A picture keeps a colour space only where
 // its file embeds an RGB profile Qt applies, so that no output gains a profile its source
 // never had; otherwise its pixels come in sRGB, as a colour-managed viewer shows them:
 // through Qt's colour space, or through our sips where Qt has none. A PNG without a
@@ -434,7 +465,13 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
     }
     if (!space.isValid())
         return profile ? decodeByTool(source, true, why) : image;
-    if (format == "PNG" && !profile) {
+    // A profile of another colour space than the picture's (a grey one beside RGB samples,
+    // an RGB one beside grey, one of Lab data) is left out, as our sips leaves it out: the
+    // pixels keep their own colours.
+    const QByteArray icc = space.iccProfile();
+    if ((format == "PNG" && !profile)
+        || !formats::iccDescribes(std::string_view(icc.constData(), std::size_t(icc.size())),
+                                  pictureColourSamples(decoded))) {
         QImage same = image;
         same.setColorSpace(QColorSpace());
         return same;

@@ -4,15 +4,19 @@
 // profile, CMYK and grey with alpha, 1-bit faxes. The profiles are made here with lcms;
 // the files are written by ImageMagick from pixels made here. `viewed()` decodes a file as
 // a colour-managed viewer shows it: through its profile to sRGB, alpha as stored.
+#include "support/JpegMarkers.h"
 #include "support/PictureCompare.h"
 #include "support/PictureFiles.h"
+#include "support/TiffFixtures.h"
 
 #include "platform/Pictures.h"
 
 #include <Magick++.h>
 #include <lcms2.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QList>
@@ -271,6 +275,19 @@ inline cmsColorSpaceSignature profileSpace(const QByteArray& icc)
     return space;
 }
 
+// A colour space profile ('spac') whose data are Lab, as colour tools make one for Lab
+// pixels: lcms reads it, and it describes no RGB samples.
+inline const QByteArray& labDataProfile()
+{
+    static const QByteArray bytes = [] {
+        cmsHPROFILE profile = cmsCreateLab4Profile(nullptr);
+        cmsSetDeviceClass(profile, cmsSigColorSpaceClass);
+        describe(profile, "Lab data (test)");
+        return saved(profile);
+    }();
+    return bytes;
+}
+
 // ---- Pictures -------------------------------------------------------------------------------
 
 // A PNG file's bytes with an sRGB chunk put after its header: the picture marked sRGB, as
@@ -440,6 +457,44 @@ inline std::pair<QByteArray, cmsColorSpaceSignature> embeddedProfile(const QStri
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// A picture file beside a colour profile of other samples than its own, of `kind`: "rgb
+// jpeg, cmyk profile" (as `cjpeg -rgb -icc` writes it), "rgb jpeg, lab profile", "rgb
+// tiff, grey profile", "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb
+// profile" or "rgb png, lab profile", made of `picture` at `path`. Its samples as they are
+// stored, which no profile describes; null when it could not be written.
+inline QImage writeWithForeignProfile(const QString& kind, const QImage& picture, const QString& path)
+{
+    const bool grey = kind.startsWith("grey");
+    const QByteArray& other = grey ? adobeRgb() : kind.endsWith("lab profile") ? labDataProfile() : linearGrey();
+    const QImage samples = grey ? picture.convertToFormat(QImage::Format_Grayscale8) : picture;
+    if (kind.section(' ', 1, 1) == "png,") {
+        // An iCCP chunk: the profile's name, compression method 0, the zlib stream.
+        const QByteArray chunk = testsupport::pngChunk("iCCP", QByteArray("foreign\0\0", 9) + qCompress(other).mid(4));
+        QFile file(path);
+        const QByteArray bytes = testsupport::withPngChunks(testsupport::plainPng(samples), chunk);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return samples.convertToFormat(QImage::Format_ARGB32);
+    }
+    if (kind.startsWith("rgb jpeg")) {
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPEG", 95))
+            return {};
+        const QByteArray& icc = kind.endsWith("cmyk profile") ? cmykProfile() : labDataProfile();
+        QFile file(path);
+        const QByteArray bytes = testsupport::withSegments(jpeg, testsupport::iccSegments(icc));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return {};
+        return QImage::fromData(jpeg, "JPEG").convertToFormat(QImage::Format_ARGB32);
+    }
+    testsupport::TiffPage page{picture, grey ? testsupport::TiffPage::Grey : testsupport::TiffPage::Rgb};
+    page.icc = other;
+    if (!testsupport::writeTiff(path, {page}))
+        return {};
+    return samples.convertToFormat(QImage::Format_ARGB32);
 }
 
 // The pictures of an icon file by their sides, as Qt reads them (icon files carry no

@@ -115,17 +115,20 @@ inline TiffEntry tiffLong(quint16 tag, quint32 value)
     return {tag, 4, 1, misread::le32(value)};
 }
 
-// An RGB picture of 8 (or 16) bits a sample in one uncompressed strip, without the
+// An RGB picture of 8 (or 16, or 32) bits a sample in one uncompressed strip, without the
 // RowsPerStrip entry (which then means the whole picture).
 inline QByteArray tiffWithoutRowsPerStrip(const QImage& picture, int bits = 8)
 {
     QByteArray data;
-    if (bits == 16) {
+    if (bits == 16 || bits == 32) {
         const QImage rgb = picture.convertToFormat(QImage::Format_RGBX64);
+        const auto sample = [bits](quint32 level) {
+            return bits == 16 ? misread::le16(level) : misread::le32(level * 65537u);
+        };
         for (int y = 0; y < rgb.height(); ++y)
             for (int x = 0; x < rgb.width(); ++x) {
                 const QRgba64 p = rgb.pixelColor(x, y).rgba64();
-                data += misread::le16(p.red()) + misread::le16(p.green()) + misread::le16(p.blue());
+                data += sample(p.red()) + sample(p.green()) + sample(p.blue());
             }
     } else {
         const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);

@@ -11,6 +11,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,13 +25,16 @@ struct TiffPage {
     // with the floating-point predictor where the compression takes one.
     // GreyAlpha: a grey sample and one of associated alpha (the grey premultiplied by it),
     // as image editors write a grey picture with transparency.
-    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha, RgbFloat, GreyAlpha };
+    // Cmyk: inks of 8 bits, the black the darkest of the three colours, with the page's
+    // compression (JPEG too).
+    enum Kind { Rgb, Rgba, Grey16, Palette, Bilevel, YCbCrJpeg, PaletteAlpha, RgbFloat, GreyAlpha, Cmyk, Grey };
     QImage image;
     Kind kind = Rgb;
     uint16_t compression = COMPRESSION_LZW;
     bool tiled = false;
     bool planar = false;   // one plane per sample (Rgb and GreyAlpha only)
     uint16_t bits = 8;     // PaletteAlpha: 1, 2, 4 or 8
+    QByteArray icc;        // the page's colour profile, whatever samples it describes
 };
 
 // A picture in which no two neighbouring pixels are alike, shifted by `seed`, so that
@@ -96,6 +100,9 @@ inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y, int bit
     case TiffPage::Grey16:
         return QByteArray(reinterpret_cast<const char*>(image.convertToFormat(QImage::Format_Grayscale16).constScanLine(y)),
                           w * 2);
+    case TiffPage::Grey:
+        return QByteArray(reinterpret_cast<const char*>(image.convertToFormat(QImage::Format_Grayscale8).constScanLine(y)),
+                          w);
     case TiffPage::GreyAlpha: {
         QByteArray row;
         for (int x = 0; x < w; ++x) {
@@ -107,6 +114,17 @@ inline QByteArray rowOf(const QImage& image, TiffPage::Kind kind, int y, int bit
     }
     case TiffPage::Palette:
         return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), w);
+    case TiffPage::Cmyk: {
+        QByteArray row;
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int k = 255 - std::max({qRed(p), qGreen(p), qBlue(p)});
+            for (const int level : {qRed(p), qGreen(p), qBlue(p)})
+                row += char(k == 255 ? 0 : (255 - level - k) * 255 / (255 - k));
+            row += char(k);
+        }
+        return row;
+    }
     case TiffPage::RgbFloat: {
         std::vector<float> samples;
         for (int x = 0; x < w; ++x)
@@ -178,10 +196,16 @@ inline bool writePage(TIFF* t, const TiffPage& page)
         if (page.compression == COMPRESSION_ADOBE_DEFLATE || page.compression == COMPRESSION_LZW)
             TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT);
         break;
+    case TiffPage::Cmyk:
+        samples = 4;
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        break;
     case TiffPage::Grey16:
+    case TiffPage::Grey:
         samples = 1;
-        bytesPerSample = 2;
-        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+        bytesPerSample = page.kind == TiffPage::Grey16 ? 2 : 1;
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8 * bytesPerSample);
         TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
         break;
     case TiffPage::Palette: {
@@ -209,6 +233,8 @@ inline bool writePage(TIFF* t, const TiffPage& page)
         break;
     }
     TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    if (!page.icc.isEmpty())
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(page.icc.size()), page.icc.constData());
     if (page.tiled) {
         const uint32_t tile = 16;
         TIFFSetField(t, TIFFTAG_TILEWIDTH, tile);

@@ -1016,16 +1016,22 @@ Magick::Image readFirstImage(const std::string& path, const Request& request, st
 }
 
 // A colour profile that does not describe the picture's samples (a print profile beside
-// RGB samples, as `cjpeg -icc` leaves it) is left out: applied, it would show other
-// colours, a negative; the app's own decoding leaves it out too.
+// RGB samples, as `cjpeg -icc` leaves it, a grey one beside RGB, one of Lab data) is left
+// out: applied, it would show other colours, a negative; the app's own decoding leaves it
+// out too. Pictures of Lab or XYZ samples keep a profile of their own data only.
 void dropForeignProfile(Magick::Image& image)
 {
     const Magick::Blob icc = image.iccColorProfile();
+    if (icc.length() == 0)
+        return;
+    const std::string_view profile(static_cast<const char*>(icc.data()), icc.length());
     const auto space = image.colorSpace();
     const bool grey = space == Magick::GRAYColorspace || space == MagickCore::LinearGRAYColorspace;
     const int samples = space == Magick::CMYKColorspace ? 4 : grey ? 1 : 3;
-    if (icc.length() > 0
-        && !formats::iccDescribes(std::string_view(static_cast<const char*>(icc.data()), icc.length()), samples))
+    const bool own = space == Magick::LabColorspace ? formats::iccDataSpace(profile) == "Lab "
+        : space == Magick::XYZColorspace            ? formats::iccDataSpace(profile) == "XYZ "
+                                                    : formats::iccDescribes(profile, samples);
+    if (!own)
         image.profile("ICC", Magick::Blob());
 }
 
