@@ -36,6 +36,8 @@ public:
     // registered with std::at_quick_exit: among it an output's temporary file that has a
     // name, and ImageMagick's own files (Pictures.h).
     void waitAtEnd();
+    // That end, without waiting: what std::at_quick_exit holds runs, nothing else.
+    [[noreturn]] static void endAtOnce();
     static void setExitCode(int code);
 
 private:
