@@ -477,15 +477,15 @@ private:
     std::set<std::string> m_names;
 };
 
-// What any end of the process removes, the outputs' temporary files and ImageMagick's
-// (which it keeps only once set up: before, there are none). Registered as the program
-// loads, so that these run after every other end registered later: the application's own
-// waits for its stopped work (Jobs) go first.
 // Set as the process ends: what is left to write goes nowhere. exit() flushes every open
 // stream after its ends have run, ImageMagick's into an output too, from the ending
 // thread, while the output's own may still be held in a write.
 std::atomic<bool> processEnding{false};
 
+// What any end of the process removes, the outputs' temporary files and ImageMagick's
+// (which it keeps only once set up: before, there are none). Registered as the program
+// loads, so that these run after every other end registered later: the application's own
+// waits for its stopped work (Jobs) go first.
 void removeAtEnd()
 {
     processEnding = true;
