@@ -1,11 +1,15 @@
 #include "platform/EndingSignals.h"
 
+#include "platform/PixelThreads.h"
+
 #include <QObject>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,13 +21,24 @@ namespace {
 constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 int pipeEnds[2] = {-1, -1};
-std::atomic<int> received = 0;   // lock-free: a handler may count on it
+// When the first ending signal came (monotonic nanoseconds; 0: none yet). Lock-free, as
+// a handler may use it.
+std::atomic<long long> firstAt = 0;
+static_assert(std::atomic<long long>::is_always_lock_free);
+// A quit ends within the wait for its stopped work: a signal that comes well after the
+// first finds the run held elsewhere.
+constexpr long long heldAfterNs = 2LL * PixelThreads::EndWaitMs * 1000000;
 
-// Only what a handler may call: a write that never waits, and the signal's own end.
+// Only what a handler may call: the clock, a write that never waits, and the signal's own
+// end.
 void onEndingSignal(int number)
 {
     const int saved = errno;
-    if (received.fetch_add(1) >= 2) {
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long at = std::max(1LL, now.tv_sec * 1000000000LL + now.tv_nsec);
+    long long first = 0;
+    if (!firstAt.compare_exchange_strong(first, at) && at - first > heldAfterNs) {
         std::signal(number, SIG_DFL);
         std::raise(number);
     }
