@@ -41,6 +41,8 @@
 #include <semaphore>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace testsupport;
 using namespace panelstest;
 using namespace colourtest;
@@ -714,24 +716,33 @@ private slots:
     // a name (FAT, NFS: O_TMPFILE refused), so that it is written under a temporary name:
     // stopped, the write fails and the job ends within the application's wait for its
     // work; where the write never returns, the process ends without it. Either way no file
-    // is left, not even the temporary one. Run in a process of its own
+    // is left, not even the temporary one. The ending signals of a logout, a shutdown or
+    // a terminal are that Quit, preferences saved, and so is Qt's exit() when the display
+    // goes, with the job's thread still held in its write. Run in a process of its own
     // (quitWithAWriteHeldInASecondProcess), which says how it ended.
     void quitLeavesNoUnfinishedOutput_data()
     {
         QTest::addColumn<QString>("hold");
         QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("quit");   // File > Quit, a signal, or exit()
         QTest::addColumn<QByteArray>("end");
+        // The first line at exit(), the second at std::quick_exit.
         const QByteArray done("ended with its work done\n"), atOnce("ended at once\n");
-        QTest::newRow("the write ends with the stop") << "until stopped" << "png" << done;
-        QTest::newRow("the write never returns") << "forever" << "png" << atOnce;
+        QTest::newRow("the write ends with the stop") << "until stopped" << "png" << "Quit" << done;
+        QTest::newRow("the write never returns") << "forever" << "png" << "Quit" << atOnce;
         // ImageMagick keeps the pixels it encodes in a file of its own (as it does a large
         // picture's): that goes too.
-        QTest::newRow("ImageMagick's write never returns") << "forever" << "psd" << atOnce;
+        QTest::newRow("ImageMagick's write never returns") << "forever" << "psd" << "Quit" << atOnce;
+        QTest::newRow("SIGTERM, the write ends with the stop") << "until stopped" << "png" << "SIGTERM" << done;
+        QTest::newRow("SIGHUP, the write ends with the stop") << "until stopped" << "png" << "SIGHUP" << done;
+        QTest::newRow("SIGINT, ImageMagick's write never returns") << "forever" << "psd" << "SIGINT" << atOnce;
+        QTest::newRow("exit(), ImageMagick's write never returns") << "forever" << "psd" << "exit" << done;
     }
     void quitLeavesNoUnfinishedOutput()
     {
         QFETCH(QString, hold);
         QFETCH(QString, format);
+        QFETCH(QString, quit);
         QFETCH(QByteArray, end);
         const QString out = folder("held-write");
         const QString temp = folder("held-write-temp");
@@ -741,6 +752,7 @@ private slots:
         environment.insert("TESSARIN_TEST_HELD_OUTPUT", out);
         environment.insert("TESSARIN_TEST_HOLD", hold);
         environment.insert("TESSARIN_TEST_HELD_FORMAT", format);
+        environment.insert("TESSARIN_TEST_QUIT", quit);
         environment.insert("MAGICK_MEMORY_LIMIT", "0");
         environment.insert("MAGICK_MAP_LIMIT", "0");
         environment.insert("TMPDIR", temp);
@@ -750,23 +762,29 @@ private slots:
         // ImageMagick's pixels in a file of theirs.
         QVERIFY2(run.said.contains("held with .tessarin-"), run.said.constData());
         QVERIFY2(format != "psd" || run.said.contains(" magick-"), run.said.constData());
-        QVERIFY2(run.said.contains("PASS   : TestBatchJobs::quitWithAWriteHeldInASecondProcess()"), run.said.constData());
+        QVERIFY2(!quit.startsWith("SIG") || run.said.contains("quit on " + quit.toLatin1() + ", preferences saved\n"),
+                 run.said.constData());
+        if (quit != "exit")
+            QVERIFY2(run.said.contains("PASS   : TestBatchJobs::quitWithAWriteHeldInASecondProcess()"),
+                     run.said.constData());
         QVERIFY2(run.said.endsWith(end), run.said.constData());
         QCOMPARE(run.status, QProcess::NormalExit);
-        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.exitCode, quit == "exit" ? 1 : 0);
         QCOMPARE(filesIn(out), QStringList());
         QCOMPARE(filesIn(temp).filter(QRegularExpression("^magick-")), QStringList());
         QVERIFY(readAll(refused).contains("O_TMPFILE"));
     }
 
     // For the test above: a job held in its output's first write as the application quits
-    // as the menu's Quit does while its batch runs; the write goes on once the batch is
-    // stopped, or never.
+    // as the menu's Quit does while its batch runs, or is sent an ending signal, or ends
+    // by exit() as Qt's display connection does when it breaks; the write goes on once the
+    // batch is stopped, or never.
     void quitWithAWriteHeldInASecondProcess()
     {
         const QString out = qEnvironmentVariable("TESSARIN_TEST_HELD_OUTPUT");
         const QString hold = qEnvironmentVariable("TESSARIN_TEST_HOLD");
         const bool psd = qEnvironmentVariable("TESSARIN_TEST_HELD_FORMAT") == "psd";
+        const QString quit = qEnvironmentVariable("TESSARIN_TEST_QUIT");
         if (out.isEmpty() || hold.isEmpty())
             QSKIP("only run by the test that starts a process of its own");
         // After its work, or at once without it (PixelThreads::waitAtEnd), after the ends
@@ -779,7 +797,8 @@ private slots:
             std::printf("ended at once\n");
             std::fflush(stdout);
         });
-        static QSemaphore reached, stopped, never;
+        // Never destroyed: at exit() the job's thread still waits on them.
+        static QSemaphore& reached = *new QSemaphore, &stopped = *new QSemaphore, &never = *new QSemaphore;
         static std::atomic<int> writes{0};
         platform::setOutputWriteHookForTesting([out] {
             // An encoder that wrote on after the stop would be held here for good.
@@ -798,10 +817,25 @@ private slots:
         Jobs::push(psd ? exportJob(picture, platform::ExportFormat::Psd, QDir(out).filePath("held.psd"))
                        : exportJob(picture, platform::ExportFormat::Png, QDir(out).filePath("held.png")));
         QVERIFY(reached.tryAcquire(1, patienceMs));
-        // Quit: the event loop ends, the batch is stopped and its window goes.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        Batch::cancel();
-        Jobs::stopAll();
+        if (quit == "exit")
+            std::exit(1);
+        if (quit.startsWith("SIG")) {
+            const int number = quit == "SIGTERM" ? SIGTERM : quit == "SIGHUP" ? SIGHUP : SIGINT;
+            QVERIFY(QFile::remove(preferencesFile()));
+            QCOMPARE(::kill(::getpid(), number), 0);
+            // Taken on the event loop as the menu's Quit: the window closes, which stops
+            // its batch, and the preferences are saved.
+            QTRY_VERIFY_WITH_TIMEOUT(App::instance()->quitRequested(), patienceMs);
+            QVERIFY(!main->isVisible());
+            QVERIFY(QFileInfo::exists(preferencesFile()));
+            std::printf("quit on %s, preferences saved\n", qPrintable(quit));
+            std::fflush(stdout);
+        } else {
+            // Quit: the event loop ends, the batch is stopped and its window goes.
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            Batch::cancel();
+            Jobs::stopAll();
+        }
         if (hold == "until stopped")
             stopped.release();
         Batch::end();

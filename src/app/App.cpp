@@ -12,7 +12,10 @@
 #include "platform/Config.h"
 #include "platform/Dialogs.h"
 #include "platform/DroppedFiles.h"
+#include "platform/EndingSignals.h"
 #include "platform/Paths.h"
+#include "platform/PixelThreads.h"
+#include "tools/panels/Jobs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,11 +150,31 @@ void App::quit(int exitCode)
 
 namespace Startup {
 
+namespace {
+
+// File > Quit: the main window's handler, then the application's quit, which closes every
+// window (a batch's window stops its jobs) and ends the event loop.
+void quitAsFileQuit()
+{
+    if (Window1::exists())
+        Window1::instance()._FileQuit_Action();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+}
+
+} // namespace
+
 int _Startup()
 {
     FileTypes::_Initialize();
     auto* app = new App;
     app->setParent(qApp);
+    // Logout, shutdown and kill end the run as its Quit does; a second one while that
+    // quit waits (a message box) ends it at once, the unfinished outputs removed.
+    platform::EndingSignals::install(app, quitAsFileQuit, [] {
+        Jobs::stopAll();
+        platform::PixelThreads::endAtOnce();
+    });
     MenuBar1::instance().setApplicationHost(app);
     app->addMenuHandler(QStringLiteral("FileNew"), [app] { return app->_FileNew_Action(); });
     Window1::instance();

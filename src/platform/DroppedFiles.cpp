@@ -129,8 +129,6 @@ struct Links {
     bool procMissing = false;                         // the last folder made failed for it
     int made = 0;
 
-    ~Links() { remove(); }
-
     void remove()
     {
         const bool named = intact();
@@ -139,6 +137,7 @@ struct Links {
             ::rmdir(where.constData());
         if (folder >= 0)
             ::close(folder);
+        folder = -1;
     }
 
     // The open folder is one only the user can enter, still linked; `own` is what it is.
@@ -219,10 +218,15 @@ struct Links {
 
 Links& links()
 {
-    static Links all;
-    // A run that ends at once, without its static objects' ends, leaves no folder either.
-    [[maybe_unused]] static const int removedAtQuickExit = std::at_quick_exit([] { links().remove(); });
-    return all;
+    // Never destroyed: work still running at exit() may reach a link. Removed at every end
+    // of the process, also one at once, without its static objects' ends.
+    static Links* const all = [] {
+        auto* made = new Links;
+        std::at_quick_exit([] { links().remove(); });
+        std::atexit([] { links().remove(); });
+        return made;
+    }();
+    return *all;
 }
 
 QString linkTo(const QByteArray& target)

@@ -36,7 +36,9 @@
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -480,9 +482,10 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
 }
 
 // The names of the outputs' temporary files that exist now. An end that leaves threads
-// behind (std::quick_exit, PixelThreads.h) may leave one half written: it removes them
-// first. Qt opens these files without a name (O_TMPFILE) where the file system can, and
-// those go with the process; FAT, exFAT, NFS, SMB and most FUSE folders refuse that.
+// behind (std::quick_exit, PixelThreads.h), or Qt's exit() when the display goes, may leave
+// one half written: it removes them. Qt opens these files without a name (O_TMPFILE) where
+// the file system can, and those go with the process; FAT, exFAT, NFS, SMB and most FUSE
+// folders refuse that.
 class TemporaryNames {
 public:
     static void add(const QByteArray& name)
@@ -497,26 +500,47 @@ public:
         const std::lock_guard lock(all.m_mutex);
         all.m_names.erase(name.toStdString());
     }
+    static void removeAll()
+    {
+        TemporaryNames& all = names();
+        const std::lock_guard lock(all.m_mutex);
+        for (const std::string& name : all.m_names)
+            ::unlink(name.c_str());
+    }
 
 private:
+    // Never destroyed: work still running at exit() goes on using it.
     static TemporaryNames& names()
     {
-        static TemporaryNames all;
-        [[maybe_unused]] static const int removedAtQuickExit = std::at_quick_exit([] {
-            const std::lock_guard lock(all.m_mutex);
-            for (const std::string& name : all.m_names)
-                ::unlink(name.c_str());
-        });
-        return all;
+        static TemporaryNames* const all = new TemporaryNames;
+        return *all;
     }
     std::mutex m_mutex;
     std::set<std::string> m_names;
 };
 
+// Set as the process ends: what is left to write goes nowhere. exit() flushes every open
+// stream after its ends have run, ImageMagick's into an output too, from the ending
+// thread, while the output's own may still be held in a write.
+std::atomic<bool> processEnding{false};
+
+// What any end of the process removes, the outputs' temporary files and ImageMagick's
+// (which it keeps only once set up: before, there are none). Registered as the program
+// loads, so that these run after every other end registered later: the application's own
+// waits for its stopped work (Jobs) go first.
+void removeAtEnd()
+{
+    processEnding = true;
+    TemporaryNames::removeAll();
+    AsynchronousResourceComponentTerminus();
+}
+[[maybe_unused]] const int removedAtEnd = (std::at_quick_exit(removeAtEnd), std::atexit(removeAtEnd));
+
 std::function<void()>& outputWriteHook()
 {
-    static std::function<void()> hook;
-    return hook;
+    // Never destroyed: a write may still call it at exit().
+    static auto* const hook = new std::function<void()>;
+    return *hook;
 }
 
 // An output written through a temporary file in its folder and renamed over its path
@@ -556,6 +580,9 @@ public:
 
     bool commit()
     {
+        // A stopped job's file is not worth its wait for the disk.
+        if (threadStopped())
+            return keepReason(stoppedLine());
         if (!flush() || ::fsync(handle()) != 0)
             return keepSystemReason(errno);
         // A replaced file keeps its permissions; a new one gets the usual ones.
@@ -586,6 +613,10 @@ protected:
         constexpr qint64 part = qint64(1) << 20;
         qint64 done = 0;
         while (done < size) {
+            if (processEnding) {
+                keepReason(stoppedLine());
+                return -1;
+            }
             if (outputWriteHook())
                 outputWriteHook()();
             if (threadStopped()) {
@@ -639,17 +670,59 @@ MagickCore::MagickBooleanType magickGoesOn(const char*, const MagickCore::Magick
 
 Magick::Image magickFromRgba(const QImage& rgba, bool alpha)
 {
-    // Raw RGBA samples handed over as a blob: the raw reader fails with an exception where
-    // ImageMagick's direct pixel import aborts the process on pictures beyond its limits.
+    // The samples go straight into ImageMagick's pixels, a band of rows at a time, as its
+    // raw RGBA reader would put them: no copy of them as a blob first, and a stop is seen
+    // at the next band (the reader reads on past one). The picture's size is checked
+    // against ImageMagick's limits first, as the reader does, and refused with an
+    // exception; its direct import of pixels would abort the process on such a picture.
     Magick::Image image;
     image.quiet(true);
-    // The picture read, and its copies, end their rows with the job.
+    // The picture's copies end their rows with the job.
     MagickCore::SetImageInfoProgressMonitor(image.imageInfo(), magickGoesOn,
                                             const_cast<std::atomic<bool>*>(threadRunLimits().stop));
-    image.read(Magick::Blob(rgba.constBits(), size_t(rgba.sizeInBytes())),
-               Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())), 8, "RGBA");
+    image.size(Magick::Geometry(size_t(rgba.width()), size_t(rgba.height())));
+    image.depth(8);
+    image.magick("RGBA");
+    image.fileName("RGBA:");
+    const std::unique_ptr<MagickCore::ExceptionInfo, MagickCore::ExceptionInfo* (*)(MagickCore::ExceptionInfo*)>
+        exception(MagickCore::AcquireExceptionInfo(), &MagickCore::DestroyExceptionInfo);
+    MagickCore::Image* made = MagickCore::AcquireImage(image.imageInfo());
+    if (!made)
+        throw std::runtime_error("not enough memory for the picture");
+    image.replaceImage(made);
+    // As the raw reader leaves them: samples with alpha, little-endian (the PSD encoder
+    // writes a layer's blend mode in that order).
+    made->matte = MagickCore::MagickTrue;
+    made->endian = MagickCore::LSBEndian;
+    if (!MagickCore::SetImageExtent(made, size_t(rgba.width()), size_t(rgba.height()))) {
+        Magick::throwException(&made->exception, false);
+        throw std::runtime_error("the picture is too large for ImageMagick");
+    }
+    // 8 bits widened to 16, as the reader does (Q16, whole samples).
+    static_assert(MAGICKCORE_QUANTUM_DEPTH == 16 && !MAGICKCORE_HDRI_ENABLE);
+    const auto toQuantum = [](uchar sample) { return MagickCore::Quantum(sample * 257); };
+    constexpr int band = 64;
+    for (int y = 0; y < rgba.height(); ++y) {
+        if (y % band == 0 && threadStopped())
+            break;
+        MagickCore::PixelPacket* q = MagickCore::QueueAuthenticPixels(made, 0, y, made->columns, 1, exception.get());
+        if (!q)
+            break;
+        const uchar* p = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, p += 4, ++q) {
+            q->red = toQuantum(p[0]);
+            q->green = toQuantum(p[1]);
+            q->blue = toQuantum(p[2]);
+            q->opacity = MagickCore::Quantum(65535 - toQuantum(p[3]));
+        }
+        if (!MagickCore::SyncAuthenticPixels(made, exception.get()))
+            break;
+    }
+    Magick::throwException(exception.get(), image.quiet());
+    // Opaque samples are filled in opaque already: what Magick++'s matte(false) would do
+    // over all the pixels again is only the flag.
     if (!alpha)
-        image.matte(false);
+        made->matte = MagickCore::MagickFalse;
     image.depth(8);
     if (rgba.dotsPerMeterX() > 0 && rgba.dotsPerMeterY() > 0) {
         image.resolutionUnits(Magick::PixelsPerInchResolution);
@@ -739,6 +812,10 @@ bool magickEncode(const QImage& picture, const std::string& format, ReplacingFil
         }
         MagickCore::SetImageInfoFile(images.front().imageInfo(), stream.get());
         const auto detached = qScopeGuard([&images] { MagickCore::SetImageInfoFile(images.front().imageInfo(), nullptr); });
+        if (threadStopped()) {
+            *why = stoppedLine();
+            return false;
+        }
         Magick::writeImages(images.begin(), images.end(), format + ':', true);
         if (std::fflush(stream.get()) != 0 || out.writeFailed()) {
             *why = oneLine(out.failure());
@@ -1325,9 +1402,8 @@ void ensureMagickReady()
     std::call_once(once, [] {
         const QByteArray app = QCoreApplication::instance()
             ? QFile::encodeName(QCoreApplication::applicationFilePath()) : QByteArray();
+        // Work left behind at the end may hold files of ImageMagick's: see removeAtEnd.
         Magick::InitializeMagick(app.isEmpty() ? nullptr : app.constData());
-        // Work left behind at the end (PixelThreads.h) may hold such files still.
-        std::at_quick_exit([] { AsynchronousResourceComponentTerminus(); });
     });
 }
 

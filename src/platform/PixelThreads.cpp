@@ -58,8 +58,12 @@ bool PixelThreads::waitForDone(int timeoutMs)
 
 void PixelThreads::waitAtEnd()
 {
-    if (waitForDone(EndWaitMs))
-        return;
+    if (!waitForDone(EndWaitMs))
+        endAtOnce();
+}
+
+void PixelThreads::endAtOnce()
+{
     // Only the standard streams: a stream of the work left behind (ImageMagick writing an
     // output) stays locked by its thread, and flushing every stream would wait for it.
     std::fflush(stdout);

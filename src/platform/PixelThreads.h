@@ -33,9 +33,12 @@ public:
     // answering), and has put no output in place, but Qt would wait for its thread without
     // end as the application goes: the process ends here, by std::quick_exit, with the
     // exit code noted by setExitCode (0 unless noted). What must go at any end is
-    // registered with std::at_quick_exit: among it an output's temporary file that has a
-    // name, and ImageMagick's own files (Pictures.h).
+    // registered with std::at_quick_exit, and with std::atexit for an exit() that runs no
+    // post routine (Qt's when the display goes): among it an output's temporary file that
+    // has a name, and ImageMagick's own files (Pictures.cpp).
     void waitAtEnd();
+    // That end, without waiting: what std::at_quick_exit holds runs, nothing else.
+    [[noreturn]] static void endAtOnce();
     static void setExitCode(int code);
 
 private:

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 namespace Jobs {
@@ -71,6 +72,14 @@ public:
             Engine& e = engine();
             e.stopDraws();
             e.drawing.waitAtEnd();
+        });
+        // Qt's exit() when the display goes runs no post routine: the draws are stopped
+        // there too, and waited for within the same time, before the static objects they
+        // may use go. What they leave under a temporary name goes after (Pictures.cpp).
+        std::atexit([] {
+            Engine& e = engine();
+            e.stopDraws();
+            e.drawing.waitForDone(platform::PixelThreads::EndWaitMs);
         });
     }
 
