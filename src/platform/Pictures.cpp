@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "platform/PdfPages.h"
 #include "platform/PictureData.h"
+#include "platform/PixelThreads.h"
 #include "platform/PrintColours.h"
 #include "platform/SameFile.h"
 #include "platform/TgaWriter.h"
@@ -760,6 +761,15 @@ struct MagickOutput {
     }
 };
 
+// ImageMagick takes up to most of a second to free a large picture's pixels: a stopped
+// job leaves that to a thread of its own, and ends now.
+void freeAside(std::vector<Magick::Image>& images)
+{
+    static PixelThreads* const frees = new PixelThreads;
+    auto held = std::make_shared<std::vector<Magick::Image>>(std::move(images));
+    frees->start([held] { held->clear(); });
+}
+
 // Writes `picture` as `format` (PSD, SGI) into `out` with Magick++; false, with `why`, when
 // it could not.
 bool magickEncode(const QImage& picture, const std::string& format, ReplacingFile& out, QString* why)
@@ -790,6 +800,10 @@ bool magickEncode(const QImage& picture, const std::string& format, ReplacingFil
         // For a PSD with transparency, the merged picture first, then its one layer; each
         // step only while the job goes on.
         std::vector<Magick::Image> images;
+        const auto freed = qScopeGuard([&images] {
+            if (threadStopped())
+                freeAside(images);
+        });
         const auto add = [&](const QImage& pixels) {
             if (!threadStopped())
                 images.push_back(prepared(magickFromRgba(pixels, alpha)));

@@ -34,7 +34,7 @@ struct TiffPage {
     bool tiled = false;
     bool planar = false;   // one plane per sample (Rgb and GreyAlpha only)
     uint16_t bits = 8;     // PaletteAlpha: 1, 2, 4 or 8
-    QByteArray icc;        // the page's colour profile, whatever samples it describes
+    QByteArray icc = {};   // the page's colour profile, whatever samples it describes
 };
 
 // A picture in which no two neighbouring pixels are alike, shifted by `seed`, so that
