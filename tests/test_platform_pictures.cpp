@@ -1022,8 +1022,12 @@ private slots:
                                                       << ""
                                                       << "the picture could not be read: Can not read scanlines from a "
                                                          "tiled image.";
-        QTest::newRow("tiff: samples of 32 bits without RowsPerStrip")
-            << tiffWithoutRowsPerStrip(noisy, 32) << "" << QSize(60, 36) << ""
+        // Our sips reads grey and RGB samples of 32 bits; CMYK ones stay refused.
+        testsupport::SampleTiff cmyk32{QSize(60, 36), 32, {}, 5, -1, false, false, false};
+        for (quint32 s = 0; s < 4; ++s)
+            cmyk32.samples << QList<quint32>(60 * 36, s * 0x30000000u);
+        QTest::newRow("tiff: cmyk samples of 32 bits without RowsPerStrip")
+            << testsupport::sampleTiff(cmyk32) << "" << QSize(60, 36) << ""
             << "the picture could not be read: Sorry, can not handle images with 32-bit samples";
         QTest::newRow("jp2: cut short") << magickBytes(noisy, "JP2", Magick::UndefinedCompression, 300)
                                         << "" << QSize(60, 36) << ""

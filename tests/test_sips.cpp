@@ -32,7 +32,9 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include <sys/stat.h>
@@ -1105,16 +1107,16 @@ private slots:
         QTest::newRow("grey+alpha tiff, separate planes") << fileBytes(planes) << "grey-alpha.tif" << "png"
                                                           << greyLogo << 1;
 
-        // Pages of samples read alike in every layout, at 8 and 16 bits, with and without
+        // Pages of samples read alike in every layout, at 8, 16 and 32 bits, with and without
         // RowsPerStrip: `level` gives what sample s of a pixel (its samples as stored) reads
-        // as; a grey's one level stands for R, G and B.
+        // as, at the page's bits; a grey's one level stands for R, G and B.
         const QSize small(9, 6);
         const int pixels = small.width() * small.height();
         using Level = std::function<quint32(const QList<quint32>&, int)>;
         const auto samplesRow = [&](const char* row, testsupport::SampleTiff page, const Level& level) {
-            const quint64 top = (1u << page.bits) - 1;
+            const quint64 top = (quint64(1) << page.bits) - 1;
             page.size = small;
-            QImage look(small, page.bits == 16 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+            QImage look(small, page.bits == 8 ? QImage::Format_ARGB32 : QImage::Format_RGBA64);
             for (int i = 0; i < pixels; ++i) {
                 QList<quint32> stored, read;
                 for (const QList<quint32>& sample : page.samples)
@@ -1123,7 +1125,7 @@ private slots:
                     read << level(stored, s);
                 if (read.size() <= 2)
                     read.insert(1, 2, read[0]);
-                const auto wide = [top](quint32 v) { return quint16(v * 65535 / top); };
+                const auto wide = [top](quint32 v) { return quint16(quint64(v) * 65535 / top); };
                 look.setPixelColor(i % small.width(), i / small.width(),
                                    QColor::fromRgba64(wide(read[0]), wide(read[1]), wide(read[2]),
                                                       read.size() > 3 ? wide(read[3]) : 65535));
@@ -1183,6 +1185,47 @@ private slots:
                        page(8, 1, 1, -1, false, true, rows), offset8);
         }
         samplesRow("signed 16-bit rgb tiff", page(16, 2, 3, -1, false, true, true), offset16);
+        // 32-bit samples, which libtiff's RGBA reading refuses, read as ImageMagick reads the
+        // same page with RowsPerStrip: whole ones cut down to 16 bits, signed ones offset
+        // (there too); floats from 0..1, the rest clamped, NaN black.
+        const auto wide32 = [pixels](int sample) {
+            QList<quint32> levels;
+            for (int i = 0; i < pixels; ++i)
+                levels << quint32((quint64(i) * 79000001 + quint64(sample) * 123456789 + 5) % (quint64(1) << 32));
+            return levels;
+        };
+        const auto page32 = [&](int photometric, int colours, bool planar, bool isSigned, bool rows) {
+            Page p{{}, 32, {}, photometric, -1, planar, isSigned, rows};
+            for (int s = 0; s < colours; ++s)
+                p.samples << wide32(s);
+            return p;
+        };
+        const Level offset32 = [](const QList<quint32>& p, int s) { return p[s] ^ 0x80000000u; };
+        samplesRow("32-bit grey tiff, without RowsPerStrip", page32(1, 1, false, false, false), asStored);
+        samplesRow("32-bit rgb tiff, in planes, without RowsPerStrip", page32(2, 3, true, false, false), asStored);
+        for (const bool rows : {true, false})
+            samplesRow(rows ? "signed 32-bit grey tiff" : "signed 32-bit grey tiff, without RowsPerStrip",
+                       page32(1, 1, false, true, rows), offset32);
+        {
+            const QList<float> odd = {-0.5f, -0.0f, 0.0f, 0.25f, 0.5f, 1.0f, 1.5f, 100.0f,
+                                      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                      std::numeric_limits<float>::quiet_NaN(), 1e-6f, 0.999999f, 0.6028f, 0.1234567f};
+            Page p = page32(2, 3, false, false, false);
+            p.isFloat = true;
+            for (int s = 0; s < 3; ++s)
+                for (int i = 0; i < pixels; ++i) {
+                    const float f = i < odd.size() ? odd[(i + s * 5) % odd.size()] : float(i % 17) / 16.0f + 0.001f * s;
+                    std::memcpy(&p.samples[s][i], &f, 4);
+                }
+            // In float, as ImageMagick scales them: 0.6028 comes to 39505, not 39504.
+            samplesRow("32-bit float rgb tiff, without RowsPerStrip", p, [](const QList<quint32>& px, int s) {
+                float f = 0;
+                std::memcpy(&f, &px[s], 4);
+                const float level = f * 65535.0f;
+                const quint32 sixteen = !(level > 0) ? 0 : level >= 65535.0f ? 65535 : quint32(std::floor(level + 0.5f));
+                return sixteen * 65537;
+            });
+        }
         {
             // In tiles, which ImageMagick reads: the same reading.
             const QString path = work + "/signed-tiles.tif";

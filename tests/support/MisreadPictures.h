@@ -142,11 +142,12 @@ inline QByteArray tiffWithoutRowsPerStrip(const QImage& picture, int bits = 8)
                         data);
 }
 
-// A page of grey or RGB samples of 8 or 16 bits, with a sample of alpha where `extra` gives
-// its kind (1 associated, 2 unassociated), uncompressed, as stored: `samples[s]` holds
+// A page of grey or RGB samples of 8, 16 or 32 bits, with a sample of alpha where `extra`
+// gives its kind (1 associated, 2 unassociated), uncompressed, as stored: `samples[s]` holds
 // sample s of every pixel, row by row. Side by side or one plane a sample; signed
-// (SampleFormat 2); `photometric` -1 leaves the entry out, as `orientation` -1 does;
-// without RowsPerStrip, the page is one strip a plane.
+// (SampleFormat 2) or, of 32 bits, floats (3, the samples their bits); `photometric` -1
+// leaves the entry out, as `orientation` -1 does; without RowsPerStrip, the page is one
+// strip a plane.
 struct SampleTiff {
     QSize size;
     int bits = 16;
@@ -157,11 +158,14 @@ struct SampleTiff {
     bool isSigned = false;
     bool rowsPerStrip = true;
     int orientation = -1;
+    bool isFloat = false;
 };
 inline QByteArray sampleTiff(const SampleTiff& page)
 {
     const int count = int(page.samples.size()), pixels = page.size.width() * page.size.height();
-    const auto put = [&page](QByteArray& data, quint32 v) { data += page.bits == 16 ? misread::le16(v) : QByteArray(1, char(v)); };
+    const auto put = [&page](QByteArray& data, quint32 v) {
+        data += page.bits == 32 ? misread::le32(v) : page.bits == 16 ? misread::le16(v) : QByteArray(1, char(v));
+    };
     QByteArray data;
     if (page.planar) {
         for (const QList<quint32>& plane : page.samples)
@@ -194,8 +198,8 @@ inline QByteArray sampleTiff(const SampleTiff& page)
         entries << tiffLong(278, quint32(page.size.height()));
     if (page.extra >= 0)
         entries << tiffShort(338, quint32(page.extra));
-    if (page.isSigned)
-        entries << TiffEntry{339, 3, quint32(count), shorts(2)};
+    if (page.isSigned || page.isFloat)
+        entries << TiffEntry{339, 3, quint32(count), shorts(page.isFloat ? 3 : 2)};
     return handMadeTiff(entries, data);
 }
 

@@ -662,7 +662,7 @@ std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std
 // right: min-is-white samples of 2 or 4 bits (inverted), strips without RowsPerStrip
 // (all black), old-style JPEG (other colours), grey and alpha in separate planes (an
 // opaque green ladder) or min-is-white (not inverted), signed samples (some planes offset,
-// others not), no Photometric (refused).
+// others not; of 32 bits, not offset), no Photometric (refused).
 bool misreadTiff(const std::string& data)
 {
     const auto reader = formats::memoryReader(data);
@@ -686,7 +686,7 @@ bool misreadTiff(const std::string& data)
     const bool greyAlpha = formats::tiffGreyWithAlpha(*first);
     return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip)
         || (greyAlpha && (samples.planar == 2 || photometric == 0u)) || !samples.photometric
-        || (samples.format == 2 && strips && (samples.bits == 8 || samples.bits == 16));
+        || (samples.format == 2 && strips && (samples.bits == 8 || samples.bits == 16 || samples.bits == 32));
 }
 
 // libtiff's messages go to its handlers of the moment: ours while we read, ImageMagick's
@@ -727,11 +727,12 @@ uint16_t photometricOf(TIFF* t)
 }
 
 // A page of grey or RGB samples, with or without a sample of alpha, in one plane or one per
-// sample, in strips, as libtiff decodes them: 16-bit samples kept at 16 bits; 8-bit ones
-// where libtiff's RGBA reading gets them wrong (grey with alpha, which it straightens or
-// inverts by its layout, and signed samples). Signed samples are offset by half their
-// range, so that the lowest is the darkest, as ImageMagick reads signed grey. Nothing for
-// other pages: libtiff's RGBA reading gives them at 8 bits.
+// sample, in strips, as libtiff decodes them: 16-bit samples kept at 16 bits; 32-bit ones
+// (which libtiff's RGBA reading refuses) brought to 16 as ImageMagick brings them, floats
+// from 0..1; 8-bit ones where libtiff's RGBA reading gets them wrong (grey with alpha,
+// which it straightens or inverts by its layout, and signed samples). Signed samples are
+// offset by half their range, so that the lowest is the darkest, as ImageMagick reads
+// signed grey. Nothing for other pages: libtiff's RGBA reading gives them at 8 bits.
 std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t height, const std::string& path)
 {
     using MagickCore::Quantum;   // QuantumRange names it
@@ -751,8 +752,9 @@ std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t h
     const bool alpha = extraCount >= 1 && extra
         && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
     const bool isSigned = format == SAMPLEFORMAT_INT;
-    if ((bits != 16 && !(bits == 8 && (isSigned || (grey && alpha))))
-        || (format != SAMPLEFORMAT_UINT && !isSigned) || colours == 0 || TIFFIsTiled(t)
+    const bool isFloat = format == SAMPLEFORMAT_IEEEFP && bits == 32;
+    if ((bits != 16 && bits != 32 && !(bits == 8 && (isSigned || (grey && alpha))))
+        || (format != SAMPLEFORMAT_UINT && !isSigned && !isFloat) || colours == 0 || TIFFIsTiled(t)
         || samples != colours + extraCount)
         return std::nullopt;
     Magick::Image image(Magick::Geometry(width, height), Magick::Color(0, 0, 0));
@@ -769,11 +771,22 @@ std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t h
     const size_t rowBytes = size_t(TIFFScanlineSize64(t));
     std::vector<uint8_t> row(rowBytes + 2);
     // A stored sample as a level: signed ones offset by half the range (their top bit
-    // flipped), 8-bit ones widened to 16.
-    const unsigned half = isSigned ? 1u << (bits - 1) : 0u;
-    const auto levelAt = [&row, bits, half](size_t i) {
+    // flipped), 8-bit ones widened to 16, 32-bit ones narrowed as ImageMagick narrows them
+    // (whole ones cut down, floats scaled in float and rounded, NaN black).
+    const uint32_t half = isSigned ? uint32_t(1) << (bits - 1) : 0u;
+    const auto levelAt = [&row, bits, half, isFloat](size_t i) {
         if (bits == 8)
             return Quantum((row[i] ^ half) * 257u);
+        if (bits == 32) {
+            uint32_t v = 0;
+            std::memcpy(&v, row.data() + 4 * i, 4);
+            if (!isFloat)
+                return Quantum((v ^ half) / 65537u);
+            float f = 0;
+            std::memcpy(&f, &v, 4);
+            const float level = f * float(QuantumRange);
+            return Quantum(!(level > 0) ? 0 : level >= float(QuantumRange) ? QuantumRange : std::floor(level + 0.5f));
+        }
         uint16_t v = 0;
         std::memcpy(&v, row.data() + 2 * i, 2);
         return Quantum(v ^ half);
@@ -861,8 +874,8 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
     // libtiff's RGBA reading takes signed samples for unsigned ones: the darkest would come
     // out the lightest.
     if (!wide && format == SAMPLEFORMAT_INT)
-        fail(ExitFailure, fileTag(path) + "unreadable picture: signed samples are read only as grey or RGB of 8 or "
-                                          "16 bits, in strips");
+        fail(ExitFailure, fileTag(path) + "unreadable picture: signed samples are read only as grey or RGB of 8, "
+                                          "16 or 32 bits, in strips");
     Magick::Image image = wide ? *wide : readTiffRgba(t.get(), path);
     wide.reset();
     const bool alpha = image.matte();
