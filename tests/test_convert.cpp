@@ -485,9 +485,11 @@ private slots:
         QVERIFY(tiled.open(QIODevice::ReadOnly));
         QTest::newRow("tiff, cmyk in tiles of jpeg") << "cmyk.tif" << tiled.readAll()
                                                      << "Can not read scanlines from a tiled image.";
-        QTest::newRow("tiff, samples of 32 bits without RowsPerStrip")
-            << "deep.tif" << testsupport::tiffWithoutRowsPerStrip(noisy, 32)
-            << "Sorry, can not handle images with 32-bit samples";
+        testsupport::SampleTiff cmyk32{QSize(60, 36), 32, {}, 5, -1, false, false, false};
+        for (quint32 s = 0; s < 4; ++s)
+            cmyk32.samples << QList<quint32>(60 * 36, s * 0x30000000u);
+        QTest::newRow("tiff, cmyk samples of 32 bits without RowsPerStrip")
+            << "deep.tif" << testsupport::sampleTiff(cmyk32) << "Sorry, can not handle images with 32-bit samples";
         QTest::newRow("jp2, cut short") << "cut.jp2" << magickBytes("JP2", Magick::UndefinedCompression).left(300)
                                         << "Tile part length size inconsistent with stream length  `OpenJP2";
     }
