@@ -273,7 +273,7 @@ QString sipsTool()
 }
 
 QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source,
-                     QString* why = nullptr);
+                     QString* why = nullptr, int samples = 0);
 
 // Why our sips could not read `source`, from its line "sips: '<source>': unreadable
 // picture: <reason>", in the words the app's own decoding uses: a file cut short or damaged
@@ -453,10 +453,12 @@ QImage plainSrgb(const QImage& picture)
 // through Qt's colour space, or through our sips where Qt has none. A PNG without a
 // profile is sRGB as it stands here: one whose gamma says otherwise went to our sips (see
 // needsColourManagedDecoding), and Qt's colour space of the rest is made of chunks that
-// mark sRGB. `decoded` is the file Qt read, of `format`; `source` the picture's own file.
-// Null, with `why`, when `decoded` could not be read again or our sips failed on `source`.
+// mark sRGB. `decoded` is the file Qt read, of `format`; `source` the picture's own file;
+// `samples` the picture's colour samples where its decoding knows them, else 0: its
+// header is read for them. Null, with `why`, when `decoded` could not be read again or our
+// sips failed on `source`.
 QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source,
-                     QString* why)
+                     QString* why, int samples)
 {
     const QColorSpace space = image.colorSpace();
     QString failure;
@@ -474,7 +476,7 @@ QImage usableColours(const QImage& image, const QString& decoded, const std::str
     const QByteArray icc = space.iccProfile();
     if ((format == "PNG" && !profile)
         || !formats::iccDescribes(std::string_view(icc.constData(), std::size_t(icc.size())),
-                                  pictureColourSamples(decoded))) {
+                                  samples > 0 ? samples : pictureColourSamples(decoded))) {
         QImage same = image;
         same.setColorSpace(QColorSpace());
         return same;
@@ -1003,6 +1005,8 @@ public:
     QImage decode();
     const QString& why() const { return m_why; }
     QImageIOHandler::Transformations transformation() const { return m_turn; }
+    // The picture's colour samples (its components), once decoded.
+    int samples() const { return m_samples; }
 
 private:
     // libjpeg's structures first: its callbacks get pointers to them and find this.
@@ -1047,6 +1051,7 @@ private:
     QByteArray m_icc;
     QStringList m_texts;
     QImageIOHandler::Transformations m_turn = QImageIOHandler::TransformationNone;
+    int m_samples = 0;
     QString m_why;
 };
 
@@ -1234,8 +1239,9 @@ bool JpegDecoding::read()
         m_image.setDotsPerMeterX(int(100. * m_info.X_density));
         m_image.setDotsPerMeterY(int(100. * m_info.Y_density));
     }
+    m_samples = m_info.num_components;
     if (!m_icc.isEmpty()
-        && formats::iccDescribes(std::string_view(m_icc.constData(), std::size_t(m_icc.size())), m_info.num_components))
+        && formats::iccDescribes(std::string_view(m_icc.constData(), std::size_t(m_icc.size())), m_samples))
         m_image.setColorSpace(QColorSpace::fromIccProfile(m_icc));
     // As Qt's reader names them: "Key: value", else a description.
     for (const QString& text : std::as_const(m_texts)) {
@@ -1261,7 +1267,7 @@ QImage decodePicture(const QString& path, const Kind& kind, QString* why)
         JpegDecoding jpeg(*kind.file, kind.jpeg);
         const QImage image = jpeg.decode();
         if (!image.isNull())
-            return usableColours(upright(image, jpeg.transformation()), path, kind.format, path, why);
+            return usableColours(upright(image, jpeg.transformation()), path, kind.format, path, why, jpeg.samples());
         if (!jpeg.why().isEmpty()) {
             if (why)
                 *why = jpeg.why();
