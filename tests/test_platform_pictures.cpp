@@ -1240,9 +1240,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");   // see colourtest::writeWithForeignProfile
         QTest::addColumn<ExportFormat>("format");
-        for (const QString kind : {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
-                                   "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb profile",
-                                   "rgb png, lab profile"})
+        for (const QString& kind : colourtest::foreignProfileKinds())
             for (const ExportFormat format : {ExportFormat::Jpeg, ExportFormat::Png, ExportFormat::Psd, ExportFormat::Tga})
                 QTest::newRow(qPrintable(kind + ", to " + suffixOf(format))) << kind << format;
     }

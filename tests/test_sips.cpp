@@ -1331,9 +1331,7 @@ private slots:
     {
         QTest::addColumn<QString>("kind");   // see colourtest::writeWithForeignProfile
         QTest::addColumn<QString>("word");
-        for (const QString kind : {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
-                                   "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb profile",
-                                   "rgb png, lab profile"})
+        for (const QString& kind : colourtest::foreignProfileKinds())
             for (const QString word : {"tga", "bmp", "gif", "png", "jpeg", "tiff"})
                 QTest::newRow(qPrintable(kind + ", to " + word)) << kind << word;
     }

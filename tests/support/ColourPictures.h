@@ -21,6 +21,7 @@
 #include <QImageReader>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cmath>
 #include <utility>
@@ -459,11 +460,19 @@ inline std::pair<QByteArray, cmsColorSpaceSignature> embeddedProfile(const QStri
     }
 }
 
-// A picture file beside a colour profile of other samples than its own, of `kind`: "rgb
-// jpeg, cmyk profile" (as `cjpeg -rgb -icc` writes it), "rgb jpeg, lab profile", "rgb
-// tiff, grey profile", "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb
-// profile" or "rgb png, lab profile", made of `picture` at `path`. Its samples as they are
-// stored, which no profile describes; null when it could not be written.
+// The kinds writeWithForeignProfile makes.
+inline const QStringList& foreignProfileKinds()
+{
+    static const QStringList kinds = {"rgb jpeg, cmyk profile", "rgb jpeg, lab profile", "rgb tiff, grey profile",
+                                      "grey tiff, rgb profile", "rgb png, grey profile", "grey png, rgb profile",
+                                      "rgb png, lab profile"};
+    return kinds;
+}
+
+// A picture file beside a colour profile of other samples than its own, of `kind` (one of
+// foreignProfileKinds(): "rgb jpeg, cmyk profile" is as `cjpeg -rgb -icc` writes it), made
+// of `picture` at `path`. Its samples as they are stored, which no profile describes; null
+// when it could not be written.
 inline QImage writeWithForeignProfile(const QString& kind, const QImage& picture, const QString& path)
 {
     const bool grey = kind.startsWith("grey");
