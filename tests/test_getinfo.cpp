@@ -12,6 +12,7 @@
 #include "app/MenuBar1.h"
 #include "app/Window2.h"
 #include "mainwindow/Placement.h"
+#include "platform/CommandRunner.h"
 #include "platform/FileBytes.h"
 #include "platform/ImageInfo.h"
 #include "platform/PictureData.h"
@@ -232,6 +233,12 @@ QStringList shown(const Window2& w)
 {
     return {w.TextField1->text(), w.StaticText1a->text(), w.TextField2->text(), w.TextField3->text(),
             w.TextField4->text(), w.TextField5->text()};
+}
+
+// Whether the window shows the busy cursor over it.
+bool busy(const Window2& w)
+{
+    return w.testAttribute(Qt::WA_SetCursor) && w.cursor().shape() == Qt::BusyCursor;
 }
 
 void flushDeletes()
@@ -617,7 +624,7 @@ private slots:
         const auto stopped = qScopeGuard([] { platform::stopImageFactsRead(); });
         const std::uint64_t fileReadsBefore = platform::fileBytesReadsOnThisThreadForTesting();
         const ThreadReads reads = threadReadsOf([&] {
-            platform::startImageFactsRead(path, [&](const std::optional<platform::ImageFacts>& given) {
+            platform::startImageFactsRead(path, [&](const std::optional<platform::ImageFacts>& given, bool) {
                 facts = given;
                 ++answers;
             });
@@ -962,22 +969,46 @@ private slots:
 
     // A file that holds no picture Get Info can read is told, and the facts of the file
     // before are not left beside its name.
+    // A read on another thread that runs out of time (a folder that answers slowly: here a
+    // limit of a millisecond, and a read that waits until it has passed) says so; it is
+    // never called damage. The message does not wait for its OK: it stands above the window.
     void unreadableFilesAreTold_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("empty file") << "empty.png";
-        QTest::newRow("empty file of another type") << "empty.gif";
-        QTest::newRow("not a picture") << "text.png";
-        QTest::newRow("missing file") << "missing.png";
+        QTest::addColumn<bool>("late");
+        QTest::newRow("empty file") << "empty.png" << false;
+        QTest::newRow("empty file of another type") << "empty.gif" << false;
+        QTest::newRow("not a picture") << "text.png" << false;
+        QTest::newRow("missing file") << "missing.png" << false;
+        QTest::newRow("a PDF whose read ran out of time") << "page.pdf" << true;
     }
     void unreadableFilesAreTold()
     {
         QFETCH(QString, name);
+        QFETCH(bool, late);
         Window2& w = Window2::instance();
         QVERIFY(drop(w, {fixture("rgba.png")}));
         QCOMPARE(w.TextField3->text(), QString("640 x 480"));
+        const auto limitsBack = qScopeGuard([] {
+            platform::setImageFactsTimeLimitForTesting(0);
+            platform::setFileBytesOpenedHookForTesting(nullptr);
+        });
+        if (late) {
+            platform::setImageFactsTimeLimitForTesting(1);
+            platform::setFileBytesOpenedHookForTesting([](const QString&) {
+                if (QThread::currentThread() == QCoreApplication::instance()->thread())
+                    return;
+                while (!platform::threadRunLimits().expired())
+                    QThread::yieldCurrentThread();
+            });
+        }
         QVERIFY(drop(w, {fixture(name)}));
-        QCOMPARE(dialogs().messages, QStringList{"'" + name + "' is not a picture that can be read."});
+        QVERIFY(settled(w));
+        const QString told = late ? "'" + name + "' took too long to read."
+                                  : "'" + name + "' is not a picture that can be read.";
+        QCOMPARE(dialogs().messages, QStringList{told});
+        QCOMPARE(dialogs().notices, QStringList{told});
+        QCOMPARE(dialogs().noticeWindows, QList<QWidget*>{&w});
         QCOMPARE(shown(w), QStringList(6, QString()));
         QVERIFY(!w.isReading());
         dialogs().clear();
@@ -1049,25 +1080,30 @@ private slots:
 
     // A drop made while an earlier drop's facts are read on another thread is taken, and
     // the earlier read's answer, which comes after its own, is not shown. Meanwhile the
-    // fields keep what they showed.
+    // window shows that it reads the file dropped last: no facts, its name in the title,
+    // the busy cursor; never the facts of the file before.
     void aNewerDropTakesTheReadsPlace_data()
     {
         QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("secondHeld");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QStringList>("messages");
         const QStringList none(6, QString());
-        QTest::newRow("a file read at once") << "rgb.tif"
+        const QStringList pdf{"32", "Millions of colors+", "RGB", "120 x 90", "PDF", "72 x 72"};
+        QTest::newRow("a file read at once") << "rgb.tif" << false
             << QStringList{"24", "Millions of colors", "RGB", "70 x 50", "TIFF", "200 x 100"} << QStringList();
-        QTest::newRow("a file read elsewhere, answering first") << "later/second.pdf"
-            << QStringList{"32", "Millions of colors+", "RGB", "120 x 90", "PDF", "72 x 72"} << QStringList();
-        QTest::newRow("a kind of picture Get Info does not read") << "logo.sgi" << none
+        QTest::newRow("a file read elsewhere, answering first") << "later/second.pdf" << false << pdf
+            << QStringList();
+        QTest::newRow("a file read elsewhere, held too") << "later/second.pdf" << true << pdf << QStringList();
+        QTest::newRow("a kind of picture Get Info does not read") << "logo.sgi" << false << none
             << QStringList{"'logo.sgi' is a kind of picture Get Info does not read."};
-        QTest::newRow("a file that holds no picture") << "text.png" << none
+        QTest::newRow("a file that holds no picture") << "text.png" << false << none
             << QStringList{"'text.png' is not a picture that can be read."};
     }
     void aNewerDropTakesTheReadsPlace()
     {
         QFETCH(QString, second);
+        QFETCH(bool, secondHeld);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, messages);
         QVERIFY(QDir().mkpath(fixture("later")));
@@ -1075,18 +1111,30 @@ private slots:
         writeFile(fixture("later/second.pdf"), pdfWithWrongStartxref(1024));
         Window2& w = Window2::instance();
         QVERIFY(drop(w, {fixture("rgb.png")}));
-        const QStringList before = shown(w);
-        QCOMPARE(before.at(3), QString("50 x 40"));
+        QCOMPARE(shown(w).at(3), QString("50 x 40"));
 
-        HeldFactsReads held({fixture("page.pdf")});
+        HeldFactsReads held(secondHeld ? QStringList{fixture("page.pdf"), fixture(second)}
+                                       : QStringList{fixture("page.pdf")});
         QVERIFY(drop(w, {fixture("page.pdf")}));
         QVERIFY(held.reached(patienceMs));
         QVERIFY(w.isReading());
-        QCOMPARE(shown(w), before);
+        QCOMPARE(shown(w), QStringList(6, QString()));
+        QCOMPARE(w.windowTitle(), QString("Get Info: reading 'page.pdf'..."));
+        QVERIFY(busy(w));
         QVERIFY(drop(w, {fixture(second)}));
+        if (secondHeld) {
+            QVERIFY(held.reached(patienceMs));
+            QVERIFY(w.isReading());
+            QCOMPARE(shown(w), QStringList(6, QString()));
+            QCOMPARE(w.windowTitle(), QString("Get Info: reading 'second.pdf'..."));
+            QVERIFY(busy(w));
+            held.letGo();
+        }
         QVERIFY(settled(w));
         QCOMPARE(shown(w), expected);
         QCOMPARE(dialogs().messages, messages);
+        QCOMPARE(w.windowTitle(), QString("Get Info"));
+        QVERIFY(!busy(w));
 
         // The first read answers now, to nobody.
         held.letGo();
@@ -1117,6 +1165,8 @@ private slots:
         QVERIFY(drop(*w, {fixture("page.pdf")}));
         QVERIFY(held.reached(patienceMs));
         QVERIFY(w->isReading());
+        QCOMPARE(shown(*w), QStringList(6, QString()));
+        QVERIFY(busy(*w));
         if (how == "button") {
             w->CancelButton1->push();
         } else if (how == "close box") {

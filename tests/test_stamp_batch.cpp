@@ -1010,26 +1010,49 @@ private slots:
     // PDF's, that read held): Get Info's own read, held from its start, keeps nothing
     // waiting. Closed meanwhile, the window ends the batch at once; left open, the batch
     // writes its file while Get Info's read is still held. Get Info shows the facts once
-    // its read is let go.
+    // its read is let go. A file Get Info cannot read, told while the batch waits, is told
+    // in a real box that does not wait for its OK: the batch writes its file meanwhile.
     void getInfoDuringTheWaitForASize_data()
     {
         QTest::addColumn<bool>("closed");
-        QTest::newRow("the window closed") << true;
-        QTest::newRow("the batch going on") << false;
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("the window closed") << true << false;
+        QTest::newRow("the batch going on") << false << false;
+        QTest::newRow("an unreadable file told meanwhile") << false << true;
     }
     void getInfoDuringTheWaitForASize()
     {
         QFETCH(bool, closed);
+        QFETCH(bool, unreadable);
         QPointer<Window3c> b = &batch();
         const QString page = out("page.pdf"), info = out("info.pdf");
         writeAll(page, pdfWithWrongStartxref(1024));
-        writeAll(info, pdfWithWrongStartxref(2048, {200, 100}));
+        writeAll(info, unreadable ? QByteArray("%PDF-1.4\n% cut short\n") : pdfWithWrongStartxref(2048, {200, 100}));
         choose(3, "_st");
         Window2& getInfo = Window2::instance();
         const auto closeGetInfo = qScopeGuard([] {
             Window2::closeWindow();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
+        // The real boxes; one that would hold the batch is closed once the test has waited
+        // its patience, and then is no longer found.
+        const QString told = "'info.pdf' is not a picture that can be read.";
+        const auto toldBox = [&]() -> QMessageBox* {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible() && box->text() == told)
+                    return box;
+            return nullptr;
+        };
+        if (unreadable)
+            platform::Dialogs::setInstance(nullptr);
+        const auto recorded = qScopeGuard([] { platform::Dialogs::setInstance(&dialogs()); });
+        QTimer patience;
+        patience.setSingleShot(true);
+        connect(&patience, &QTimer::timeout, this, [&] {
+            if (QMessageBox* box = toldBox())
+                box->done(QMessageBox::Ok);
+        });
+        bool answered = false;
         HeldFactsReads infoHeld({info});
         // The read of the page's size is held as it opens the file, and the drop on Get Info
         // comes from the batch's wait for it.
@@ -1046,6 +1069,14 @@ private slots:
                 reading = infoHeld.reached(patienceMs) && getInfo.isReading();
                 if (closed)
                     b->close();
+                // Get Info's answer comes while the batch waits.
+                if (unreadable) {
+                    patience.start(patienceMs);
+                    infoHeld.letGo();
+                    answered = platform::waitForImageFactsReadsForTesting(patienceMs);
+                    QCoreApplication::sendPostedEvents();
+                    answered = answered && !getInfo.isReading();
+                }
                 sizeHeld.release();
             }, Qt::QueuedConnection);
             sizeHeld.tryAcquire(1, patienceMs);
@@ -1056,6 +1087,20 @@ private slots:
         QVERIFY(taken);
         QVERIFY(reading);
         QVERIFY(!Batch::running());
+        if (unreadable) {
+            // The batch is done, its file written, and the box still stands, above Get Info.
+            QVERIFY(answered);
+            QVERIFY(b->CompleteZ);
+            QCOMPARE(platform::readPictureSize(out("page_st.png")), QSize(120, 90));
+            QMessageBox* box = toldBox();
+            QVERIFY(box);
+            QCOMPARE(box->windowModality(), Qt::NonModal);
+            QCOMPARE(box->parentWidget(), &getInfo);
+            QCOMPARE(getInfo.TextField3->text(), QString());
+            box->done(QMessageBox::Ok);
+            QVERIFY(dialogs().messages.isEmpty());
+            return;
+        }
         // Get Info's read is held still.
         QVERIFY(getInfo.isReading());
         QCOMPARE(getInfo.TextField3->text(), QString());

@@ -251,6 +251,7 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
         if (m_reading)
             platform::stopImageFactsRead();
         m_reading = 0;
+        showReading(QString());
         return showNone(QLatin1Char('\'') + QFileInfo(other).fileName()
                         + QStringLiteral("' is a kind of picture Get Info does not read."));
     }
@@ -260,20 +261,41 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
         return;
     // What the file states in its header, whatever the picture's size: nothing is decoded.
     // Facts the window's thread does not read at once come later from the event loop,
-    // meanwhile the fields keep what they show; a newer drop's read stops this one, and
-    // only the latest drop's facts are shown, never once the window closed.
+    // meanwhile the window shows that it reads this file; a newer drop's read stops this
+    // one, and only the latest drop's facts are shown, never once the window closed.
     const quint64 drop = ++lastDrop;
     m_reading = drop;
-    platform::startImageFactsRead(path, [drop, path](const std::optional<platform::ImageFacts>& facts) {
+    showReading(QFileInfo(path).fileName());
+    platform::startImageFactsRead(path, [drop, path](const std::optional<platform::ImageFacts>& facts, bool late) {
         if (theWindow && theWindow->m_reading == drop)
-            theWindow->showFacts(path, facts);
+            theWindow->showFacts(path, facts, late);
     });
 }
 
+// Never the facts of the file before while this one's are read: the fields are empty, the
+// title names the file and the busy cursor stands over the window; an empty name ends that.
+void Window2::showReading(const QString& name)
+{
+    if (name.isEmpty()) {
+        setWindowTitle(QStringLiteral("Get Info"));
+        unsetCursor();
+        return;
+    }
+    for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
+        field->clear();
+    StaticText1a->clear();
+    setWindowTitle(QStringLiteral("Get Info: reading '%1'...").arg(name));
+    setCursor(Qt::BusyCursor);
+}
+
 // One read gives all the fields: the facts, the colour space and the file type.
-void Window2::showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts)
+void Window2::showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts, bool late)
 {
     m_reading = 0;
+    showReading(QString());
+    // A read cut off by its time limit says nothing of the file.
+    if (!facts && late)
+        return showNone(QLatin1Char('\'') + QFileInfo(path).fileName() + QStringLiteral("' took too long to read."));
     if (!facts)
         return showNone(QLatin1Char('\'') + QFileInfo(path).fileName()
                         + QStringLiteral("' is not a picture that can be read."));
@@ -285,13 +307,14 @@ void Window2::showFacts(const QString& path, const std::optional<platform::Image
     TextField5->setText(QStringLiteral("%1 x %2").arg(facts->dpiX).arg(facts->dpiY));
 }
 
-// Never another file's facts while this one is told: the fields are cleared first.
+// Never another file's facts while this one is told: the fields are cleared first. The
+// message does not wait for its OK: it may come while a batch waits, which it must not hold.
 void Window2::showNone(const QString& why)
 {
     for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
         field->clear();
     StaticText1a->clear();
-    platform::Dialogs::instance().messageBox(why);
+    platform::Dialogs::instance().notice(why, QString(), this);
 }
 
 bool Window2::TextField_MouseDown(QLineEdit* field, QMouseEvent* event)

@@ -75,7 +75,8 @@ private:
     void Layout();
     void CreateControls();
     bool acceptsDrag(const QMimeData* items) const;
-    void showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts);
+    void showReading(const QString& name);
+    void showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts, bool late);
     void showNone(const QString& why);
 
     quint64 m_reading = 0;   // the drop whose facts are awaited; 0 for none

@@ -636,6 +636,8 @@ std::function<void(const QString&)>& factsReadHook()
     return hook;
 }
 
+int factsTimeLimitMs = DefaultTimeLimitMs;
+
 // Reads of facts the window's thread leaves to another: never ahead of painting
 // (PixelThreads.h). The application stops them and waits for them as it ends, within
 // PixelThreads::EndWaitMs.
@@ -658,27 +660,30 @@ std::optional<ImageFacts> readImageFacts(const QString& path, QString* why)
     return factsOf(path, why, false, nullptr);
 }
 
-void startImageFactsRead(const QString& path, std::function<void(const std::optional<ImageFacts>&)> answered)
+void startImageFactsRead(const QString& path, std::function<void(const std::optional<ImageFacts>&, bool)> answered)
 {
     stopFactsRead();
     bool left = false;
     const auto facts = factsOf(path, nullptr, true, &left);
     if (!left)
-        return answered(facts);
+        return answered(facts, false);
     const auto stop = std::make_shared<std::atomic<bool>>(false);
     factsStop = stop;
-    factsReads().start([path, stop, answered = std::move(answered), hook = factsReadHook()] {
+    factsReads().start([path, stop, answered = std::move(answered), hook = factsReadHook(),
+                        limitMs = factsTimeLimitMs] {
         if (hook)
             hook(path);
-        const ThreadRunLimits within({DefaultTimeLimitMs, stop.get()});
+        const ThreadRunLimits within({limitMs, stop.get()});
         const auto facts = factsOf(path, nullptr, false, nullptr);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [stop, answered, facts] {
+        // Reads cut off by the time limit leave no facts, and say nothing of the file.
+        const bool late = !facts && threadRunLimits().expired();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [stop, answered, facts, late] {
             // Stopped meanwhile: nobody waits for it any more.
             if (*stop)
                 return;
             if (factsStop == stop)
                 factsStop.reset();
-            answered(facts);
+            answered(facts, late);
         }, Qt::QueuedConnection);
     });
 }
@@ -817,6 +822,11 @@ void setImageInfoYieldHookForTesting(std::function<void()> hook)
 void setImageFactsReadHookForTesting(std::function<void(const QString&)> hook)
 {
     factsReadHook() = std::move(hook);
+}
+
+void setImageFactsTimeLimitForTesting(int limitMs)
+{
+    factsTimeLimitMs = limitMs > 0 ? limitMs : DefaultTimeLimitMs;
 }
 
 bool waitForImageFactsReadsForTesting(int timeoutMs)

@@ -36,8 +36,10 @@ std::optional<ImageFacts> readImageFacts(const QString& path, QString* why = nul
 // another thread, and `answered` gets them later from the event loop, on the window's
 // thread, unless the read was stopped first. One such read goes on at a time: a new one
 // stops the one before, and the application's end stops it and does not wait for a read
-// that never returns.
-void startImageFactsRead(const QString& path, std::function<void(const std::optional<ImageFacts>&)> answered);
+// that never returns. Its second value is true where that read ran out of its time
+// (platform::DefaultTimeLimitMs) before the facts were found: then nothing is known of the file.
+void startImageFactsRead(const QString& path,
+                         std::function<void(const std::optional<ImageFacts>&, bool late)> answered);
 // Stops the read startImageFactsRead left to another thread, if one goes on: its reads end
 // at the next, and its answer is not given.
 void stopImageFactsRead();
@@ -77,6 +79,9 @@ void setImageInfoYieldHookForTesting(std::function<void()> hook);
 // startImageFactsRead left to it reads the file (nullptr: none; a read takes the hook set
 // as it starts).
 void setImageFactsReadHookForTesting(std::function<void(const QString&)> hook);
+// Tests: the time limit of the reads startImageFactsRead leaves to another thread, for
+// those that start from now on (0: the usual one).
+void setImageFactsTimeLimitForTesting(int limitMs);
 // Tests: waits, serving no event, until no read startImageFactsRead left to another thread
 // runs; their answers are then posted to the event loop (false when the time ran out).
 bool waitForImageFactsReadsForTesting(int timeoutMs);
