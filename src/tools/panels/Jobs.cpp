@@ -210,8 +210,7 @@ public:
             // A picture our sips cannot read is refused in the words a drawn row uses.
             if (const QString unread = platform::toolReadingReason(result.errorLine); !unread.isEmpty())
                 why = unread;
-        }
-        else if (!QFileInfo(step.output).isFile() || QFileInfo(step.output).size() == 0)
+        } else if (!QFileInfo(step.output).isFile() || QFileInfo(step.output).size() == 0)
             why = QStringLiteral("the converted file was not written");
         if (!why.isEmpty() && !w.job.stepsStandAlone) {
             finish(w, why);
