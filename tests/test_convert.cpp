@@ -461,12 +461,14 @@ private slots:
     }
 
     // A file our sips refuses fails on Format's JPEG row, which draws it, with the reason
-    // the PNG row, which runs our sips, gives for it: the decoder's words.
+    // the PNG row, which runs our sips, gives for it, in the app's words: the decoder's own,
+    // without the names of programs and functions it comes with.
     void drawnRowGivesTheDecodersReason_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("reason");
+        const QString unread = QStringLiteral("the picture could not be read: ");
         const QImage noisy = testsupport::patterned(60, 36).convertToFormat(QImage::Format_RGB32);
         const auto magickBytes = [&noisy](const std::string& coder, Magick::CompressionType compression) {
             Magick::Image image = colourtest::magickOf(noisy, false);
@@ -477,21 +479,43 @@ private slots:
         };
         const QByteArray rle = magickBytes("TGA", Magick::RLECompression);
         QTest::newRow("tga, run lengths cut short") << "cut.tga" << rle.left(rle.size() / 2)
-                                                    << "unable to read image data";
+                                                    << unread + "unable to read image data";
         const QTemporaryDir scratch;
         const QString tiles = scratch.filePath(QStringLiteral("tiles.tif"));
         QVERIFY(testsupport::writeTiff(tiles, {{noisy, testsupport::TiffPage::Cmyk, COMPRESSION_JPEG, true}}));
         QFile tiled(tiles);
         QVERIFY(tiled.open(QIODevice::ReadOnly));
         QTest::newRow("tiff, cmyk in tiles of jpeg") << "cmyk.tif" << tiled.readAll()
-                                                     << "Can not read scanlines from a tiled image.";
+                                                     << unread + "Can not read scanlines from a tiled image.";
         testsupport::SampleTiff cmyk32{QSize(60, 36), 32, {}, 5, -1, false, false, false};
         for (quint32 s = 0; s < 4; ++s)
             cmyk32.samples << QList<quint32>(60 * 36, s * 0x30000000u);
         QTest::newRow("tiff, cmyk samples of 32 bits without RowsPerStrip")
-            << "deep.tif" << testsupport::sampleTiff(cmyk32) << "Sorry, can not handle images with 32-bit samples";
+            << "deep.tif" << testsupport::sampleTiff(cmyk32) << unread + "Sorry, can not handle images with 32-bit samples";
+        // OpenJPEG's reason ends in a line break, and ImageMagick names its function after it.
         QTest::newRow("jp2, cut short") << "cut.jp2" << magickBytes("JP2", Magick::UndefinedCompression).left(300)
-                                        << "Tile part length size inconsistent with stream length  `OpenJP2";
+                                        << unread + "Tile part length size inconsistent with stream length";
+        // libtiff puts the file's name before its reason: empty where ImageMagick reads
+        // the page, our sips's name for the bytes where libtiff does (without RowsPerStrip).
+        const auto planes3 = [](bool rowsPerStrip) {
+            const QByteArray eights = testsupport::misread::le16(8).repeated(3);
+            QList<testsupport::TiffEntry> entries = {
+                testsupport::tiffLong(256, 4), testsupport::tiffLong(257, 2), {258, 3, 3, eights},
+                testsupport::tiffShort(259, 1), testsupport::tiffShort(262, 2), testsupport::tiffLong(273, 0),
+                testsupport::tiffShort(277, 3), testsupport::tiffLong(279, 24), testsupport::tiffShort(284, 3)};
+            if (rowsPerStrip)
+                entries << testsupport::tiffLong(278, 2);
+            return testsupport::handMadeTiff(entries, QByteArray(24, '\x80'));
+        };
+        QTest::newRow("tiff, PlanarConfiguration 3") << "planes.tif" << planes3(true)
+                                                     << unread + "Bad value 3 for \"PlanarConfiguration\" tag.";
+        QTest::newRow("tiff, PlanarConfiguration 3 without RowsPerStrip")
+            << "planes.tif" << planes3(false) << unread + "Bad value 3 for \"PlanarConfiguration\" tag";
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && noisy.save(&buffer, "JPEG", 90));
+        QTest::newRow("jpeg, cut short") << "cut.jpg" << jpeg.left(jpeg.size() / 2)
+                                         << "the file ends before the picture does";
     }
     void drawnRowGivesTheDecodersReason()
     {
@@ -502,11 +526,10 @@ private slots:
         writeAll(source, bytes);
         setTool(main->PopupMenuA1, 6, main->SurfixFieldA1, QStringLiteral("_p"), main->RadioButtonA1, 1);
         format(source);
-        QCOMPARE(failures(), QStringList{name + ": sips: unreadable picture: " + reason});
+        QCOMPARE(failures(), QStringList{name + ": " + reason});
         setTool(main->PopupMenuA1, 3, main->SurfixFieldA1, QStringLiteral("_j"), main->RadioButtonA1, 1);
         format(source);
-        QCOMPARE(failures(), (QStringList{name + ": sips: unreadable picture: " + reason,
-                                          name + ": the picture could not be read: " + reason}));
+        QCOMPARE(failures(), (QStringList{name + ": " + reason, name + ": " + reason}));
         QVERIFY(QFile::remove(source));
     }
 

@@ -1032,7 +1032,23 @@ private slots:
         QTest::newRow("jp2: cut short") << magickBytes(noisy, "JP2", Magick::UndefinedCompression, 300)
                                         << "" << QSize(60, 36) << ""
                                         << "the picture could not be read: Tile part length size inconsistent with "
-                                           "stream length  `OpenJP2";
+                                           "stream length";
+        // libtiff names the file before its reason: nothing where ImageMagick reads the
+        // page, our sips's name for the bytes where libtiff does (without RowsPerStrip).
+        const auto planes3 = [](bool rowsPerStrip) {
+            QList<TiffEntry> entries = {tiffLong(256, 4), tiffLong(257, 2), {258, 3, 3, misread::le16(8).repeated(3)},
+                                        tiffShort(259, 1), tiffShort(262, 2), tiffLong(273, 0), tiffShort(277, 3),
+                                        tiffLong(279, 24), tiffShort(284, 3)};
+            if (rowsPerStrip)
+                entries << tiffLong(278, 2);
+            return handMadeTiff(entries, QByteArray(24, '\x80'));
+        };
+        QTest::newRow("tiff: PlanarConfiguration 3") << planes3(true) << "" << QSize(4, 2) << ""
+                                                     << "the picture could not be read: Bad value 3 for "
+                                                        "\"PlanarConfiguration\" tag.";
+        QTest::newRow("tiff: PlanarConfiguration 3 without RowsPerStrip")
+            << planes3(false) << "" << QSize(4, 2) << ""
+            << "the picture could not be read: Bad value 3 for \"PlanarConfiguration\" tag";
         // A device-independent bitmap without the file header a BMP starts with.
         QTest::newRow("bmp: a bare DIB named .dib") << plainPicture(256, 100, "BMP").mid(14) << "bare.dib" << QSize()
                                                     << "not a BMP picture" << "not a BMP picture";
@@ -1071,7 +1087,8 @@ private slots:
             QDir(platform::Paths::toolFolder()).filePath("sips"),
             {"-s", "format", "png", "--", path, "--out", fixtures() + "/long-header-out.png"}, 60000);
         QVERIFY(!run.ok());
-        QCOMPARE(run.errorLine, "sips: '" + path + "': unreadable picture: " + why.mid(unread.size()));
+        QVERIFY(run.errorLine.startsWith("sips: '" + path + "': unreadable picture: "));
+        QCOMPARE(platform::toolReadingReason(run.errorLine, path), why);
     }
 
     // A JPEG keeps the picture's resolution, colour profile and the EXIF block given.

@@ -26,6 +26,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -275,31 +276,53 @@ QString sipsTool()
 QImage usableColours(const QImage& image, const QString& decoded, const std::string& format, const QString& source,
                      QString* why = nullptr, int samples = 0);
 
-// Why our sips could not read `source`, from its line "sips: '<source>': unreadable
-// picture: <reason>", in the words the app's own decoding uses: a file cut short or damaged
-// as it says so, any other reason after "the picture could not be read", as for a JPEG
-// libjpeg refuses. Empty for other lines (not a picture at all, a run that failed).
+// A library's reason without what names nothing to a user: ImageMagick's "`Function'" after
+// it, the names libtiff puts before it (its functions', the file's: empty, or "memory" for
+// a page our sips reads from memory), a line break's doubled spaces.
+QString plainReason(const QString& text)
+{
+    static const QRegularExpression function(QStringLiteral("\\s*`[^`']*'?\\s*$"));
+    static const QRegularExpression named(QStringLiteral("(^|: )(?:\\s*(?:_?TIFF\\w*|memory)?\\s*:)+\\s*"));
+    QString plain = text.simplified().remove(function);
+    plain.replace(named, QStringLiteral("\\1"));
+    while (plain.endsWith(u'\'') || plain.endsWith(u'`'))
+        plain.chop(1);
+    return plain.simplified();
+}
+
+} // namespace
+
 QString toolReadingReason(const QString& line, const QString& source)
 {
     // The source as the tool names it (see printable() in CliSupport.h).
-    QByteArray named = QFile::encodeName(source);
-    for (char& c : named)
-        if (uchar(c) < 0x20 || uchar(c) == 0x7f)
-            c = '?';
-    const QString tagged = QStringLiteral("sips: '") + QString::fromLocal8Bit(named) + QStringLiteral("': ");
+    QString tagged = QStringLiteral("sips: ");
+    if (!source.isEmpty()) {
+        QByteArray named = QFile::encodeName(source);
+        for (char& c : named)
+            if (uchar(c) < 0x20 || uchar(c) == 0x7f)
+                c = '?';
+        tagged += QStringLiteral("'") + QString::fromLocal8Bit(named) + QStringLiteral("': ");
+    }
     const QString unreadable = QStringLiteral("unreadable picture");
+    const QString unread = QStringLiteral("the picture could not be read");
     if (!line.startsWith(tagged) || !QStringView(line).mid(tagged.size()).startsWith(unreadable))
         return {};
     const QString reason = line.mid(tagged.size() + unreadable.size()).trimmed();
     if (reason.isEmpty())
-        return QStringLiteral("the picture could not be read");
+        return unread;
     if (!reason.startsWith(QLatin1String(": ")))
         return {};
     const QString said = reason.mid(2).trimmed();
-    if (said == EndsEarly || said.startsWith(QLatin1String("the picture is damaged: ")))
+    const QString damaged = QStringLiteral("the picture is damaged: ");
+    if (said == EndsEarly)
         return said;
-    return QStringLiteral("the picture could not be read: ") + said;
+    if (said.startsWith(damaged))
+        return damaged + plainReason(said.mid(damaged.size()));
+    const QString plain = plainReason(said);
+    return plain.isEmpty() ? unread : unread + QStringLiteral(": ") + plain;
 }
+
+namespace {
 
 // Decoding that can crash (ImageMagick's readers, poppler's drawing) runs in our sips,
 // never in the app: it writes the oriented picture as PNG into a private temporary

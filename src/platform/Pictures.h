@@ -27,6 +27,15 @@ namespace platform {
 // never left empty).
 QImage readPicture(const QString& path, QString* why = nullptr);
 
+// Why our sips could not read `source`, from its line "sips: '<source>': unreadable
+// picture: <reason>" (served, the line about the job's own file leaves "'<source>': "
+// out: `source` empty), in the words the app's own decoding uses, so that a row that runs
+// sips and one that draws say the same: a file cut short or damaged as it says so, any
+// other reason after "the picture could not be read", as for a JPEG libjpeg refuses, the
+// library's names for its functions and files left out. Empty for other lines (not a
+// picture at all, a run that failed).
+QString toolReadingReason(const QString& line, const QString& source = {});
+
 // The picture limits of the app's own decoding, the same as our tools' (JobMemory.h): at
 // most 65535 pixels a side, and a job that reads and writes the picture within the share
 // of this machine's memory one picture may take.

@@ -205,9 +205,12 @@ public:
             return;
         const Step& step = w.job.steps[w.step];
         QString why;
-        if (!result.ok())
+        if (!result.ok()) {
             why = result.errorLine.isEmpty() ? QStringLiteral("the conversion failed") : result.errorLine;
-        else if (!QFileInfo(step.output).isFile() || QFileInfo(step.output).size() == 0)
+            // A picture our sips cannot read is refused in the words a drawn row uses.
+            if (const QString unread = platform::toolReadingReason(result.errorLine); !unread.isEmpty())
+                why = unread;
+        } else if (!QFileInfo(step.output).isFile() || QFileInfo(step.output).size() == 0)
             why = QStringLiteral("the converted file was not written");
         if (!why.isEmpty() && !w.job.stepsStandAlone) {
             finish(w, why);
