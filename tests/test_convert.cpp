@@ -683,7 +683,8 @@ private slots:
         QVERIFY(!main->CompleteA);
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/broken_t.tif")));
         QCOMPARE(failures().size(), 1);
-        QVERIFY(failures().first().startsWith(QStringLiteral("broken.png: sips: ")));
+        // In the words the drawn rows use for the same file, no program named.
+        QCOMPARE(failures().first(), QStringLiteral("broken.png: the picture could not be read"));
 
         format(good);
         QVERIFY(main->CompleteA);

@@ -468,13 +468,13 @@ private slots:
                  (QStringList{"scan_0.tif", "scan_1.tif", "scan_3.tif", "scan_4.tif"}));
         QCOMPARE(tiffPages(dir + QStringLiteral("/Pages/scan_4.tif")), original.mid(4));
         QCOMPARE(failures().size(), 1);
-        const QString prefix = "scan.tif: tiffutil: cannot read page 2 of '" + source + "': ";
+        const QString prefix = "scan.tif: the picture could not be read: page 2: ";
         QVERIFY2(failures().first().startsWith(prefix) && failures().first().size() > prefix.size(),
                  qPrintable(failures().first()));
         QVERIFY(!main->CompleteJ);
     }
 
-    // A file that is no TIFF: tiffutil says why, and the folder made for it goes again.
+    // A file that is no TIFF: it is refused in the words every row uses, and the folder made for it goes again.
     void xTiffOfNoTiff()
     {
         const QString source = dir + QStringLiteral("/scan.tif");
@@ -482,7 +482,7 @@ private slots:
         setText("FolderFieldJ1", QStringLiteral("Pages"));
         exportFile('J', source);
         QVERIFY(!main->CompleteJ);
-        QCOMPARE(failures(), QStringList{"scan.tif: tiffutil: '" + source + "' is not a TIFF file"});
+        QCOMPARE(failures(), QStringList{"scan.tif: the picture could not be read: not a TIFF file"});
         QCOMPARE(listing(dir), QStringList{"scan.tif"});
     }
 
@@ -586,7 +586,7 @@ private slots:
         exportFile('K', source);
         QVERIFY(!main->CompleteK);
         QCOMPARE(failures().size(), 1);
-        QVERIFY(failures().first().startsWith(QStringLiteral("bad.png: sips: ")));
+        QCOMPARE(failures().first(), QStringLiteral("bad.png: the picture could not be read"));
         QCOMPARE(listing(dir), existed ? (QStringList{"bad", "bad.png"}) : QStringList{"bad.png"});
     }
 

@@ -305,7 +305,24 @@ QString toolReadingReason(const QString& line, const QString& source)
     }
     const QString unreadable = QStringLiteral("unreadable picture");
     const QString unread = QStringLiteral("the picture could not be read");
-    if (!line.startsWith(tagged) || !QStringView(line).mid(tagged.size()).startsWith(unreadable))
+    // tiffutil (xTiff) names the page it could not read, or a file that is no TIFF.
+    static const QRegularExpression tiffPage(
+        QStringLiteral("^tiffutil: (?:cannot read (page \\d+) of '.*?'|'.*?' is (not a TIFF file))(?:: (.*))?$"));
+    if (const auto page = tiffPage.match(line); page.hasMatch()) {
+        QStringList said{page.captured(1) + page.captured(2)};
+        if (const QString plain = plainReason(page.captured(3)); !plain.isEmpty())
+            said += plain;
+        return unread + QStringLiteral(": ") + said.join(QStringLiteral(": "));
+    }
+    if (!line.startsWith(tagged))
+        return {};
+    // What sips says of a file it finds no picture in, as the app's own reading says it.
+    const QStringView told = QStringView(line).mid(tagged.size());
+    if (told == u"not a picture sips can read")
+        return unread;
+    if (told == u"empty, not a picture")
+        return QStringLiteral("the file is empty");
+    if (!told.startsWith(unreadable))
         return {};
     const QString reason = line.mid(tagged.size() + unreadable.size()).trimmed();
     if (reason.isEmpty())

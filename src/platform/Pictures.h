@@ -32,8 +32,9 @@ QImage readPicture(const QString& path, QString* why = nullptr);
 // out: `source` empty), in the words the app's own decoding uses, so that a row that runs
 // sips and one that draws say the same: a file cut short or damaged as it says so, any
 // other reason after "the picture could not be read", as for a JPEG libjpeg refuses, the
-// library's names for its functions and files left out. Empty for other lines (not a
-// picture at all, a run that failed).
+// library's names for its functions and files left out; a file sips finds no picture in,
+// or a page tiffutil cannot read, likewise. Empty for other lines (a run that failed, an
+// output that could not be written).
 QString toolReadingReason(const QString& line, const QString& source = {});
 
 // The picture limits of the app's own decoding, the same as our tools' (JobMemory.h): at

@@ -207,7 +207,7 @@ public:
         QString why;
         if (!result.ok()) {
             why = result.errorLine.isEmpty() ? QStringLiteral("the conversion failed") : result.errorLine;
-            // A picture our sips cannot read is refused in the words a drawn row uses.
+            // A picture our tools cannot read is refused in the words a drawn row uses.
             if (const QString unread = platform::toolReadingReason(result.errorLine); !unread.isEmpty())
                 why = unread;
         } else if (!QFileInfo(step.output).isFile() || QFileInfo(step.output).size() == 0)
