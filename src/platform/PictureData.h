@@ -369,12 +369,13 @@ TiffSamples tiffSamples(const TiffDirectory& directory, ReadAt readAt, std::uint
 
 // Whether Qt's TIFF reader reads a page of these samples other than libtiff and our sips
 // do: grey with alpha (it drops the alpha), 16-bit RGB or RGBA in separate planes (it takes
-// the planes for samples side by side), signed samples (it takes them as unsigned, so -1
-// is the lightest), and a page without Photometric (it refuses it, where libtiff reads the
-// first sample as min-is-black grey).
+// the planes for samples side by side), signed grey or RGB samples (it takes them as
+// unsigned, so -1 is the lightest; those of CIELab and SGILog pages it reads as libtiff
+// does), and a page without Photometric (it refuses it, where libtiff reads the first sample
+// as min-is-black grey).
 inline bool qtMisreadsTiff(const TiffDirectory& directory, const TiffSamples& s)
 {
-    return tiffGreyWithAlpha(directory) || !s.photometric || s.format == 2
+    return tiffGreyWithAlpha(directory) || !s.photometric || (s.format == 2 && *s.photometric <= 2u)
         || (s.planar == 2 && s.photometric == 2u && s.bits == 16);
 }
 
