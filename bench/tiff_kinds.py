@@ -144,6 +144,7 @@ class Page:
         self.sgilog = photometric in ("logl", "logluv")
         self.subsampled = photometric == "ycbcr" and not self.planar
         self.deflate = extra == "many"
+        self.made = {}
 
     def sample(self, i, s):
         """Stored sample s of pixel i."""
@@ -171,15 +172,29 @@ class Page:
 
     def plane_rows(self, plane, y0, y1, x0, x1, width):
         """Bytes of rows y0..y1 of `plane` (None: all samples) over x0..x1, padded to width."""
+        # Past the first extra sample of a many-plane page, every plane alike: made once.
+        alike = self.extra == "many" and self.colours + 1
+        if alike and plane is not None and plane > alike:
+            plane = alike + 1
+        key = (plane, y0, y1, x0, x1, width)
+        if alike and key in self.made:
+            return self.made[key]
         out = bytearray()
         for y in range(y0, y1):
             samples = []
             for x in range(x0, x0 + width):
                 inside = x < x1 and y < self.height
                 i = y * self.width + x
-                for s in ([plane] if plane is not None else range(self.spp)):
-                    samples.append(self.sample(i, s) if inside else 0)
+                if plane is not None:
+                    samples.append(self.sample(i, plane) if inside else 0)
+                elif alike:
+                    kept = [self.sample(i, s) if inside else 0 for s in range(min(self.spp, alike + 1))]
+                    samples += kept + [self.sample(i, alike + 1) if inside else 0] * (self.spp - len(kept))
+                else:
+                    samples += [self.sample(i, s) if inside else 0 for s in range(self.spp)]
             out += pack_row(samples, self.bits)
+        if alike:
+            self.made[key] = bytes(out)
         return bytes(out)
 
     def ycbcr_blocks(self, y0, y1, x0, width):
