@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """TIFF pages over the space a TIFF reader branches on, written byte by byte.
 
-    bench/tiff_kinds.py OUT [--size WxH] [--planes N] [--big] [--only SUBSTRING]
+    bench/tiff_kinds.py OUT [--size WxH] [--planes N] [--big [--big-size WxH]] [--only SUBSTRING]
 
 writes OUT/<name>.tif and OUT/kinds.tsv (name, photometric, bits, format, extra, layout,
 orientation, bytes): Photometric (min-is-white, min-is-black, RGB, palette, separated,
@@ -13,7 +13,8 @@ Orientation on a few plain kinds. Only what the standard allows a writer to ask 
 (palette stays unsigned, YCbCr 8 bits, LogL/LogLuv SGILog-coded 16-bit signed, as
 tiffcp writes them); a reader may still refuse some (1-bit RGB, say). Uncompressed but
 LogL/LogLuv (SGILog) and the many-plane pages (one Deflate strip every plane points at).
---big adds grey pages of 4000 and 65535 planes, in planes and side by side.
+--big adds grey pages of 8 and 16 bits of 4000 and 65535 planes, in planes (--big-size,
+400x300, one strip a plane) and side by side (--size).
 Python 3 alone, no modules outside its own library.
 """
 import argparse
@@ -168,7 +169,7 @@ class Page:
 
     def unit_rows(self):
         """Rows of one strip or tile as a block of samples: (rows, pixels, planes)."""
-        return 4 if self.subsampled else 3
+        return self.height if getattr(self, "big", 0) else 4 if self.subsampled else 3
 
     def plane_rows(self, plane, y0, y1, x0, x1, width):
         """Bytes of rows y0..y1 of `plane` (None: all samples) over x0..x1, padded to width."""
@@ -286,7 +287,9 @@ class Page:
         chunks = self.chunks()
         if self.deflate:
             # Every plane (or strip) the same Deflate stream, stored once.
-            packed = [zlib.compress(c, 9) for c in chunks]
+            made = {}   # by identity: the planes made once are one object
+            packed = [made.setdefault(id(c), None) or made.__setitem__(id(c), zlib.compress(c, 9)) or made[id(c)]
+                      for c in chunks]
             unique = {}
             for c in packed:
                 unique.setdefault(c, None)
@@ -347,6 +350,7 @@ def main():
     parser.add_argument("--size", default="13x7")
     parser.add_argument("--planes", type=int, default=300, help="samples a pixel of the many-plane pages")
     parser.add_argument("--big", action="store_true", help="grey pages of 4000 and 65535 planes too")
+    parser.add_argument("--big-size", default="400x300", help="size of the many-plane pages in planes of --big")
     parser.add_argument("--only", default="", help="names holding this text only")
     args = parser.parse_args()
     size = tuple(int(v) for v in args.size.split("x"))
@@ -370,13 +374,18 @@ def main():
                 pages.append(Page(photometric, bits, fmt, extra, "contig-rows" if bits != 16 else "contig-norows",
                                   orientation, size, args.planes))
     if args.big:
+        # In planes a page as large as --big-size (each plane one strip, the same Deflate
+        # stream but the first); side by side a small one (its strips hold every sample).
+        big_size = tuple(int(v) for v in args.big_size.split("x"))
         for planes in (4000, 65535):
-            for layout in ("planar-rows", "contig-rows"):
-                p = Page("black", 8, "u", "many", layout, 1, size, planes)
-                p.extras = [0] * (planes - 1)
-                p.spp = planes
-                p.big = planes
-                pages.append(p)
+            for bits in (8, 16):
+                for layout in ("planar-rows", "planar-norows", "contig-rows"):
+                    p = Page("black", bits, "u", "many", layout, 1, big_size if layout.startswith("planar") else size,
+                             planes)
+                    p.extras = [0] * (planes - 1)
+                    p.spp = planes
+                    p.big = planes
+                    pages.append(p)
     seen = set()
     with open(os.path.join(args.out, "kinds.tsv"), "w") as table:
         table.write("name\tphotometric\tbits\tformat\textra\tlayout\torientation\tbytes\n")
