@@ -390,6 +390,22 @@ private slots:
                 for (int x = 0; x < rgb.width(); ++x)
                     white.samples[0] << quint32(255 - qGray(rgb.pixel(x, y))) * 257u * 65537u;
             writeFile(f + "white32.tif", testsupport::sampleTiff(white));
+            // 32-bit floating-point RGB in planes, which Qt scrambles.
+            testsupport::SampleTiff floats{rgb.size(), 32, QList<QList<quint32>>(3), 2};
+            floats.planar = true;
+            floats.isFloat = true;
+            for (int y = 0; y < rgb.height(); ++y)
+                for (int x = 0; x < rgb.width(); ++x) {
+                    const QRgb p = rgb.pixel(x, y);
+                    const int levels[] = {qRed(p), qGreen(p), qBlue(p)};
+                    for (int s = 0; s < 3; ++s) {
+                        const float level = float(levels[s]) / 255.0f;
+                        quint32 bits = 0;
+                        std::memcpy(&bits, &level, 4);
+                        floats.samples[s] << bits;
+                    }
+                }
+            writeFile(f + "float-planes.tif", testsupport::sampleTiff(floats));
             white.rowsPerStrip = false;
             writeFile(f + "white32-strip.tif", testsupport::sampleTiff(white));
             // Signed pages that are not grey or RGB: CIELab and CMYK.
@@ -462,6 +478,7 @@ private slots:
             << "rgb16-unspecified.tif" << s << "alpha" << 1;
         QTest::newRow("tiff, 32-bit min-is-white") << "white32.tif" << s << "grey" << 0;
         QTest::newRow("tiff, 32-bit min-is-white, without RowsPerStrip") << "white32-strip.tif" << s << "grey" << 0;
+        QTest::newRow("tiff, 32-bit float rgb in planes") << "float-planes.tif" << s << "sample" << -1;
         QTest::newRow("tiff, signed cmyk") << "signed-cmyk.tif" << s << "libtiff" << 1;
         QTest::newRow("tiff, signed cielab") << "signed-lab.tif" << s << "libtiff" << 0;
         QTest::newRow("tiff, logluv") << "logluv.tif" << s << "libtiff" << 0;
