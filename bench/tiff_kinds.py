@@ -6,10 +6,10 @@
 writes OUT/<name>.tif and OUT/kinds.tsv (name, photometric, bits, format, extra, layout,
 orientation, bytes): Photometric (min-is-white, min-is-black, RGB, palette, separated,
 YCbCr, CIELab, LogL, LogLuv, none) x 1/2/4/8/16/32 bits x unsigned/signed/float x extra
-samples (none, assoc, unassoc, unspecified, two: alpha and one unspecified, many: N-1
-more planes, the first unassociated alpha) x contiguous/planar x strips with and without
-RowsPerStrip x tiles, each with one Orientation (absent, 0-8, in turn), and every
-Orientation on a few plain kinds. Only what the standard allows a writer to ask for
+samples (none, assoc, unassoc, extra0: of no stated kind, two: alpha and one extra0,
+many: N-1 more planes, the first unassociated alpha, the rest extra0) x contiguous/planar
+x strips with and without RowsPerStrip x tiles, each with one Orientation (absent, 0-8, in
+turn), and every Orientation on a few plain kinds. Only what the standard allows a writer to ask for
 (palette stays unsigned, YCbCr 8 bits, LogL/LogLuv SGILog-coded 16-bit signed, as
 tiffcp writes them); a reader may still refuse some (1-bit RGB, say). Uncompressed but
 LogL/LogLuv (SGILog) and the many-plane pages (one Deflate strip every plane points at).
@@ -30,7 +30,7 @@ PHOTOMETRIC = {"white": 0, "black": 1, "rgb": 2, "palette": 3, "separated": 5, "
                "cielab": 8, "logl": 32844, "logluv": 32845, "none": None}
 COLOURS = {"white": 1, "black": 1, "rgb": 3, "palette": 1, "separated": 4, "ycbcr": 3,
            "cielab": 3, "logl": 1, "logluv": 3, "none": 1}
-EXTRAS = ["none", "assoc", "unassoc", "unspecified", "two", "many"]
+EXTRAS = ["none", "assoc", "unassoc", "extra0", "two", "many"]
 LAYOUTS = ["contig-rows", "contig-norows", "planar-rows", "planar-norows", "tiles-contig", "tiles-planar"]
 ORIENTATIONS = [None, 0, 1, 2, 3, 4, 5, 6, 7, 8]
 TILE = 16
@@ -136,7 +136,7 @@ class Page:
         self.extra, self.layout, self.orientation = extra, layout, orientation
         self.width, self.height = size
         self.colours = COLOURS[photometric]
-        self.extras = {"none": [], "assoc": [1], "unassoc": [2], "unspecified": [0], "two": [2, 0],
+        self.extras = {"none": [], "assoc": [1], "unassoc": [2], "extra0": [0], "two": [2, 0],
                        "many": [2] + [0] * max(0, planes - self.colours - 1)}[extra]
         self.spp = self.colours + len(self.extras)
         self.planar = layout.startswith("planar") or layout == "tiles-planar"

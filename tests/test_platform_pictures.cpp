@@ -362,7 +362,7 @@ private slots:
         }
         {
             // RGB with alpha and one more extra sample in planes (the first is the alpha, the
-            // other clear), an unspecified extra sample beside RGB (straight alpha), with and
+            // other clear), an extra sample of no stated kind beside RGB (straight alpha), with and
             // without RowsPerStrip.
             const QImage clear = sampleWithAlpha();
             const auto pageOf = [&clear](int bits, int extra, int extras, bool planar, bool rows) {
@@ -381,7 +381,7 @@ private slots:
             };
             for (const int bits : {8, 16}) {
                 writeFile(f + QStringLiteral("rgba%1-more-planes.tif").arg(bits), testsupport::sampleTiff(pageOf(bits, 2, 2, true, true)));
-                writeFile(f + QStringLiteral("rgb%1-unspecified.tif").arg(bits), testsupport::sampleTiff(pageOf(bits, 0, 1, false, bits == 8)));
+                writeFile(f + QStringLiteral("rgb%1-extra0.tif").arg(bits), testsupport::sampleTiff(pageOf(bits, 0, 1, false, bits == 8)));
             }
             // 32-bit min-is-white grey, with and without RowsPerStrip.
             const QImage rgb = sample();
@@ -473,9 +473,9 @@ private slots:
         QTest::newRow("tiff, Orientation 0") << "orientation-0.tif" << s << "sample" << -1;
         QTest::newRow("tiff, rgba with one more extra sample in planes") << "rgba8-more-planes.tif" << s << "alpha" << 2;
         QTest::newRow("tiff, 16-bit rgba with one more extra sample in planes") << "rgba16-more-planes.tif" << s << "alpha" << 1;
-        QTest::newRow("tiff, rgb with an unspecified extra sample") << "rgb8-unspecified.tif" << s << "alpha" << 0;
-        QTest::newRow("tiff, 16-bit rgb with an unspecified extra sample, without RowsPerStrip")
-            << "rgb16-unspecified.tif" << s << "alpha" << 1;
+        QTest::newRow("tiff, rgb with an extra sample of no stated kind") << "rgb8-extra0.tif" << s << "alpha" << 0;
+        QTest::newRow("tiff, 16-bit rgb with an extra sample of no stated kind, without RowsPerStrip")
+            << "rgb16-extra0.tif" << s << "alpha" << 1;
         QTest::newRow("tiff, 32-bit min-is-white") << "white32.tif" << s << "grey" << 0;
         QTest::newRow("tiff, 32-bit min-is-white, without RowsPerStrip") << "white32-strip.tif" << s << "grey" << 0;
         QTest::newRow("tiff, 32-bit float rgb in planes") << "float-planes.tif" << s << "sample" << -1;

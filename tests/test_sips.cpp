@@ -1269,11 +1269,11 @@ private slots:
             samplesRow(bits == 8 ? "8-bit rgb tiff, Orientation 0" : "16-bit rgb tiff, Orientation 0, without RowsPerStrip",
                        p, asStored);
         }
-        // An unspecified extra sample beside RGB is alpha, not premultiplied, as ImageMagick
+        // An extra sample of no stated kind beside RGB is alpha, not premultiplied, as ImageMagick
         // and Qt read it: the same with and without RowsPerStrip.
         for (const int bits : {8, 16})
             for (const bool rows : {true, false})
-                samplesRow(qPrintable(QStringLiteral("%1-bit rgb tiff with an unspecified extra sample%2")
+                samplesRow(qPrintable(QStringLiteral("%1-bit rgb tiff with an extra sample of no stated kind%2")
                                           .arg(bits)
                                           .arg(rows ? "" : ", without RowsPerStrip")),
                            page(bits, 2, 3, 0, false, false, rows), asStored);
@@ -1286,7 +1286,7 @@ private slots:
                        asStored);
         }
         // Many extra samples, of which only the colours and alpha are read: a grey's
-        // unspecified ones are left out.
+        // extra samples of no stated kind are left out.
         {
             const auto more = [&](Page p, int count) {
                 for (int e = 0; e < count; ++e)

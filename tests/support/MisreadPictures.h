@@ -148,7 +148,7 @@ inline QByteArray tiffWithoutRowsPerStrip(const QImage& picture, int bits = 8)
 // (SampleFormat 2) or, of 32 bits, floats (3, the samples their bits); `photometric` -1
 // leaves the entry out, as `orientation` -1 does; without RowsPerStrip, the page is one
 // strip a plane. `extras` extra samples are named, the first of kind `extra`, the rest of
-// unspecified data (0).
+// no stated kind (0).
 struct SampleTiff {
     QSize size;
     int bits = 16;

@@ -737,8 +737,8 @@ uint16_t photometricOf(TIFF* t)
 // sample, in strips, as libtiff decodes them: 16-bit samples kept at 16 bits; 32-bit ones
 // (which libtiff's RGBA reading refuses) brought to 16 as ImageMagick brings them, floats
 // from 0..1; 8-bit ones where libtiff's RGBA reading gets them wrong (grey with alpha,
-// which it straightens or inverts by its layout, signed samples, RGB with an unspecified
-// extra sample, which it takes premultiplied, and alpha with more extra samples). Signed
+// which it straightens or inverts by its layout, signed samples, RGB with an extra sample
+// of no stated kind, which it takes premultiplied, and alpha with more extra samples). Signed
 // samples are offset by half their range, so that the lowest is the darkest, as ImageMagick
 // reads signed grey. Nothing for other pages: libtiff's RGBA reading gives them at 8 bits.
 std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t height, const std::string& path)
@@ -757,14 +757,14 @@ std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t h
     const uint16_t colours = grey ? 1 : photometric == PHOTOMETRIC_RGB ? 3 : 0;
     // Of the extra samples, the first may be alpha; the rest are left out, as libtiff leaves
     // them (it makes extra samples of what a missing Photometric leaves over). A first one of
-    // unspecified data beside RGB is alpha, not premultiplied, as ImageMagick and Qt take it.
-    const bool unspecifiedAlpha = colours == 3 && extraCount >= 1 && extra && extra[0] == EXTRASAMPLE_UNSPECIFIED;
+    // no stated kind (0) beside RGB is alpha, not premultiplied, as ImageMagick and Qt take it.
+    const bool unstatedAlpha = colours == 3 && extraCount >= 1 && extra && extra[0] == 0;
     const bool alpha = extraCount >= 1 && extra
-        && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA || unspecifiedAlpha);
+        && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA || unstatedAlpha);
     const bool isSigned = format == SAMPLEFORMAT_INT;
     const bool isFloat = format == SAMPLEFORMAT_IEEEFP && bits == 32;
     if ((bits != 16 && bits != 32
-         && !(bits == 8 && (isSigned || (grey && alpha) || unspecifiedAlpha || (alpha && extraCount > 1))))
+         && !(bits == 8 && (isSigned || (grey && alpha) || unstatedAlpha || (alpha && extraCount > 1))))
         || (format != SAMPLEFORMAT_UINT && !isSigned && !isFloat) || colours == 0 || TIFFIsTiled(t)
         || samples != colours + extraCount)
         return std::nullopt;
