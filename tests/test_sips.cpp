@@ -1261,6 +1261,34 @@ private slots:
                            page(bits, 0, 1, 2, planar, false, true),
                            [top](const QList<quint32>& p, int s) { return s == 0 ? top - p[0] : p[1]; });
             }
+        {
+            // Of one bit, which ImageMagick inverts as it should (libtiff's RGBA reading refuses it).
+            const QString path = work + "/white1-alpha.tif";
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            QVERIFY(t);
+            const uint16_t unassociated = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8u);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4u);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 2);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &unassociated);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4u);
+            QImage look(8, 4, QImage::Format_ARGB32);
+            bool written = true;
+            for (int y = 0; y < 4 && written; ++y) {
+                uchar row[2] = {};
+                for (int x = 0; x < 8; ++x) {
+                    const int grey = (x + y) % 2, alpha = x % 3 != 1;
+                    row[x / 4] |= uchar((grey << 1 | alpha) << (6 - 2 * (x % 4)));
+                    look.setPixel(x, y, qRgba(grey ? 0 : 255, grey ? 0 : 255, grey ? 0 : 255, alpha ? 255 : 0));
+                }
+                written = TIFFWriteScanline(t, row, uint32_t(y), 0) >= 0;
+            }
+            TIFFClose(t);
+            QVERIFY(written);
+            QTest::newRow("min-is-white grey+alpha tiff, 1 bit") << fileBytes(path) << "white1.tif" << "png" << look << 0;
+        }
         samplesRow("16-bit rgb tiff, in planes", page(16, 2, 3, -1, true, false, true), asStored);
         // An Orientation of 0 is top-left.
         for (const int bits : {8, 16}) {

@@ -661,7 +661,8 @@ std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std
 // Whether ImageMagick reads the first page of this TIFF wrong where libtiff reads it
 // right: min-is-white samples of 2 or 4 bits (inverted), strips without RowsPerStrip
 // (all black), old-style JPEG (other colours), grey and alpha in separate planes (an
-// opaque green ladder) or min-is-white (not inverted), signed grey or RGB (some planes
+// opaque green ladder) or min-is-white of 2 bits or more (not inverted; of one bit it
+// inverts them, where libtiff's RGBA reading refuses them), signed grey or RGB (some planes
 // offset, others not; of 32 bits, not offset), min-is-white of 32 bits (not inverted), no
 // Photometric (refused), RGB with more than one extra sample in planes (the wrong plane
 // taken for alpha).
@@ -691,7 +692,7 @@ bool misreadTiff(const std::string& data)
     const bool greyAlpha = formats::tiffGreyWithAlpha(*first);
     const bool greyOrRgb = samples.photometric.value_or(1) <= 2;
     return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip)
-        || (greyAlpha && (samples.planar == 2 || photometric == 0u)) || !samples.photometric
+        || (greyAlpha && (samples.planar == 2 || (photometric == 0u && samples.bits != 1))) || !samples.photometric
         || (samples.format == 2 && strips && greyOrRgb && (samples.bits == 8 || samples.bits == 16 || samples.bits == 32))
         || (photometric == 0u && samples.bits == 32 && strips) || (photometric == 2u && samples.planar == 2 && extras > 1);
 }
