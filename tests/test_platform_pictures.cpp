@@ -191,6 +191,23 @@ void verifySamePixels(const QImage& actual, const QImage& expected)
                                      .arg(a.pixel(x, y), 8, 16, QChar('0')).arg(e.pixel(x, y), 8, 16, QChar('0'))));
 }
 
+// A TIFF file's first page as libtiff's RGBA reading (tiff2rgba's) gives it; null where it
+// cannot.
+QImage libtiffLook(const QString& path)
+{
+    QImage look;
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    uint32_t w = 0, h = 0;
+    if (t && TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) {
+        QImage rgba(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
+        if (TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT, 0))
+            look = rgba.convertToFormat(QImage::Format_ARGB32);
+    }
+    if (t)
+        TIFFClose(t);
+    return look;
+}
+
 // A one-page PDF without content, written out by hand: a page size in fractions of a
 // point, turned a quarter.
 QByteArray turnedPdf()
@@ -343,6 +360,93 @@ private slots:
                     v /= 257;
             writeFile(f + "orientation-0.tif", testsupport::sampleTiff(page));
         }
+        {
+            // RGB with alpha and one more extra sample in planes (the first is the alpha, the
+            // other clear), an extra sample of no stated kind beside RGB (straight alpha), with and
+            // without RowsPerStrip.
+            const QImage clear = sampleWithAlpha();
+            const auto pageOf = [&clear](int bits, int extra, int extras, bool planar, bool rows) {
+                const quint32 top = (1u << bits) - 1;
+                testsupport::SampleTiff page{clear.size(), bits, QList<QList<quint32>>(3 + extras), 2, extra, planar};
+                page.extras = extras;
+                page.rowsPerStrip = rows;
+                for (int y = 0; y < clear.height(); ++y)
+                    for (int x = 0; x < clear.width(); ++x) {
+                        const QRgb p = clear.pixel(x, y);
+                        const int levels[] = {qRed(p), qGreen(p), qBlue(p), qAlpha(p)};
+                        for (int s = 0; s < 3 + extras; ++s)
+                            page.samples[s] << (s < 4 ? quint32(levels[s]) * top / 255 : 0u);
+                    }
+                return page;
+            };
+            for (const int bits : {8, 16}) {
+                writeFile(f + QStringLiteral("rgba%1-more-planes.tif").arg(bits), testsupport::sampleTiff(pageOf(bits, 2, 2, true, true)));
+                writeFile(f + QStringLiteral("rgb%1-extra0.tif").arg(bits), testsupport::sampleTiff(pageOf(bits, 0, 1, false, bits == 8)));
+            }
+            // 32-bit min-is-white grey, with and without RowsPerStrip.
+            const QImage rgb = sample();
+            testsupport::SampleTiff white{rgb.size(), 32, QList<QList<quint32>>(1), 0};
+            for (int y = 0; y < rgb.height(); ++y)
+                for (int x = 0; x < rgb.width(); ++x)
+                    white.samples[0] << quint32(255 - qGray(rgb.pixel(x, y))) * 257u * 65537u;
+            writeFile(f + "white32.tif", testsupport::sampleTiff(white));
+            // 32-bit floating-point RGB in planes, which Qt scrambles.
+            testsupport::SampleTiff floats{rgb.size(), 32, QList<QList<quint32>>(3), 2};
+            floats.planar = true;
+            floats.isFloat = true;
+            for (int y = 0; y < rgb.height(); ++y)
+                for (int x = 0; x < rgb.width(); ++x) {
+                    const QRgb p = rgb.pixel(x, y);
+                    const int levels[] = {qRed(p), qGreen(p), qBlue(p)};
+                    for (int s = 0; s < 3; ++s) {
+                        const float level = float(levels[s]) / 255.0f;
+                        quint32 bits = 0;
+                        std::memcpy(&bits, &level, 4);
+                        floats.samples[s] << bits;
+                    }
+                }
+            writeFile(f + "float-planes.tif", testsupport::sampleTiff(floats));
+            white.rowsPerStrip = false;
+            writeFile(f + "white32-strip.tif", testsupport::sampleTiff(white));
+            // Signed pages that are not grey or RGB: CIELab and CMYK.
+            for (const int photometric : {5, 8}) {
+                testsupport::SampleTiff other{rgb.size(), 8, QList<QList<quint32>>(photometric == 5 ? 4 : 3), photometric};
+                other.isSigned = true;
+                for (int y = 0; y < rgb.height(); ++y)
+                    for (int x = 0; x < rgb.width(); ++x) {
+                        const QRgb p = rgb.pixel(x, y);
+                        const int levels[] = {qRed(p), qGreen(p) ^ 0x80, qBlue(p) ^ 0x80, 40};
+                        for (qsizetype s = 0; s < other.samples.size(); ++s)
+                            other.samples[s] << quint32(levels[s]);
+                    }
+                writeFile(f + (photometric == 5 ? "signed-cmyk.tif" : "signed-lab.tif"), testsupport::sampleTiff(other));
+            }
+            // LogLuv, as tiffcp -c sgilog writes it from floating-point XYZ.
+            TIFF* t = TIFFOpen(QFile::encodeName(f + "logluv.tif").constData(), "w");
+            QVERIFY(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_LOGLUV);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_SGILOG);
+            TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
+            bool written = true;
+            for (int y = 0; y < rgb.height() && written; ++y) {
+                std::vector<float> xyz;
+                for (int x = 0; x < rgb.width(); ++x) {
+                    const QRgb p = rgb.pixel(x, y);
+                    const float r = float(qRed(p)) / 255, g = float(qGreen(p)) / 255, b = float(qBlue(p)) / 255;
+                    xyz.insert(xyz.end(), {0.4124f * r + 0.3576f * g + 0.1805f * b, 0.2126f * r + 0.7152f * g + 0.0722f * b,
+                                           0.0193f * r + 0.1192f * g + 0.9505f * b});
+                }
+                written = TIFFWriteScanline(t, xyz.data(), uint32_t(y), 0) >= 0;
+            }
+            TIFFClose(t);
+            QVERIFY(written);
+        }
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());
     }
@@ -351,7 +455,7 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QSize>("size");
-        QTest::addColumn<QString>("check");    // sample, grey+alpha, pdf, blank or none
+        QTest::addColumn<QString>("check");    // sample, grey+alpha, alpha, grey, libtiff, pdf, blank or none
         QTest::addColumn<int>("tolerance");    // per colour channel; -1: identical pixels
 
         const QSize s(60, 36);
@@ -367,6 +471,17 @@ private slots:
         QTest::newRow("tiff, 16-bit rgba in planes") << "rgba16-planes.tif" << s << "sample" << -1;
         QTest::newRow("tiff, signed 16-bit rgb") << "signed-rgb16.tif" << s << "sample" << -1;
         QTest::newRow("tiff, Orientation 0") << "orientation-0.tif" << s << "sample" << -1;
+        QTest::newRow("tiff, rgba with one more extra sample in planes") << "rgba8-more-planes.tif" << s << "alpha" << 2;
+        QTest::newRow("tiff, 16-bit rgba with one more extra sample in planes") << "rgba16-more-planes.tif" << s << "alpha" << 1;
+        QTest::newRow("tiff, rgb with an extra sample of no stated kind") << "rgb8-extra0.tif" << s << "alpha" << 0;
+        QTest::newRow("tiff, 16-bit rgb with an extra sample of no stated kind, without RowsPerStrip")
+            << "rgb16-extra0.tif" << s << "alpha" << 1;
+        QTest::newRow("tiff, 32-bit min-is-white") << "white32.tif" << s << "grey" << 0;
+        QTest::newRow("tiff, 32-bit min-is-white, without RowsPerStrip") << "white32-strip.tif" << s << "grey" << 0;
+        QTest::newRow("tiff, 32-bit float rgb in planes") << "float-planes.tif" << s << "sample" << -1;
+        QTest::newRow("tiff, signed cmyk") << "signed-cmyk.tif" << s << "libtiff" << 1;
+        QTest::newRow("tiff, signed cielab") << "signed-lab.tif" << s << "libtiff" << 0;
+        QTest::newRow("tiff, logluv") << "logluv.tif" << s << "libtiff" << 0;
         QTest::newRow("tga, from the bottom") << "sample-bottom-up.tga" << s << "sample" << -1;
         QTest::newRow("tga, from the top") << "sample-top-down.tga" << s << "sample" << -1;
         QTest::newRow("tga, run-length from the bottom") << "sample-bottom-up-rle.tga" << s << "sample" << -1;
@@ -419,10 +534,27 @@ private slots:
             QVERIFY(near(picture.pixel(580, 830), QColor(255, 255, 255), 2));
             return;
         }
-        if (check == "grey+alpha") {
+        if (check == "grey+alpha" || check == "alpha") {
             QVERIFY(picture.hasAlphaChannel());
-            const QString why = testsupport::mismatch(picture, greySampleWithAlpha(), tolerance, true);
+            const QString why =
+                testsupport::mismatch(picture, check == "alpha" ? sampleWithAlpha() : greySampleWithAlpha(), tolerance, true);
             QVERIFY2(why.isEmpty(), qPrintable(why));
+            return;
+        }
+        if (check == "grey") {
+            QImage grey = sample();
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < grey.width(); ++x)
+                    grey.setPixel(x, y, qRgb(qGray(grey.pixel(x, y)), qGray(grey.pixel(x, y)), qGray(grey.pixel(x, y))));
+            verifySamePixels(picture, grey);
+            return;
+        }
+        if (check == "libtiff") {
+            // As libtiff's RGBA reading, tiff2rgba's, gives it.
+            const QImage look = libtiffLook(path);
+            QVERIFY(!look.isNull());
+            const int most = testsupport::largestDifference(picture.convertToFormat(QImage::Format_ARGB32), look);
+            QVERIFY2(most <= tolerance, qPrintable(QString::number(most)));
             return;
         }
         if (tolerance < 0)

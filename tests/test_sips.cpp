@@ -1261,6 +1261,34 @@ private slots:
                            page(bits, 0, 1, 2, planar, false, true),
                            [top](const QList<quint32>& p, int s) { return s == 0 ? top - p[0] : p[1]; });
             }
+        {
+            // Of one bit, which ImageMagick inverts as it should (libtiff's RGBA reading refuses it).
+            const QString path = work + "/white1-alpha.tif";
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            QVERIFY(t);
+            const uint16_t unassociated = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 8u);
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, 4u);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 1);
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 2);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+            TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &unassociated);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 4u);
+            QImage look(8, 4, QImage::Format_ARGB32);
+            bool written = true;
+            for (int y = 0; y < 4 && written; ++y) {
+                uchar row[2] = {};
+                for (int x = 0; x < 8; ++x) {
+                    const int grey = (x + y) % 2, alpha = x % 3 != 1;
+                    row[x / 4] |= uchar((grey << 1 | alpha) << (6 - 2 * (x % 4)));
+                    look.setPixel(x, y, qRgba(grey ? 0 : 255, grey ? 0 : 255, grey ? 0 : 255, alpha ? 255 : 0));
+                }
+                written = TIFFWriteScanline(t, row, uint32_t(y), 0) >= 0;
+            }
+            TIFFClose(t);
+            QVERIFY(written);
+            QTest::newRow("min-is-white grey+alpha tiff, 1 bit") << fileBytes(path) << "white1.tif" << "png" << look << 0;
+        }
         samplesRow("16-bit rgb tiff, in planes", page(16, 2, 3, -1, true, false, true), asStored);
         // An Orientation of 0 is top-left.
         for (const int bits : {8, 16}) {
@@ -1268,6 +1296,115 @@ private slots:
             p.orientation = 0;
             samplesRow(bits == 8 ? "8-bit rgb tiff, Orientation 0" : "16-bit rgb tiff, Orientation 0, without RowsPerStrip",
                        p, asStored);
+        }
+        // An extra sample of no stated kind beside RGB is alpha, not premultiplied, as ImageMagick
+        // and Qt read it: the same with and without RowsPerStrip.
+        for (const int bits : {8, 16})
+            for (const bool rows : {true, false})
+                samplesRow(qPrintable(QStringLiteral("%1-bit rgb tiff with an extra sample of no stated kind%2")
+                                          .arg(bits)
+                                          .arg(rows ? "" : ", without RowsPerStrip")),
+                           page(bits, 2, 3, 0, false, false, rows), asStored);
+        // In planes, alpha and one more extra sample: the first extra sample is the alpha.
+        for (const int bits : {8, 16}) {
+            Page p = page(bits, 2, 3, 2, true, false, true);
+            p.samples << spread(bits, 9);
+            p.extras = 2;
+            samplesRow(qPrintable(QStringLiteral("%1-bit rgba tiff with one more extra sample, in planes").arg(bits)), p,
+                       asStored);
+        }
+        // Many extra samples, of which only the colours and alpha are read: a grey's
+        // extra samples of no stated kind are left out.
+        {
+            const auto more = [&](Page p, int count) {
+                for (int e = 0; e < count; ++e)
+                    p.samples << spread(p.bits, 4 + e % 5);
+                p.extras += count;
+                return p;
+            };
+            samplesRow("16-bit grey tiff of 40 planes, without RowsPerStrip", more(page(16, 1, 1, 0, true, false, false), 38),
+                       [](const QList<quint32>& p, int s) { return s < 3 ? p[0] : 65535u; });
+            samplesRow("8-bit rgba tiff of 40 planes", more(page(8, 2, 3, 2, true, false, true), 36), asStored);
+            samplesRow("16-bit rgba tiff of 40 samples side by side, without RowsPerStrip",
+                       more(page(16, 2, 3, 2, false, false, false), 36), asStored);
+        }
+        // 32-bit min-is-white, inverted with and without RowsPerStrip.
+        for (const bool rows : {true, false})
+            samplesRow(rows ? "32-bit min-is-white tiff" : "32-bit min-is-white tiff, without RowsPerStrip",
+                       page32(0, 1, false, false, rows),
+                       [](const QList<quint32>& p, int s) { return (65535 - p[s] / 65537) * 65537; });
+        // Signed pages of other kinds are read where they were read before signed grey and
+        // RGB were offset: CMYK and CIELab as libtiff's RGBA reading takes them where
+        // RowsPerStrip is missing (and ImageMagick the same CMYK with it; CIELab, 16-bit CMYK
+        // as ImageMagick reads them), LogLuv as both do.
+        {
+            const auto libtiffLook = [this](const QByteArray& bytes) {
+                const QString path = work + "/libtiff-look.tif";
+                QImage look;
+                if (!writeBytes(path, bytes))
+                    return look;
+                TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+                uint32_t w = 0, h = 0;
+                if (t && TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) {
+                    QImage rgba(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
+                    if (TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT, 0))
+                        look = rgba.convertToFormat(QImage::Format_ARGB32);
+                }
+                if (t)
+                    TIFFClose(t);
+                return look;
+            };
+            // As `convert page.tif page.png` shows it.
+            const auto magickLook = [](const QByteArray& bytes) {
+                platform::ensureMagickReady();
+                Magick::Image image;
+                image.quiet(true);
+                image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
+                Magick::Blob png;
+                image.write(&png, "PNG");
+                return QImage::fromData(static_cast<const uchar*>(png.data()), int(png.length()), "PNG")
+                    .convertToFormat(QImage::Format_ARGB32);
+            };
+            const auto signedRow = [&](const char* row, int bits, int photometric, int colours, bool rows, bool byLibtiff) {
+                Page p = page(bits, photometric, colours, -1, false, true, rows);
+                p.size = small;
+                const QByteArray file = testsupport::sampleTiff(p);
+                const QImage look = byLibtiff ? libtiffLook(file) : magickLook(file);
+                QVERIFY(!look.isNull());
+                QTest::newRow(row) << file << "signed.tif" << "png" << look << 1;
+            };
+            signedRow("signed 8-bit cmyk tiff", 8, 5, 4, true, true);
+            signedRow("signed 8-bit cmyk tiff, without RowsPerStrip", 8, 5, 4, false, true);
+            signedRow("signed 16-bit cmyk tiff", 16, 5, 4, true, false);
+            signedRow("signed 8-bit cielab tiff", 8, 8, 3, true, false);
+            signedRow("signed 8-bit cielab tiff, without RowsPerStrip", 8, 8, 3, false, true);
+            // LogLuv as tiffcp -c sgilog writes it from floating-point XYZ.
+            const QString path = work + "/logluv.tif";
+            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            QVERIFY(t);
+            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(small.width()));
+            TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(small.height()));
+            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
+            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_LOGLUV);
+            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_SGILOG);
+            TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(small.height()));
+            bool written = true;
+            for (int y = 0; y < small.height() && written; ++y) {
+                std::vector<float> xyz;
+                for (int x = 0; x < small.width(); ++x) {
+                    const float luminance = 0.05f + 0.9f * float(x + y * small.width()) / float(pixels);
+                    xyz.insert(xyz.end(), {luminance * (0.9f + 0.02f * float(x)), luminance, luminance * (1.1f - 0.03f * float(y))});
+                }
+                written = TIFFWriteScanline(t, xyz.data(), uint32_t(y), 0) >= 0;
+            }
+            TIFFClose(t);
+            QVERIFY(written);
+            const QImage look = libtiffLook(fileBytes(path));
+            QVERIFY(!look.isNull());
+            QTest::newRow("logluv tiff") << fileBytes(path) << "logluv.tif" << "png" << look << 1;
         }
 
         // Colours of one hue, none cut off: libtiff and libjpeg upsample its chroma alike.

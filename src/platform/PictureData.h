@@ -369,13 +369,17 @@ TiffSamples tiffSamples(const TiffDirectory& directory, ReadAt readAt, std::uint
 
 // Whether Qt's TIFF reader reads a page of these samples other than libtiff and our sips
 // do: grey with alpha (it drops the alpha), 16-bit RGB or RGBA in separate planes (it takes
-// the planes for samples side by side), signed samples (it takes them as unsigned, so -1
-// is the lightest), and a page without Photometric (it refuses it, where libtiff reads the
-// first sample as min-is-black grey).
+// the planes for samples side by side), signed grey or RGB samples (it takes them as
+// unsigned, so -1 is the lightest; those of CIELab and SGILog pages it reads as libtiff
+// does), a page without Photometric (it refuses it, where libtiff reads the first sample
+// as min-is-black grey), and 32-bit samples other than floating-point RGB side by side (it
+// refuses them through libtiff's error handler, which is ImageMagick's once its TIFF coder
+// is loaded, and that one aborts outside its own reads; floating-point planes it scrambles).
 inline bool qtMisreadsTiff(const TiffDirectory& directory, const TiffSamples& s)
 {
-    return tiffGreyWithAlpha(directory) || !s.photometric || s.format == 2
-        || (s.planar == 2 && s.photometric == 2u && s.bits == 16);
+    return tiffGreyWithAlpha(directory) || !s.photometric || (s.format == 2 && *s.photometric <= 2u)
+        || (s.planar == 2 && s.photometric == 2u && s.bits == 16)
+        || (s.bits == 32 && !(s.format == 3 && s.photometric == 2u && s.planar != 2));
 }
 
 // The first directory of a TIFF structure, when it lies whole in the data.

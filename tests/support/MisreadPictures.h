@@ -147,7 +147,8 @@ inline QByteArray tiffWithoutRowsPerStrip(const QImage& picture, int bits = 8)
 // sample s of every pixel, row by row. Side by side or one plane a sample; signed
 // (SampleFormat 2) or, of 32 bits, floats (3, the samples their bits); `photometric` -1
 // leaves the entry out, as `orientation` -1 does; without RowsPerStrip, the page is one
-// strip a plane.
+// strip a plane. `extras` extra samples are named, the first of kind `extra`, the rest of
+// no stated kind (0).
 struct SampleTiff {
     QSize size;
     int bits = 16;
@@ -159,6 +160,7 @@ struct SampleTiff {
     bool rowsPerStrip = true;
     int orientation = -1;
     bool isFloat = false;
+    int extras = 1;
 };
 inline QByteArray sampleTiff(const SampleTiff& page)
 {
@@ -196,8 +198,12 @@ inline QByteArray sampleTiff(const SampleTiff& page)
         entries << tiffShort(274, quint32(page.orientation));
     if (page.rowsPerStrip)
         entries << tiffLong(278, quint32(page.size.height()));
-    if (page.extra >= 0)
-        entries << tiffShort(338, quint32(page.extra));
+    if (page.extra >= 0) {
+        QByteArray kinds = misread::le16(quint32(page.extra));
+        for (int e = 1; e < page.extras; ++e)
+            kinds += misread::le16(0);
+        entries << TiffEntry{338, 3, quint32(page.extras), kinds};
+    }
     if (page.isSigned || page.isFloat)
         entries << TiffEntry{339, 3, quint32(count), shorts(page.isFloat ? 3 : 2)};
     return handMadeTiff(entries, data);

@@ -661,8 +661,11 @@ std::optional<Magick::Image> readGreyAlphaTga(const std::string& data, const std
 // Whether ImageMagick reads the first page of this TIFF wrong where libtiff reads it
 // right: min-is-white samples of 2 or 4 bits (inverted), strips without RowsPerStrip
 // (all black), old-style JPEG (other colours), grey and alpha in separate planes (an
-// opaque green ladder) or min-is-white (not inverted), signed samples (some planes offset,
-// others not; of 32 bits, not offset), no Photometric (refused).
+// opaque green ladder) or min-is-white of 2 bits or more (not inverted; of one bit it
+// inverts them, where libtiff's RGBA reading refuses them), signed grey or RGB (some planes
+// offset, others not; of 32 bits, not offset), min-is-white of 32 bits (not inverted), no
+// Photometric (refused), RGB with more than one extra sample in planes (the wrong plane
+// taken for alpha).
 bool misreadTiff(const std::string& data)
 {
     const auto reader = formats::memoryReader(data);
@@ -670,6 +673,7 @@ bool misreadTiff(const std::string& data)
     if (!first)
         return false;
     std::optional<uint64_t> compression, photometric, bits;
+    uint64_t extras = 0;
     bool strips = false, rowsPerStrip = false;
     for (const formats::TiffEntry& entry : first->entries) {
         const auto value = [&] { return first->number(entry.field, 0, entry.type == 3 ? 2 : 4); };
@@ -679,14 +683,18 @@ bool misreadTiff(const std::string& data)
             photometric = value();
         else if (entry.tag == 258 && entry.count == 1)
             bits = value();
+        else if (entry.tag == 338)
+            extras = entry.count;
         strips = strips || entry.tag == 273;
         rowsPerStrip = rowsPerStrip || entry.tag == 278;
     }
     const formats::TiffSamples samples = formats::tiffSamples(*first, reader, data.size());
     const bool greyAlpha = formats::tiffGreyWithAlpha(*first);
+    const bool greyOrRgb = samples.photometric.value_or(1) <= 2;
     return compression == 6u || (photometric == 0u && (bits == 2u || bits == 4u)) || (strips && !rowsPerStrip)
-        || (greyAlpha && (samples.planar == 2 || photometric == 0u)) || !samples.photometric
-        || (samples.format == 2 && strips && (samples.bits == 8 || samples.bits == 16 || samples.bits == 32));
+        || (greyAlpha && (samples.planar == 2 || (photometric == 0u && samples.bits != 1))) || !samples.photometric
+        || (samples.format == 2 && strips && greyOrRgb && (samples.bits == 8 || samples.bits == 16 || samples.bits == 32))
+        || (photometric == 0u && samples.bits == 32 && strips) || (photometric == 2u && samples.planar == 2 && extras > 1);
 }
 
 // libtiff's messages go to its handlers of the moment: ours while we read, ImageMagick's
@@ -730,9 +738,10 @@ uint16_t photometricOf(TIFF* t)
 // sample, in strips, as libtiff decodes them: 16-bit samples kept at 16 bits; 32-bit ones
 // (which libtiff's RGBA reading refuses) brought to 16 as ImageMagick brings them, floats
 // from 0..1; 8-bit ones where libtiff's RGBA reading gets them wrong (grey with alpha,
-// which it straightens or inverts by its layout, and signed samples). Signed samples are
-// offset by half their range, so that the lowest is the darkest, as ImageMagick reads
-// signed grey. Nothing for other pages: libtiff's RGBA reading gives them at 8 bits.
+// which it straightens or inverts by its layout, signed samples, RGB with an extra sample
+// of no stated kind, which it takes premultiplied, and alpha with more extra samples). Signed
+// samples are offset by half their range, so that the lowest is the darkest, as ImageMagick
+// reads signed grey. Nothing for other pages: libtiff's RGBA reading gives them at 8 bits.
 std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t height, const std::string& path)
 {
     using MagickCore::Quantum;   // QuantumRange names it
@@ -748,12 +757,15 @@ std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t h
     const bool grey = white || photometric == PHOTOMETRIC_MINISBLACK;
     const uint16_t colours = grey ? 1 : photometric == PHOTOMETRIC_RGB ? 3 : 0;
     // Of the extra samples, the first may be alpha; the rest are left out, as libtiff leaves
-    // them (it makes extra samples of what a missing Photometric leaves over).
+    // them (it makes extra samples of what a missing Photometric leaves over). A first one of
+    // no stated kind (0) beside RGB is alpha, not premultiplied, as ImageMagick and Qt take it.
+    const bool unstatedAlpha = colours == 3 && extraCount >= 1 && extra && extra[0] == 0;
     const bool alpha = extraCount >= 1 && extra
-        && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
+        && (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA || unstatedAlpha);
     const bool isSigned = format == SAMPLEFORMAT_INT;
     const bool isFloat = format == SAMPLEFORMAT_IEEEFP && bits == 32;
-    if ((bits != 16 && bits != 32 && !(bits == 8 && (isSigned || (grey && alpha))))
+    if ((bits != 16 && bits != 32
+         && !(bits == 8 && (isSigned || (grey && alpha) || unstatedAlpha || (alpha && extraCount > 1))))
         || (format != SAMPLEFORMAT_UINT && !isSigned && !isFloat) || colours == 0 || TIFFIsTiled(t)
         || samples != colours + extraCount)
         return std::nullopt;
@@ -791,18 +803,17 @@ std::optional<Magick::Image> readTiffSamples(TIFF* t, uint32_t width, uint32_t h
         std::memcpy(&v, row.data() + 2 * i, 2);
         return Quantum(v ^ half);
     };
-    // One pass over the rows, or one for each plane.
-    for (uint16_t plane = 0; plane < (contig ? 1 : samples); ++plane) {
+    // One pass over the rows, or one for each plane kept: the samples past the colours and
+    // alpha are never looked at.
+    const uint16_t kept = colours + (alpha ? 1 : 0);
+    for (uint16_t plane = 0; plane < (contig ? 1 : kept); ++plane) {
         for (uint32_t y = 0; y < height; ++y) {
             if (TIFFReadScanline(t, row.data(), y, plane) < 0 || !tiff::pendingError().empty())
                 fail(ExitFailure, fileTag(path) + "unreadable picture: " + tiff::withReason("the page cannot be read"));
             Magick::PixelPacket* p = view.get(0, ssize_t(y), width, 1);
-            size_t i = 0;
             for (uint32_t x = 0; x < width; ++x, ++p)
-                for (uint16_t s = contig ? 0 : plane; s < (contig ? samples : plane + 1); ++s, ++i) {
-                    const Quantum level = levelAt(i);
-                    if (s > colours || (s == colours && !alpha))
-                        continue;
+                for (uint16_t s = contig ? 0 : plane; s < (contig ? kept : plane + 1); ++s) {
+                    const Quantum level = levelAt(contig ? size_t(x) * samples + s : x);
                     if (s == colours)
                         p->opacity = Quantum(QuantumRange - level);
                     else if (grey)
@@ -871,16 +882,18 @@ Magick::Image readTiffAsLibtiff(std::string& data, const std::string& path, cons
     std::optional<Magick::Image> wide = readTiffSamples(t.get(), width, height, path);
     uint16_t format = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(t.get(), TIFFTAG_SAMPLEFORMAT, &format);
-    // libtiff's RGBA reading takes signed samples for unsigned ones: the darkest would come
-    // out the lightest.
-    if (!wide && format == SAMPLEFORMAT_INT)
+    const uint16_t photometric = photometricOf(t.get());
+    const bool grey = photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK;
+    // libtiff's RGBA reading takes signed grey or RGB samples for unsigned ones: the darkest
+    // would come out the lightest. Those of other pages (CMYK, CIELab, SGILog's) it reads
+    // as it reads them for display.
+    if (!wide && format == SAMPLEFORMAT_INT && (grey || photometric == PHOTOMETRIC_RGB))
         fail(ExitFailure, fileTag(path) + "unreadable picture: signed samples are read only as grey or RGB of 8, "
                                           "16 or 32 bits, in strips");
     Magick::Image image = wide ? *wide : readTiffRgba(t.get(), path);
     wide.reset();
     const bool alpha = image.matte();
-    const uint16_t photometric = photometricOf(t.get());
-    if (photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK)
+    if (grey)
         image.type(alpha ? Magick::GrayscaleMatteType : Magick::GrayscaleType);
     uint32_t iccSize = 0;
     void* icc = nullptr;
