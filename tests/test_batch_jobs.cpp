@@ -11,6 +11,8 @@
 #include "support/JpegMarkers.h"
 #include "support/SecondProcess.h"
 
+#include "app/AboutWindow.h"
+#include "app/Toolbar1.h"
 #include "app/Window2.h"
 #include "platform/CommandRunner.h"
 #include "platform/DroppedFiles.h"
@@ -18,10 +20,12 @@
 #include "platform/Paths.h"
 #include "platform/Pictures.h"
 #include "preferences/WindowP.h"
+#include "stamp/Window3c.h"
 #include "tools/panels/Batch.h"
 #include "tools/panels/Jobs.h"
 
 #include <QDirIterator>
+#include <QEventLoop>
 #include <QImageReader>
 #include <QPainter>
 #include <QProcess>
@@ -164,6 +168,37 @@ private:
         stopped.release();
         Jobs::waitForAll();
         return true;
+    }
+
+    // Shows what `shown` names, as the user opens it: Preferences, the stamp tool (its
+    // viewer and palette), its batch window too, About, Get Info; a box is opened later.
+    void showForQuit(const QString& shown)
+    {
+        if (shown.contains("Preferences"))
+            main->PrefButton1_Action();
+        if (shown.contains("stamp")) {
+            main->Toolbar1_Action(main->Toolbar1->ToolItemHome);
+            main->Toolbar1_Action(main->Toolbar1->ToolItemStamp);
+        }
+        if (shown.contains("stamp batch"))
+            Window3c::showWindow();
+        if (shown == "About")
+            main->_HelpAbout_Action();
+        if (shown == "Get Info")
+            main->_FileInfo_Action();
+    }
+
+    // Says which windows are shown, then sends the signal.
+    static void signalAsShown(int number)
+    {
+        QStringList windows;
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                windows << window->metaObject()->className();
+        windows.sort();
+        std::printf("shown at the signal: %s\n", qPrintable(windows.join(u' ')));
+        std::fflush(stdout);
+        ::kill(::getpid(), number);
     }
 
 private slots:
@@ -717,7 +752,8 @@ private slots:
     // stopped, the write fails and the job ends within the application's wait for its
     // work; where the write never returns, the process ends without it. Either way no file
     // is left, not even the temporary one. The ending signals of a logout, a shutdown or
-    // a terminal are that Quit, preferences saved, and so is Qt's exit() when the display
+    // a terminal are that Quit, preferences saved, whatever window is shown (none of them
+    // takes the quit's close for its own Close), and so is Qt's exit() when the display
     // goes, with the job's thread still held in its write. Run in a process of its own
     // (quitWithAWriteHeldInASecondProcess), which says how it ended.
     void quitLeavesNoUnfinishedOutput_data()
@@ -726,17 +762,39 @@ private slots:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("quit");   // File > Quit, a signal, or exit()
         QTest::addColumn<QByteArray>("end");
+        // What is in view as the signal comes (see showForQuit); the windows shown then.
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("windows");
         // The first line at exit(), the second at std::quick_exit.
         const QByteArray done("ended with its work done\n"), atOnce("ended at once\n");
-        QTest::newRow("the write ends with the stop") << "until stopped" << "png" << "Quit" << done;
-        QTest::newRow("the write never returns") << "forever" << "png" << "Quit" << atOnce;
+        QTest::newRow("the write ends with the stop") << "until stopped" << "png" << "Quit" << done << "" << QByteArray();
+        QTest::newRow("the write never returns") << "forever" << "png" << "Quit" << atOnce << "" << QByteArray();
         // ImageMagick keeps the pixels it encodes in a file of its own (as it does a large
         // picture's): that goes too.
-        QTest::newRow("ImageMagick's write never returns") << "forever" << "psd" << "Quit" << atOnce;
-        QTest::newRow("SIGTERM, the write ends with the stop") << "until stopped" << "png" << "SIGTERM" << done;
-        QTest::newRow("SIGHUP, the write ends with the stop") << "until stopped" << "png" << "SIGHUP" << done;
-        QTest::newRow("SIGINT, ImageMagick's write never returns") << "forever" << "psd" << "SIGINT" << atOnce;
-        QTest::newRow("exit(), ImageMagick's write never returns") << "forever" << "psd" << "exit" << done;
+        QTest::newRow("ImageMagick's write never returns") << "forever" << "psd" << "Quit" << atOnce << ""
+                                                           << QByteArray();
+        QTest::newRow("SIGTERM, the write ends with the stop") << "until stopped" << "png" << "SIGTERM" << done << ""
+                                                               << QByteArray("Window1");
+        QTest::newRow("SIGHUP, the write ends with the stop") << "until stopped" << "png" << "SIGHUP" << done << ""
+                                                              << QByteArray("Window1");
+        QTest::newRow("SIGINT, ImageMagick's write never returns") << "forever" << "psd" << "SIGINT" << atOnce << ""
+                                                                   << QByteArray("Window1");
+        QTest::newRow("exit(), ImageMagick's write never returns") << "forever" << "psd" << "exit" << done << ""
+                                                                   << QByteArray();
+        QTest::newRow("SIGTERM, Preferences shown") << "until stopped" << "png" << "SIGTERM" << done << "Preferences"
+                                                    << QByteArray("WindowP");
+        QTest::newRow("SIGHUP, a message box open over Preferences")
+            << "until stopped" << "png" << "SIGHUP" << done << "Preferences, box" << QByteArray("QMessageBox WindowP");
+        QTest::newRow("SIGINT, the stamp tool shown") << "until stopped" << "png" << "SIGINT" << done << "stamp"
+                                                      << QByteArray("Window3a Window3b");
+        QTest::newRow("SIGTERM, the stamp's batch window shown")
+            << "until stopped" << "png" << "SIGTERM" << done << "stamp batch" << QByteArray("Window3a Window3b Window3c");
+        QTest::newRow("SIGHUP, About shown") << "until stopped" << "png" << "SIGHUP" << done << "About"
+                                             << QByteArray("AboutWindow Window1");
+        QTest::newRow("SIGINT, Get Info shown") << "until stopped" << "png" << "SIGINT" << done << "Get Info"
+                                                << QByteArray("Window1 Window2");
+        QTest::newRow("SIGTERM, a message box open") << "until stopped" << "png" << "SIGTERM" << done << "box"
+                                                     << QByteArray("QMessageBox Window1");
     }
     void quitLeavesNoUnfinishedOutput()
     {
@@ -744,6 +802,8 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, quit);
         QFETCH(QByteArray, end);
+        QFETCH(QString, shown);
+        QFETCH(QByteArray, windows);
         const QString out = folder("held-write");
         const QString temp = folder("held-write-temp");
         const QString refused = QDir(home()).filePath("held-write.refused");
@@ -753,6 +813,7 @@ private slots:
         environment.insert("TESSARIN_TEST_HOLD", hold);
         environment.insert("TESSARIN_TEST_HELD_FORMAT", format);
         environment.insert("TESSARIN_TEST_QUIT", quit);
+        environment.insert("TESSARIN_TEST_SHOWN", shown);
         environment.insert("MAGICK_MEMORY_LIMIT", "0");
         environment.insert("MAGICK_MAP_LIMIT", "0");
         environment.insert("TMPDIR", temp);
@@ -763,6 +824,8 @@ private slots:
         QVERIFY2(run.said.contains("held with .tessarin-"), run.said.constData());
         QVERIFY2(format != "psd" || run.said.contains(" magick-"), run.said.constData());
         QVERIFY2(!quit.startsWith("SIG") || run.said.contains("quit on " + quit.toLatin1() + ", preferences saved\n"),
+                 run.said.constData());
+        QVERIFY2(!quit.startsWith("SIG") || run.said.contains("shown at the signal: " + windows + "\n"),
                  run.said.constData());
         if (quit != "exit")
             QVERIFY2(run.said.contains("PASS   : TestBatchJobs::quitWithAWriteHeldInASecondProcess()"),
@@ -821,12 +884,33 @@ private slots:
             std::exit(1);
         if (quit.startsWith("SIG")) {
             const int number = quit == "SIGTERM" ? SIGTERM : quit == "SIGHUP" ? SIGHUP : SIGINT;
+            const QString shown = qEnvironmentVariable("TESSARIN_TEST_SHOWN");
             QVERIFY(QFile::remove(preferencesFile()));
-            QCOMPARE(::kill(::getpid(), number), 0);
-            // Taken on the event loop as the menu's Quit: the window closes, which stops
-            // its batch, and the preferences are saved.
+            showForQuit(shown);
+            // The signal comes on the event loop, with a message box of the system's open
+            // (its own loop) where asked.
+            QMetaObject::invokeMethod(
+                qApp,
+                [number, box = shown.contains("box")] {
+                    if (!box) {
+                        signalAsShown(number);
+                        return;
+                    }
+                    QMetaObject::invokeMethod(qApp, [number] { signalAsShown(number); }, Qt::QueuedConnection);
+                    platform::Dialogs::setInstance(nullptr);
+                    platform::Dialogs::instance().messageBox("Open as the run ends.");
+                    platform::Dialogs::setInstance(&dialogs());
+                },
+                Qt::QueuedConnection);
+            // Taken on the event loop as the menu's Quit: every window closes, none as its
+            // own Close, which stops the batch, and the preferences are saved.
             QTRY_VERIFY_WITH_TIMEOUT(App::instance()->quitRequested(), patienceMs);
-            QVERIFY(!main->isVisible());
+            for (const QWidget* window : QApplication::topLevelWidgets())
+                QVERIFY2(!window->isVisible(), window->metaObject()->className());
+            // The quit went through: the run's event loop has ended, and no loop runs now.
+            QEventLoop loop;
+            QMetaObject::invokeMethod(&loop, [&loop] { loop.exit(1); }, Qt::QueuedConnection);
+            QCOMPARE(loop.exec(), -1);
             QVERIFY(QFileInfo::exists(preferencesFile()));
             std::printf("quit on %s, preferences saved\n", qPrintable(quit));
             std::fflush(stdout);

@@ -153,11 +153,14 @@ namespace Startup {
 namespace {
 
 // File > Quit: the main window's handler, then the application's quit, which closes every
-// window (a batch's window stops its jobs) and ends the event loop.
+// window (a batch's window stops its jobs) and ends the event loop. The main window is
+// closed even where Preferences or the stamp tool hide it: its batch stops too.
 void quitAsFileQuit()
 {
-    if (Window1::exists())
+    if (Window1::exists()) {
         Window1::instance()._FileQuit_Action();
+        Window1::instance().close();
+    }
     QEvent quit(QEvent::Quit);
     QCoreApplication::sendEvent(qApp, &quit);
 }

@@ -36,6 +36,9 @@ public:
 
     // Ends the run; later start-up steps check quitRequested() and stop.
     void quit(int exitCode = 0);
+    // The run ends by a Quit, which closes every window: from here on no window's close
+    // stands for its own Close button.
+    void quitStarted() { m_quitRequested = true; }
     bool quitRequested() const { return m_quitRequested; }
     // True once the preferences file was read at start-up (nothing is written otherwise).
     bool preferencesRead() const { return m_preferencesRead; }

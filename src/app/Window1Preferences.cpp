@@ -38,6 +38,8 @@ void Window1::Event_Close()
 bool Window1::_FileQuit_Action()
 {
     savePreferencesOnce();
+    if (App* app = App::instance())
+        app->quitStarted();
     return false;
 }
 

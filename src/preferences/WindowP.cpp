@@ -391,6 +391,11 @@ void WindowP::CloseButton1_Action()
 
 void WindowP::closeEvent(QCloseEvent* event)
 {
+    // A quit's close ends the run: the Close button would bring the main window back.
+    if (App* app = App::instance(); app && app->quitRequested()) {
+        event->accept();
+        return;
+    }
     event->ignore();
     if (isVisible() && CloseButton1->isEnabled())
         CloseButton1_Action();
