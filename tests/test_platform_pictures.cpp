@@ -421,31 +421,13 @@ private slots:
                     }
                 writeFile(f + (photometric == 5 ? "signed-cmyk.tif" : "signed-lab.tif"), testsupport::sampleTiff(other));
             }
-            // LogLuv, as tiffcp -c sgilog writes it from floating-point XYZ.
-            TIFF* t = TIFFOpen(QFile::encodeName(f + "logluv.tif").constData(), "w");
-            QVERIFY(t);
-            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
-            TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
-            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
-            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_LOGLUV);
-            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_SGILOG);
-            TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
-            bool written = true;
-            for (int y = 0; y < rgb.height() && written; ++y) {
-                std::vector<float> xyz;
-                for (int x = 0; x < rgb.width(); ++x) {
-                    const QRgb p = rgb.pixel(x, y);
-                    const float r = float(qRed(p)) / 255, g = float(qGreen(p)) / 255, b = float(qBlue(p)) / 255;
-                    xyz.insert(xyz.end(), {0.4124f * r + 0.3576f * g + 0.1805f * b, 0.2126f * r + 0.7152f * g + 0.0722f * b,
-                                           0.0193f * r + 0.1192f * g + 0.9505f * b});
-                }
-                written = TIFFWriteScanline(t, xyz.data(), uint32_t(y), 0) >= 0;
-            }
-            TIFFClose(t);
-            QVERIFY(written);
+            // LogLuv, as tiffcp -c sgilog writes it, of the picture's colours.
+            QVERIFY(testsupport::writeLogLuvTiff(f + "logluv.tif", rgb.size(), [&rgb](int x, int y) {
+                const QRgb p = rgb.pixel(x, y);
+                const float r = float(qRed(p)) / 255, g = float(qGreen(p)) / 255, b = float(qBlue(p)) / 255;
+                return std::array<float, 3>{0.4124f * r + 0.3576f * g + 0.1805f * b, 0.2126f * r + 0.7152f * g + 0.0722f * b,
+                                            0.0193f * r + 0.1192f * g + 0.9505f * b};
+            }));
         }
         writeFile(f + "text.png", "This is plain text, not a picture.\n");
         writeFile(f + "empty.png", QByteArray());

@@ -1380,28 +1380,10 @@ private slots:
             signedRow("signed 8-bit cielab tiff, without RowsPerStrip", 8, 8, 3, false, true);
             // LogLuv as tiffcp -c sgilog writes it from floating-point XYZ.
             const QString path = work + "/logluv.tif";
-            TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-            QVERIFY(t);
-            TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(small.width()));
-            TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(small.height()));
-            TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
-            TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
-            TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-            TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_LOGLUV);
-            TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_SGILOG);
-            TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
-            TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(small.height()));
-            bool written = true;
-            for (int y = 0; y < small.height() && written; ++y) {
-                std::vector<float> xyz;
-                for (int x = 0; x < small.width(); ++x) {
-                    const float luminance = 0.05f + 0.9f * float(x + y * small.width()) / float(pixels);
-                    xyz.insert(xyz.end(), {luminance * (0.9f + 0.02f * float(x)), luminance, luminance * (1.1f - 0.03f * float(y))});
-                }
-                written = TIFFWriteScanline(t, xyz.data(), uint32_t(y), 0) >= 0;
-            }
-            TIFFClose(t);
-            QVERIFY(written);
+            QVERIFY(testsupport::writeLogLuvTiff(path, small, [&small, pixels](int x, int y) {
+                const float luminance = 0.05f + 0.9f * float(x + y * small.width()) / float(pixels);
+                return std::array<float, 3>{luminance * (0.9f + 0.02f * float(x)), luminance, luminance * (1.1f - 0.03f * float(y))};
+            }));
             const QImage look = libtiffLook(fileBytes(path));
             QVERIFY(!look.isNull());
             QTest::newRow("logluv tiff") << fileBytes(path) << "logluv.tif" << "png" << look << 1;

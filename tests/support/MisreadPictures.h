@@ -7,12 +7,15 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QSize>
 
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace testsupport {
 
@@ -249,6 +252,36 @@ inline bool writeMinIsWhiteTiff(const QString& path, const QList<QList<int>>& le
     }
     TIFFClose(t);
     return ok;
+}
+
+// A LogLuv page as tiffcp -c sgilog writes it from floating-point XYZ: `xyz` gives each
+// pixel's X, Y and Z.
+template <typename Xyz>
+inline bool writeLogLuvTiff(const QString& path, QSize size, Xyz xyz)
+{
+    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(size.width()));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(size.height()));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 32);
+    TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_LOGLUV);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_SGILOG);
+    TIFFSetField(t, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(size.height()));
+    bool written = true;
+    for (int y = 0; y < size.height() && written; ++y) {
+        std::vector<float> row;
+        for (int x = 0; x < size.width(); ++x) {
+            const std::array<float, 3> v = xyz(x, y);
+            row.insert(row.end(), v.begin(), v.end());
+        }
+        written = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) >= 0;
+    }
+    TIFFClose(t);
+    return written;
 }
 
 // A BMP of 8-bit palette indexes whose pixel data start `gap` bytes past its palette
