@@ -532,7 +532,7 @@ def libtiff_kinds(p, note, tiff, im, icc):
     """TIFFs as libtiff reads them, which Qt or ImageMagick read wrong or read apart by
     an optional tag: 16 bits with associated alpha, no Photometric tag, signed samples,
     min-is-white grey and alpha in separate planes, RGB and RGBA of 16 bits in separate
-    planes, an Orientation of 0; and profiles of other samples than the picture's."""
+    planes, an Orientation of 0."""
     w, h = im.size
     rgb = np.asarray(im, np.int64)
     grey = np.asarray(im.convert("L"), np.int64)
@@ -588,15 +588,76 @@ def libtiff_kinds(p, note, tiff, im, icc):
     # An Orientation of 0, which libtiff reads as top-left.
     strips("tiff-lt-orientation-0.tif", [bits8(3), (262, 3, 1, 2), (274, 3, 1, 0), (277, 3, 1, 3)], im.tobytes())
     look(p, "tiff-lt-orientation-0.tif", im)
-    # Profiles of other samples: left out, the pixels as they are.
-    im.save(p("tiff-grey-profile-on-rgb.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["grey"])
-    im.convert("L").save(p("tiff-rgb-profile-on-grey.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["wide"])
-    im.save(p("jpeg-lab-profile.jpg"), "JPEG", quality=90, icc_profile=icc["lab"])
-    for name, pixels in (("tiff-grey-profile-on-rgb.tif", im), ("tiff-rgb-profile-on-grey.tif", im.convert("L")),
-                         ("jpeg-lab-profile.jpg", Image.open(p("jpeg-lab-profile.jpg")).convert("RGB"))):
-        note(name)
-        look(p, name, pixels)
 
+
+def bmp_with_profile(im, path, profile):
+    """A BMP with a version 5 header embedding `profile`: 24 bits for RGB, 8 with a grey
+    palette for grey."""
+    w, h = im.size
+    grey = im.mode == "L"
+    bpp = 8 if grey else 24
+    rows = np.asarray(im, np.uint8)[::-1]
+    rows = rows if grey else rows[:, :, ::-1]
+    stride = (w * bpp // 8 + 3) // 4 * 4
+    pixels = np.zeros((h, stride), np.uint8)
+    pixels[:, : w * bpp // 8] = rows.reshape(h, -1)
+    pixels = pixels.tobytes()
+    palette = b"".join(bytes([v, v, v, 0]) for v in range(256)) if grey else b""
+    info = struct.pack("<IiiHHIIiiII", 124, w, h, 1, bpp, 0, len(pixels), 2835, 2835, 256 if grey else 0, 0) \
+        + bytes(16) + b"MBED"[::-1] + bytes(48) + struct.pack("<IIII", 4, 124 + len(palette) + len(pixels), len(profile), 0)
+    start = 14 + len(info) + len(palette)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", start + len(pixels) + len(profile), 0, 0, start) + info + palette + pixels
+                + profile)
+
+
+def gif_with_profile(im, path, profile):
+    """A GIF carrying `profile` in an ICCRGBG1 application extension, as ImageMagick
+    writes one, before its first image."""
+    buf = io.BytesIO()
+    (im.convert("L") if im.mode == "L" else im.quantize(256)).save(buf, "GIF")
+    data = buf.getvalue()
+    flags = data[10]
+    at = 13 + (3 * 2 ** ((flags & 7) + 1) if flags & 0x80 else 0)
+    blocks = b"".join(bytes([len(profile[i:i + 255])]) + profile[i:i + 255] for i in range(0, len(profile), 255))
+    with open(path, "wb") as f:
+        f.write(data[:at] + b"\x21\xff\x0bICCRGBG1012" + blocks + b"\0" + data[at:])
+
+
+def profile_pairs(p, note, icc, to_cmyk):
+    """Pictures beside a profile of other samples than theirs, in every format that
+    carries a profile: a grey, Lab, or CMYK one beside RGB, an RGB, Lab or CMYK one beside
+    grey, an RGB or grey one beside CMYK (JPEG and TIFF, which hold CMYK). The profile is
+    left out: each looks as its pixels are."""
+    w, h = scaled(1200, 900)
+    rgb = photo(w, h, 54)
+    pictures = {"rgb": rgb, "grey": rgb.convert("L"), "cmyk": ImageCms.applyTransform(rgb, to_cmyk)}
+    pairs = [("grey", "rgb"), ("lab", "rgb"), ("cmyk", "rgb"), ("wide", "grey"), ("lab", "grey"), ("cmyk", "grey"),
+             ("wide", "cmyk"), ("grey", "cmyk")]
+    writers = {
+        "jpeg": ("jpg", ("rgb", "grey", "cmyk"), lambda im, path, prof: im.save(path, "JPEG", quality=90, icc_profile=prof)),
+        "png": ("png", ("rgb", "grey"), lambda im, path, prof: im.save(path, "PNG", icc_profile=prof)),
+        "tiff": ("tif", ("rgb", "grey", "cmyk"),
+                 lambda im, path, prof: im.save(path, "TIFF", compression="tiff_lzw", icc_profile=prof)),
+        "bmp": ("bmp", ("rgb", "grey"), bmp_with_profile),
+        "gif": ("gif", ("rgb", "grey"), gif_with_profile),
+    }
+    # Named as before where the sweep had them already.
+    known = {("tiff", "grey", "rgb"): "tiff-grey-profile-on-rgb.tif", ("tiff", "wide", "grey"): "tiff-rgb-profile-on-grey.tif",
+             ("jpeg", "lab", "rgb"): "jpeg-lab-profile.jpg"}
+    for fmt, (ext, holds, write) in writers.items():
+        for prof, samples in pairs:
+            if samples not in holds:
+                continue
+            name = known.get((fmt, prof, samples),
+                             f"{fmt}-{'rgb' if prof == 'wide' else prof}-profile-on-{samples}.{ext}")
+            write(pictures[samples], p(name), icc[prof])
+            note(name)
+            # Its pixels as they are: lossy ones as decoded, a CMYK one as Pillow makes RGB of it.
+            pixels = Image.open(p(name))
+            pixels.load()
+            pixels = pixels.convert("L" if samples == "grey" else "RGB")
+            look(p, name, pixels)
 
 def icon_like(side, seed):
     """A rounded tile on transparency with a soft edge: an icon's picture."""
@@ -725,6 +786,528 @@ def misread_pictures(p, note, icc):
     im.save(p("tiff-qt-p3.tif"), "TIFF", compression="tiff_lzw", icc_profile=p3)
     note("png-qt-p3.png")
     note("tiff-qt-p3.tif")
+
+
+# ---------------------------------------------------------------- TIFF kinds
+#
+# TIFFs over what the readings of a TIFF page branch on: Photometric, bits, sample format,
+# extra samples, planar configuration, strips with or without RowsPerStrip or tiles, and
+# Orientation. Not every combination: every value of every axis, and each pair the
+# readings decide on together. Each is named by its kind,
+#   tiffk-<photometric>-<u|i|f><bits>-<extra>-<contig|planar>-<rps|rows1|norps|tiles>-o<orientation>[-<more>].tif
+# (o- for no Orientation tag), and listed with its look's origin in .looks/tiffk.tsv.
+
+TIFF_PHOTOMETRIC = {"white": 0, "black": 1, "rgb": 2, "palette": 3, "cmyk": 5, "ycbcr": 6, "lab": 8,
+                    "logl": 32844, "logluv": 32845, "none": None}
+# ExtraSamples: the values of the tag (0 unspecified, 1 associated alpha, 2 unassociated).
+TIFF_EXTRA = {"none": (), "assoc": (1,), "unassoc": (2,), "unspec": (0,), "two": (2, 0), "twoassoc": (1, 0),
+              "unspecfirst": (0, 2)}
+
+
+def tiff_kind(phot, bits=8, fmt="u", extra="none", planar=False, layout="rps", orient=1, more=""):
+    return {"phot": phot, "bits": bits, "fmt": fmt, "extra": extra, "planar": planar, "layout": layout,
+            "orient": orient, "more": more}
+
+
+def tiff_kind_name(k):
+    o = "-" if k["orient"] is None else str(k["orient"])
+    return (f"tiffk-{k['phot']}-{k['fmt']}{k['bits']}-{k['extra']}-{'planar' if k['planar'] else 'contig'}"
+            f"-{k['layout']}-o{o}{'-' + k['more'] if k['more'] else ''}.tif")
+
+
+def tiff_kind_list():
+    """The kinds: each axis's every value, and the pairs the readings branch on together."""
+    kinds = []
+    add = lambda *a, **kw: kinds.append(tiff_kind(*a, **kw))
+    # Photometric by bits by sample format: one plane of samples in strips, no extra.
+    for phot in ("white", "black", "rgb"):
+        for bits in (1, 2, 4, 8, 16, 32):
+            add(phot, bits)
+        for bits in (8, 16, 32):
+            add(phot, bits, "i")
+        for bits in (16, 32):
+            add(phot, bits, "f")
+    add("black", 4, "i")
+    add("black", 64, "f")
+    for bits in (1, 2, 4, 8, 16):
+        add("palette", bits)
+    for bits in (4, 8, 16, 32):
+        add("cmyk", bits)
+    for bits in (8, 16):
+        add("cmyk", bits, "i")
+    add("cmyk", 32, "f")
+    for sub in ("sub11", "sub22", "sub21"):
+        add("ycbcr", 8, more=sub)
+    add("ycbcr", 8, more="jpeg")
+    for bits in (8, 16):
+        add("lab", bits)
+        add("lab", bits, "i")
+    for phot in ("logluv", "logl"):
+        add(phot, 16, "i", more="sgilog")
+        add(phot, 16, "i", layout="tiles", more="sgilog")
+        add(phot, 16, "i", orient=6, more="sgilog")
+    add("logluv", 16, "i", more="sgilog24")
+    for bits in (1, 8, 16):
+        add("none", bits, more="s1")
+    add("none", 8, more="s3")
+    add("none", 8, more="s4")    # no ExtraSamples: libtiff counts the fourth as extra
+    add("none", 8, "i", more="s1")
+    add("none", 8, extra="unassoc", more="s2")
+    # Extra samples by layout by planes, the bits and the colour samples taken in turn
+    # (every pair of extra, planes, layout, bits of 8 and 16, and photometric).
+    turn = 0
+    for extra in ("assoc", "unassoc", "unspec", "two"):
+        for planar in (False, True):
+            for layout in ("rps", "norps", "tiles"):
+                for phot in ("black", "white", "rgb"):
+                    add(phot, (8, 16)[turn % 2], extra=extra, planar=planar, layout=layout)
+                    turn += 1
+    for extra in ("twoassoc", "unspecfirst"):
+        for phot in ("black", "rgb"):
+            for planar in (False, True):
+                add(phot, 8, extra=extra, planar=planar)
+    # The same page with and without RowsPerStrip, one strip either way (the tag optional).
+    for phot, bits, fmt, extra in (("rgb", 8, "u", "unspec"), ("rgb", 16, "u", "unspec"), ("white", 32, "u", "none"),
+                                   ("black", 32, "u", "none"), ("white", 32, "f", "none"), ("rgb", 32, "u", "none"),
+                                   ("white", 16, "u", "unassoc"), ("black", 16, "i", "none")):
+        add(phot, bits, fmt, extra=extra, layout="rows1")
+        add(phot, bits, fmt, extra=extra, layout="norps")
+    # Every bits and format without RowsPerStrip, in tiles, and in planes.
+    for phot, bits, fmt in (("black", 1, "u"), ("black", 2, "u"), ("black", 4, "u"), ("white", 8, "u"),
+                            ("black", 16, "u"), ("white", 32, "u"), ("rgb", 8, "i"), ("black", 16, "i"),
+                            ("rgb", 32, "i"), ("black", 32, "f"), ("rgb", 16, "f"), ("rgb", 4, "u")):
+        add(phot, bits, fmt, layout="norps")
+        add(phot, bits, fmt, layout="tiles")
+        if phot == "rgb":
+            add(phot, bits, fmt, planar=True)
+            add(phot, bits, fmt, planar=True, layout="norps")
+    # Signed and floating-point samples with alpha.
+    for phot in ("black", "rgb"):
+        for fmt, bits in (("i", 8), ("i", 16), ("i", 32), ("f", 32), ("f", 16)):
+            for planar in (False, True):
+                add(phot, bits, fmt, extra=("unassoc", "assoc")[bits % 3 == 2], planar=planar)
+    # Other photometrics by layout and planes, some with alpha.
+    for phot, bits, fmt in (("palette", 8, "u"), ("palette", 4, "u"), ("cmyk", 8, "u"), ("cmyk", 16, "u"),
+                            ("cmyk", 8, "i"), ("cmyk", 16, "i"), ("lab", 8, "u"), ("lab", 8, "i"), ("lab", 16, "i")):
+        add(phot, bits, fmt, layout="norps")
+        add(phot, bits, fmt, layout="tiles")
+        if phot != "palette":
+            add(phot, bits, fmt, planar=True)
+            add(phot, bits, fmt, planar=True, layout="norps")
+    add("palette", 8, extra="unassoc")
+    add("cmyk", 8, extra="unassoc")
+    add("cmyk", 16, extra="assoc", planar=True)
+    add("cmyk", 8, "i", extra="unassoc", planar=True)
+    add("lab", 8, extra="unassoc")
+    add("ycbcr", 8, layout="tiles", more="sub11")
+    add("ycbcr", 8, layout="norps", more="sub22")
+    # Many planes: one a sample, each the same small Deflate strip, only the first kept.
+    add("black", 8, extra="many", planar=True, layout="rows1", more="4000-deflate")
+    add("rgb", 8, extra="many", planar=True, layout="rows1", more="4000-deflate")
+    add("black", 16, extra="many", planar=True, layout="norps", more="4000-deflate")
+    add("black", 8, extra="many", layout="rows1", more="300-deflate")
+    # Orientation 0 to 8 and none, on each way of reading.
+    for orient in [None] + list(range(9)):
+        for phot, bits, fmt, extra, planar, layout in (
+                ("rgb", 8, "u", "none", False, "rps"), ("black", 16, "u", "none", False, "rps"),
+                ("rgb", 8, "u", "unassoc", False, "tiles"), ("white", 8, "u", "unassoc", True, "rps"),
+                ("rgb", 16, "u", "none", True, "norps"), ("black", 8, "i", "none", False, "rps"),
+                ("cmyk", 8, "u", "none", False, "rps"), ("palette", 4, "u", "none", False, "norps")):
+            add(phot, bits, fmt, extra=extra, planar=planar, layout=layout, orient=orient)
+    for orient in (0, 5, 8):
+        add("logluv", 16, "i", orient=orient, more="sgilog")
+    # Big-endian files.
+    for phot, bits, fmt in (("black", 16, "u"), ("rgb", 16, "u"), ("rgb", 32, "f"), ("rgb", 16, "i")):
+        add(phot, bits, fmt, more="mm")
+    seen, out = set(), []
+    for k in kinds:
+        name = tiff_kind_name(k)
+        if name not in seen:
+            seen.add(name)
+            out.append(k)
+    return out
+
+
+def tiff_file(entries, chunks, tiles=False, endian="<"):
+    """A classic TIFF: entries (tag, type, values: numbers or bytes), the chunks (strips or
+    tiles, each plane's after the one before) after the header, each once however often it
+    is named; the offsets and byte counts added."""
+    data, where, offsets = bytearray(), {}, []
+    for c in chunks:
+        if c not in where:
+            where[c] = 8 + len(data)
+            data += c + b"\0" * (len(c) % 2)
+        offsets.append(where[c])
+    entries = sorted(entries + [((324, 4, offsets) if tiles else (273, 4, offsets)),
+                                ((325, 4, [len(c) for c in chunks]) if tiles else (279, 4, [len(c) for c in chunks]))])
+    size = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 7: 1, 11: 4, 12: 8}
+    extra_at = 8 + len(data)
+    extra = bytearray()
+    table = struct.pack(endian + "H", len(entries))
+    for tag, kind, values in entries:
+        if isinstance(values, bytes):
+            raw, count = values, len(values)
+        else:
+            count = len(values) // 2 if kind == 5 else len(values)
+            raw = struct.pack(endian + {1: "B", 3: "H", 4: "I", 5: "I", 11: "f", 12: "d"}[kind] * len(values), *values)
+        if len(raw) <= 4:
+            table += struct.pack(endian + "HHI", tag, kind, count) + raw.ljust(4, b"\0")
+        else:
+            table += struct.pack(endian + "HHII", tag, kind, count, extra_at + len(extra))
+            extra += raw + b"\0" * (len(raw) % 2)
+    ifd = extra_at + len(extra)
+    head = (b"II*\0" if endian == "<" else b"MM\0*") + struct.pack(endian + "I", ifd)
+    return head + bytes(data) + bytes(extra) + table + struct.pack(endian + "I", 0)
+
+
+def packed_rows(values, bits, kind):
+    """Rows of stored samples (h, n) as bytes, each row from a whole byte."""
+    if bits < 8:
+        v = values.astype(np.uint8)
+        b = np.unpackbits(v[..., None], axis=-1)[..., 8 - bits:]
+        return np.packbits(b.reshape(v.shape[0], -1), axis=1).tobytes()
+    return values.astype(kind).tobytes()
+
+
+def sgilog_tiff(path, k, w, h, rgb):
+    """A LogLuv or LogL page as libtiff's SGILog codec writes it, of the picture's XYZ."""
+    import ctypes
+    import ctypes.util
+    lib = ctypes.CDLL(ctypes.util.find_library("tiff"))
+    lib.TIFFOpen.restype = ctypes.c_void_p
+    lib.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    t = ctypes.c_void_p(lib.TIFFOpen(path.encode(), b"w"))
+    linear = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
+    xyz = linear @ np.array([[0.4124, 0.3576, 0.1805], [0.2126, 0.7152, 0.0722], [0.0193, 0.1192, 0.9505]]).T
+    luv = k["phot"] == "logluv"
+    samples = (xyz if luv else xyz[..., 1:2]).astype(np.float32)
+    tiles = k["layout"] == "tiles"
+    fields = [(256, w), (257, h), (259, 34677 if k["more"] == "sgilog24" else 34676), (262, TIFF_PHOTOMETRIC[k["phot"]]),
+              (277, 3 if luv else 1), (284, 1), (65560, 0)]
+    fields += [(322, 16), (323, 16)] if tiles else [(278, 16)]
+    if k["orient"] is not None:
+        fields.append((274, k["orient"] or 1))   # 0 set in the file afterwards: libtiff refuses it
+    for tag, value in fields:
+        if lib.TIFFSetField(t, ctypes.c_uint32(tag), ctypes.c_int(value)) != 1:
+            raise RuntimeError(f"libtiff refuses tag {tag}")
+    if tiles:
+        th = (h + 15) // 16 * 16
+        tw = (w + 15) // 16 * 16
+        full = np.zeros((th, tw, samples.shape[2]), np.float32)
+        full[:h, :w] = samples
+        n = 0
+        for y in range(0, th, 16):
+            for x in range(0, tw, 16):
+                buf = np.ascontiguousarray(full[y:y + 16, x:x + 16]).tobytes()
+                lib.TIFFWriteEncodedTile(t, ctypes.c_uint32(n), ctypes.c_char_p(buf), ctypes.c_ssize_t(len(buf)))
+                n += 1
+    else:
+        for y in range(h):
+            if lib.TIFFWriteScanline(t, ctypes.c_char_p(samples[y].tobytes()), ctypes.c_uint32(y), ctypes.c_uint16(0)) != 1:
+                raise RuntimeError("libtiff refuses a row")
+    lib.TIFFClose(t)
+    if k["orient"] == 0:
+        data = bytearray(open(path, "rb").read())
+        at = struct.unpack_from("<I", data, 4)[0]
+        for i in range(struct.unpack_from("<H", data, at)[0]):
+            if struct.unpack_from("<H", data, at + 2 + 12 * i)[0] == 274:
+                struct.pack_into("<H", data, at + 2 + 12 * i + 8, 0)
+        open(path, "wb").write(data)
+
+
+def jpeg_ycbcr_tiff(path, w, h, rgb8):
+    """YCbCr 4:2:0 in JPEG strips, as libtiff writes it from RGB rows."""
+    import ctypes
+    import ctypes.util
+    lib = ctypes.CDLL(ctypes.util.find_library("tiff"))
+    lib.TIFFOpen.restype = ctypes.c_void_p
+    lib.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
+    t = ctypes.c_void_p(lib.TIFFOpen(path.encode(), b"w"))
+    for tag, value in ((256, w), (257, h), (258, 8), (277, 3), (284, 1), (259, 7), (262, 6), (278, 16), (65537, 90),
+                       (65538, 1)):
+        if lib.TIFFSetField(t, ctypes.c_uint32(tag), ctypes.c_int(value)) != 1:
+            raise RuntimeError(f"libtiff refuses tag {tag}")
+    for y in range(h):
+        lib.TIFFWriteScanline(t, ctypes.c_char_p(rgb8[y].tobytes()), ctypes.c_uint32(y), ctypes.c_uint16(0))
+    lib.TIFFClose(t)
+
+
+def oriented(im, orient):
+    """A picture as a viewer shows it under a TIFF Orientation (0 and none: as stored)."""
+    steps = {2: [Image.FLIP_LEFT_RIGHT], 3: [Image.ROTATE_180], 4: [Image.FLIP_TOP_BOTTOM], 5: [Image.TRANSPOSE],
+             6: [Image.ROTATE_270], 7: [Image.TRANSVERSE], 8: [Image.ROTATE_90]}.get(orient or 1, [])
+    for s in steps:
+        im = im.transpose(s)
+    return im
+
+
+def tiff_kind_bytes(k, w, h, rgb8, alpha8, other8):
+    """The bytes of kind k of the picture rgb8 (h, w, 3) with alpha8 and a second extra
+    sample other8 (h, w); and the picture as its samples hold it (PIL), or None for a kind
+    written by libtiff itself."""
+    phot, bits, fmt, planar, layout = k["phot"], k["bits"], k["fmt"], k["planar"], k["layout"]
+    endian = ">" if k["more"] == "mm" else "<"
+    top = (1 << bits) - 1 if bits <= 32 else 1
+    grey8 = np.asarray(Image.fromarray(rgb8).convert("L"), np.float64)
+    a = alpha8.astype(np.float64) / 255
+    extra_codes = TIFF_EXTRA.get(k["extra"], ())
+    # Colour samples as 0..1 (Lab: levels as stored), and the picture they show.
+    if phot in ("white", "black") or (phot == "none" and k["more"] in ("s1", "s2")):
+        colours = [grey8 / 255]
+        shows = Image.fromarray(grey8.astype(np.uint8), "L")
+    elif phot == "palette":
+        quant = Image.fromarray(rgb8).quantize(min(256, 1 << bits))
+        idx = np.asarray(quant, np.float64)
+        colours = [idx / top]
+        pal = (quant.getpalette() + [0] * 768)[:768]
+        shows = quant.convert("RGB")
+    elif phot == "cmyk":
+        f = rgb8.astype(np.float64) / 255
+        kk = 1 - f.max(axis=2)
+        cmy = np.where(kk[..., None] < 1, (1 - f - kk[..., None]) / np.maximum(1 - kk[..., None], 1e-9), 0)
+        colours = [cmy[..., 0], cmy[..., 1], cmy[..., 2], kk]
+        shows = Image.fromarray(np.clip((1 - cmy) * (1 - kk[..., None]) * 255 + 0.5, 0, 255).astype(np.uint8), "RGB")
+    else:
+        colours = [rgb8[..., c].astype(np.float64) / 255 for c in range(3)]
+        shows = Image.fromarray(rgb8, "RGB")
+    if bits < 8 and phot in ("white", "black", "rgb", "none"):
+        shows = Image.fromarray(np.asarray(np.floor(np.floor(np.asarray(shows, np.float64) / 255 * top + 0.5)
+                                                     * 255 / top + 0.5), np.uint8), shows.mode)
+    if phot == "none" and k["more"] == "s4":
+        extra_codes = ()
+        colours = colours + [a]
+    if phot == "white":
+        colours = [1 - colours[0]]
+    if phot == "lab":
+        f = rgb8.astype(np.float64) / 255
+        lin = np.where(f <= 0.04045, f / 12.92, ((f + 0.055) / 1.055) ** 2.4)
+        xyz = lin @ np.array([[0.4360, 0.3851, 0.1431], [0.2225, 0.7169, 0.0606], [0.0139, 0.0971, 0.7141]]).T
+        xyz /= np.array([0.9642, 1.0, 0.8249])
+        fx = np.where(xyz > 0.008856, np.cbrt(xyz), 7.787 * xyz + 16 / 116)
+        lab = [116 * fx[..., 1] - 16, 500 * (fx[..., 0] - fx[..., 1]), 200 * (fx[..., 1] - fx[..., 2])]
+    # Extra samples: the first alpha (or unspecified, holding alpha), the second other.
+    extras = []
+    if k["extra"] == "many":
+        count = int(k["more"].split("-")[0])
+        extras = [a] + [other8 / 255] * (count - len(colours) - 1)
+        extra_codes = (2,) + (0,) * (len(extras) - 1)
+    else:
+        extras = [a] + [other8 / 255] * (len(extra_codes) - 1) if extra_codes else []
+        if k["extra"] == "unspecfirst":
+            extras = [other8 / 255, a]
+    if (extra_codes and extra_codes[0] == 1) or k["extra"] == "unspec":
+        if phot not in ("palette", "lab"):
+            colours = [c * a for c in colours]     # premultiplied, as associated alpha is
+    # The picture as shown: alpha where the first extra sample is alpha.
+    if extra_codes and extra_codes[0] in (1, 2):
+        shows = shows.convert("RGBA" if shows.mode == "RGB" else "LA")
+        shows.putalpha(Image.fromarray(alpha8, "L"))
+    samples = colours + extras
+    # Stored values.
+    if fmt == "f":
+        kind = {16: "f2", 32: "f4", 64: "f8"}[bits]
+        stored = [np.asarray(s, np.float64) for s in samples]
+    else:
+        kind = {8: "u1", 16: "u2", 32: "u4"}.get(bits, "u1") if fmt == "u" else {8: "i1", 16: "i2", 32: "i4"}.get(bits, "u1")
+        scale = lambda s: np.floor(s * top + 0.5)
+        stored = [scale(s) for s in samples]
+        if phot == "lab":
+            L = np.clip(lab[0] / 100, 0, 1)
+            if bits == 8:
+                ab = [np.clip(np.round(v), -128, 127) % 256 for v in lab[1:]]
+            else:
+                ab = [np.clip(np.round(v * 256), -32768, 32767) % 65536 for v in lab[1:]]
+            stored = [np.floor(L * top + 0.5)] + ab + stored[3:]
+        elif phot == "palette":
+            stored = [np.round(samples[0] * top)] + stored[1:]
+        if fmt == "i":
+            if bits in (8, 16, 32):
+                half = 1 << (bits - 1)
+                stored = [s.astype(np.int64) - half for s in stored] if phot != "lab" else stored
+                if phot == "lab":
+                    # The same bytes: only SampleFormat says signed.
+                    stored = [np.where(s >= (1 << (bits - 1)), s - (1 << bits), s) for s in stored]
+            else:
+                stored = [(s.astype(np.int64) ^ (1 << (bits - 1))) for s in stored]   # two's complement in bits
+    if kind not in ("u1", "i1"):
+        kind = endian + kind
+    n = len(stored)
+    if phot == "ycbcr":
+        return ycbcr_bytes(k, w, h, rgb8), shows
+    # Chunks: strips or tiles, of each plane.
+    planes = [np.stack(stored, axis=-1).reshape(h, w * n)] if not planar else [s.reshape(h, w) for s in stored]
+    per = n if not planar else 1
+    chunks, tiles = [], layout == "tiles"
+    for plane in planes:
+        if tiles:
+            T = 16
+            th, tw = (h + T - 1) // T * T, (w + T - 1) // T * T
+            full = np.zeros((th, tw * per), plane.dtype)
+            full[:h, :w * per] = plane
+            for y in range(0, th, T):
+                for x in range(0, tw, T):
+                    chunks.append(packed_rows(full[y:y + T, x * per:(x + T) * per], bits, kind))
+        else:
+            rows = {"rps": 7, "rows1": h, "norps": h}[layout]
+            for y in range(0, h, rows):
+                chunks.append(packed_rows(plane[y:y + rows], bits, kind))
+    deflate = "deflate" in k["more"]
+    if deflate:
+        chunks = [zlib.compress(c, 9) for c in chunks]
+    entries = [(256, 4, [w]), (257, 4, [h]), (258, 3, [bits] * n), (259, 3, [8 if deflate else 1]), (277, 3, [n]),
+               (284, 3, [2 if planar else 1])]
+    if TIFF_PHOTOMETRIC[phot] is not None:
+        entries.append((262, 3, [TIFF_PHOTOMETRIC[phot]]))
+    if fmt != "u":
+        entries.append((339, 3, [{"i": 2, "f": 3}[fmt]] * n))
+    if extra_codes:
+        entries.append((338, 3, list(extra_codes)))
+    if tiles:
+        entries += [(322, 3, [16]), (323, 3, [16])]
+    elif layout != "norps":
+        entries.append((278, 4, [{"rps": 7, "rows1": h}[layout]]))
+    if k["orient"] is not None:
+        entries.append((274, 3, [k["orient"]]))
+    if phot == "palette":
+        pal = np.array(pal, np.int64).reshape(256, 3)
+        cmap = np.zeros((1 << bits, 3), np.int64)
+        m = min(256, 1 << bits)
+        cmap[:m] = pal[:m] * 257
+        entries.append((320, 3, [int(v) for v in cmap.T.reshape(-1)]))
+    if phot == "cmyk":
+        entries.append((332, 3, [1]))
+    return tiff_file(entries, chunks, tiles, endian), shows
+
+
+def ycbcr_bytes(k, w, h, rgb8):
+    """Uncompressed YCbCr (full range, as the default ReferenceBlackWhite), subsampled as
+    its kind says: each block's luma samples then its Cb and Cr."""
+    sx, sy = {"sub11": (1, 1), "sub22": (2, 2), "sub21": (2, 1)}[k["more"]]
+    ycc = np.asarray(Image.fromarray(rgb8).convert("YCbCr"), np.float64)
+    H, W = (h + sy - 1) // sy * sy, (w + sx - 1) // sx * sx
+    full = np.zeros((H, W, 3))
+    full[:h, :w] = ycc
+    full[h:, :] = full[h - 1:h, :] if H > h else full[h:, :]
+    full[:, w:] = full[:, w - 1:w] if W > w else full[:, w:]
+    blocks = []
+    for by in range(0, H, sy):
+        y = full[by:by + sy].reshape(sy, W // sx, sx, 3).transpose(1, 0, 2, 3)   # blocks, rows, cols, samples
+        luma = y[..., 0].reshape(W // sx, sy * sx)
+        chroma = y[..., 1:].reshape(W // sx, sy * sx, 2).mean(axis=1)
+        blocks.append(np.concatenate([luma, chroma], axis=1))
+    rows = np.clip(np.round(np.stack(blocks)), 0, 255).astype(np.uint8)   # block rows, blocks, values
+    tiles = k["layout"] == "tiles"
+    chunks = []
+    if tiles:
+        T = 16
+        TH, TW = (h + T - 1) // T * T, (w + T - 1) // T * T
+        padded = np.zeros((TH // sy, TW // sx, rows.shape[2]), np.uint8)
+        padded[:rows.shape[0], :rows.shape[1]] = rows
+        for y in range(0, TH // sy, T // sy):
+            for x in range(0, TW // sx, T // sx):
+                chunks.append(padded[y:y + T // sy, x:x + T // sx].tobytes())
+    else:
+        rps = h if k["layout"] != "rps" else 8
+        for y in range(0, rows.shape[0], rps // sy):
+            chunks.append(rows[y:y + rps // sy].tobytes())
+    entries = [(256, 4, [w]), (257, 4, [h]), (258, 3, [8, 8, 8]), (259, 3, [1]), (262, 3, [6]), (277, 3, [3]),
+               (284, 3, [1]), (530, 3, [sx, sy]), (531, 3, [1])]
+    if tiles:
+        entries += [(322, 3, [16]), (323, 3, [16])]
+    elif k["layout"] != "norps":
+        entries.append((278, 4, [8 if k["layout"] == "rps" else h]))
+    if k["orient"] is not None:
+        entries.append((274, 3, [k["orient"]]))
+    return tiff_file(entries, chunks, tiles)
+
+
+def libtiff_look(src):
+    """The page as libtiff's RGBA reading (tiff2rgba) shows it; None where that reading
+    refuses it."""
+    if not shutil.which("tiff2rgba"):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        dst = os.path.join(tmp, "out.tif")
+        r = subprocess.run(["tiff2rgba", "-c", "none", src, dst], capture_output=True, timeout=120)
+        if r.returncode != 0 or not os.path.exists(dst):
+            return None
+        im = Image.open(dst)
+        im.load()
+        im = im.convert("RGBA")
+        if np.asarray(im.getchannel("A")).min() == 255:
+            im = im.convert("RGB")
+        return im
+
+
+def write_tiff_kind(k, path, rgb8, alpha8, other8):
+    """Kind k of the picture rgb8 (with its alpha and a second extra sample) written to
+    path; the picture its samples hold (PIL). Returns its bytes and that picture."""
+    h, w = rgb8.shape[:2]
+    if k["phot"] in ("logluv", "logl"):
+        sgilog_tiff(path, k, w, h, rgb8.astype(np.float64) / 255)
+        return open(path, "rb").read(), Image.fromarray(rgb8)
+    if k["more"] == "jpeg":
+        jpeg_ycbcr_tiff(path, w, h, np.ascontiguousarray(rgb8))
+        return open(path, "rb").read(), Image.fromarray(rgb8)
+    data, shows = tiff_kind_bytes(k, w, h, rgb8, alpha8, other8)
+    with open(path, "wb") as f:
+        f.write(data)
+    return data, shows
+
+
+def libtiff_defines(k):
+    """Whether a kind's look is libtiff's RGBA reading of it (tiff2rgba): where libtiff says
+    what the samples mean (palette, CMYK, YCbCr, CIELab, LogLuv and LogL, no Photometric,
+    extra samples other than one of alpha). Grey and RGB with or without one alpha look
+    as the picture their samples were made of: libtiff's RGBA reading straightens or
+    inverts a grey one's alpha by its layout, and reads some 16-bit grey tiles wrong at
+    their edge; nor does it read signed samples or those of 32 bits."""
+    if k["fmt"] != "u" and k["phot"] not in ("logluv", "logl"):
+        return False
+    if k["phot"] in ("white", "black", "rgb") or (k["phot"] == "none" and k["more"] in ("s1", "s2")):
+        return k["extra"] not in ("none", "assoc", "unassoc") and k["phot"] == "rgb" and k["bits"] <= 16
+    return k["bits"] <= 16
+
+
+def tiff_kinds(p, note, im):
+    """The TIFF kinds, each with its look (libtiff_defines): as libtiff's RGBA reading
+    shows it, or the picture its samples were made of; turned by its Orientation."""
+    w, h = im.size
+    rgb8 = np.asarray(im, np.uint8)
+    ramp = np.asarray(Image.linear_gradient("L").resize((w, h)), np.int64)
+    alpha8 = (60 + ramp * 195 // 255).astype(np.uint8)
+    other8 = np.asarray(Image.linear_gradient("L").rotate(90).resize((w, h)), np.uint8)
+    os.makedirs(p(".looks"), exist_ok=True)
+    listing = []
+    for k in tiff_kind_list():
+        name = tiff_kind_name(k)
+        # Pages of many planes a quarter a side: the planes are what counts.
+        sub = (slice(0, h // 4), slice(0, w // 4)) if k["extra"] == "many" else (slice(0, h), slice(0, w))
+        pics = (np.ascontiguousarray(rgb8[sub]), alpha8[sub], other8[sub])
+        try:
+            data, shows = write_tiff_kind(k, p(name), *pics)
+            seen = None
+            if libtiff_defines(k):
+                # tiff2rgba turns some orientations only: it reads the page without its tag.
+                with tempfile.TemporaryDirectory() as tmp:
+                    plain = os.path.join(tmp, "plain.tif")
+                    write_tiff_kind(dict(k, orient=None), plain, *pics)
+                    seen = libtiff_look(plain)
+        except Exception as e:
+            print(f"sweep.py: {name} not made: {e}", file=sys.stderr, flush=True)
+            if os.path.exists(p(name)):
+                os.remove(p(name))
+            continue
+        origin = "tiff2rgba" if seen is not None else "samples"
+        oriented(seen if seen is not None else shows, k["orient"]).save(os.path.join(p(".looks"), name + ".png"))
+        listing.append("\t".join([name, k["phot"], f"{k['fmt']}{k['bits']}", k["extra"],
+                                  "planar" if k["planar"] else "contig", k["layout"],
+                                  "none" if k["orient"] is None else str(k["orient"]), k["more"], origin,
+                                  str(len(data))]))
+        note(name)
+    with open(os.path.join(p(".looks"), "tiffk.tsv"), "w") as f:
+        f.write("name\tphotometric\tsamples\textra\tplanes\tlayout\torientation\tmore\tlook\tbytes\n")
+        f.write("\n".join(listing) + "\n")
 
 
 def generate(folder, driver, profiles, warnings):
@@ -899,7 +1482,10 @@ def generate(folder, driver, profiles, warnings):
         note(n)
 
     misread_pictures(p, note, icc)
+    profile_pairs(p, note, icc, to_cmyk)
     jpeg_kinds(p, note, can, icc, profiles)
+    # Odd sides: rows of packed samples end within a byte, tiles and subsampled blocks overhang.
+    tiff_kinds(p, note, photo(*scaled(2030, 1510), 53))
 
     # Squares for the icon tools.
     for side in (512, 128):

@@ -12,9 +12,19 @@
 # (linearized) and pdfTeX (links), by hand and a form as LibreOffice writes it; BMP and
 # TGA variants, 16-bit ones too; black-and-white photos with RGB profiles; TIFFs libtiff
 # reads and Qt or ImageMagick read otherwise (16 bits with associated alpha, signed, in
-# planes, min-is-white grey and alpha in planes, no Photometric, an Orientation of 0), each
-# with its look beside it; profiles of other samples than the picture's; squares for the
-# icon tools), damaged ones that every tool should refuse (bad-*: PDFs poppler cannot
+# planes, min-is-white grey and alpha in planes, no Photometric, an Orientation of 0);
+# TIFFs over all a page's reading branches on (tiffk-*, named by their kind, listed in
+# .looks/tiffk.tsv): every Photometric (min-is-white and -black, RGB, palette, CMYK,
+# YCbCr subsampled or in JPEG, CIELab, LogLuv and LogL, none), 1 to 32 bits (64 for a
+# float), unsigned, signed and floating-point samples, extra samples (none, associated
+# and unassociated alpha, unspecified, two in either order, 300 side by side and 4000
+# planes), contiguous and planar, strips with RowsPerStrip (several, or one) or without,
+# tiles, Orientation 0 to 8 or none, both byte orders: every value of each, and the pairs
+# the readings decide on together; each of these with its look beside it (libtiff's
+# tiff2rgba where libtiff says what the samples mean, else the picture they were made
+# of); JPEG, PNG, TIFF, BMP and GIF beside a profile of other samples than theirs (grey,
+# Lab or CMYK beside RGB; RGB, Lab or CMYK beside grey; RGB or grey beside CMYK);
+# squares for the icon tools), damaged ones that every tool should refuse (bad-*: PDFs poppler cannot
 # draw whole, JPEGs with a bad Huffman code or coded data left over, after a progressive
 # scan too, or after a stray byte that libjpeg names first) and whole ones made hard to
 # read, to be written or refused with a reason (hostile-*: a 640x480 JPEG with 40000,
@@ -31,6 +41,8 @@
 #   bench/sweep.sh 30294c7 main          two commits, each built from `git archive`
 #   SMALL=1 bench/sweep.sh               pictures a tenth a side: a quick run
 #   ROWS="A-* C-45-*" SOURCES="cam12-*" bench/sweep.sh   some rows or pictures only
+#   SMALL=1 SOURCES="tiffk-* *profile*" bench/sweep.sh 2d71143 main   the TIFF kinds and
+#                                        the profile pairs only
 #   GENERATE_ONLY=1 bench/sweep.sh       the pictures only, for a later run
 #   BEFORE_BUILD_DIR=dir AFTER_BUILD_DIR=dir bench/sweep.sh   trees built already, with
 #                                        bench_sweep in them
@@ -98,7 +110,8 @@ tree_of() {
 driver_in() {
     [ -e "$2/build.ninja" ] \
         || cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                 -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
+                 -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" \
+                 -DCMAKE_C_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
     cmake --build "$2" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
     echo "$2"
 }
