@@ -790,246 +790,110 @@ def misread_pictures(p, note, icc):
 
 # ---------------------------------------------------------------- TIFF kinds
 #
-# TIFFs over what the readings of a TIFF page branch on: Photometric, bits, sample format,
-# extra samples, planar configuration, strips with or without RowsPerStrip or tiles, and
-# Orientation. Not every combination: every value of every axis, and each pair the
-# readings decide on together. Each is named by its kind,
-#   tiffk-<photometric>-<u|i|f><bits>-<extra>-<contig|planar>-<rps|rows1|norps|tiles>-o<orientation>[-<more>].tif
-# (o- for no Orientation tag), and listed with its look's origin in .looks/tiffk.tsv.
+# TIFF pages over what the readings of a page branch on, as bench/tiff_kinds.py writes
+# them: Photometric, bits, sample format, extra samples, planes, strips with or without
+# RowsPerStrip, tiles, Orientation. Not its whole list (some 2450 pages): a set that
+# holds every pair of values of those axes that its list holds, and the kinds readings
+# went wrong on before; named tiffk-<its name>, and listed with their looks' origin in
+# .looks/tiffk.tsv.
 
-TIFF_PHOTOMETRIC = {"white": 0, "black": 1, "rgb": 2, "palette": 3, "cmyk": 5, "ycbcr": 6, "lab": 8,
-                    "logl": 32844, "logluv": 32845, "none": None}
-# ExtraSamples: the values of the tag (0 unspecified, 1 associated alpha, 2 unassociated).
-TIFF_EXTRA = {"none": (), "assoc": (1,), "unassoc": (2,), "unspec": (0,), "two": (2, 0), "twoassoc": (1, 0),
-              "unspecfirst": (0, 2)}
-
-
-def tiff_kind(phot, bits=8, fmt="u", extra="none", planar=False, layout="rps", orient=1, more=""):
-    return {"phot": phot, "bits": bits, "fmt": fmt, "extra": extra, "planar": planar, "layout": layout,
-            "orient": orient, "more": more}
-
-
-def tiff_kind_name(k):
-    o = "-" if k["orient"] is None else str(k["orient"])
-    return (f"tiffk-{k['phot']}-{k['fmt']}{k['bits']}-{k['extra']}-{'planar' if k['planar'] else 'contig'}"
-            f"-{k['layout']}-o{o}{'-' + k['more'] if k['more'] else ''}.tif")
-
-
-def tiff_kind_list():
-    """The kinds: each axis's every value, and the pairs the readings branch on together."""
-    kinds = []
-    add = lambda *a, **kw: kinds.append(tiff_kind(*a, **kw))
-    # Photometric by bits by sample format: one plane of samples in strips, no extra.
-    for phot in ("white", "black", "rgb"):
-        for bits in (1, 2, 4, 8, 16, 32):
-            add(phot, bits)
-        for bits in (8, 16, 32):
-            add(phot, bits, "i")
-        for bits in (16, 32):
-            add(phot, bits, "f")
-    add("black", 4, "i")
-    add("black", 64, "f")
-    for bits in (1, 2, 4, 8, 16):
-        add("palette", bits)
-    for bits in (4, 8, 16, 32):
-        add("cmyk", bits)
-    for bits in (8, 16):
-        add("cmyk", bits, "i")
-    add("cmyk", 32, "f")
-    for sub in ("sub11", "sub22", "sub21"):
-        add("ycbcr", 8, more=sub)
-    add("ycbcr", 8, more="jpeg")
-    for bits in (8, 16):
-        add("lab", bits)
-        add("lab", bits, "i")
-    for phot in ("logluv", "logl"):
-        add(phot, 16, "i", more="sgilog")
-        add(phot, 16, "i", layout="tiles", more="sgilog")
-        add(phot, 16, "i", orient=6, more="sgilog")
-    add("logluv", 16, "i", more="sgilog24")
-    for bits in (1, 8, 16):
-        add("none", bits, more="s1")
-    add("none", 8, more="s3")
-    add("none", 8, more="s4")    # no ExtraSamples: libtiff counts the fourth as extra
-    add("none", 8, "i", more="s1")
-    add("none", 8, extra="unassoc", more="s2")
-    # Extra samples by layout by planes, the bits and the colour samples taken in turn
-    # (every pair of extra, planes, layout, bits of 8 and 16, and photometric).
-    turn = 0
-    for extra in ("assoc", "unassoc", "unspec", "two"):
-        for planar in (False, True):
-            for layout in ("rps", "norps", "tiles"):
-                for phot in ("black", "white", "rgb"):
-                    add(phot, (8, 16)[turn % 2], extra=extra, planar=planar, layout=layout)
-                    turn += 1
-    for extra in ("twoassoc", "unspecfirst"):
-        for phot in ("black", "rgb"):
-            for planar in (False, True):
-                add(phot, 8, extra=extra, planar=planar)
-    # The same page with and without RowsPerStrip, one strip either way (the tag optional).
-    for phot, bits, fmt, extra in (("rgb", 8, "u", "unspec"), ("rgb", 16, "u", "unspec"), ("white", 32, "u", "none"),
-                                   ("black", 32, "u", "none"), ("white", 32, "f", "none"), ("rgb", 32, "u", "none"),
-                                   ("white", 16, "u", "unassoc"), ("black", 16, "i", "none")):
-        add(phot, bits, fmt, extra=extra, layout="rows1")
-        add(phot, bits, fmt, extra=extra, layout="norps")
-    # Every bits and format without RowsPerStrip, in tiles, and in planes.
-    for phot, bits, fmt in (("black", 1, "u"), ("black", 2, "u"), ("black", 4, "u"), ("white", 8, "u"),
-                            ("black", 16, "u"), ("white", 32, "u"), ("rgb", 8, "i"), ("black", 16, "i"),
-                            ("rgb", 32, "i"), ("black", 32, "f"), ("rgb", 16, "f"), ("rgb", 4, "u")):
-        add(phot, bits, fmt, layout="norps")
-        add(phot, bits, fmt, layout="tiles")
-        if phot == "rgb":
-            add(phot, bits, fmt, planar=True)
-            add(phot, bits, fmt, planar=True, layout="norps")
-    # Signed and floating-point samples with alpha.
-    for phot in ("black", "rgb"):
-        for fmt, bits in (("i", 8), ("i", 16), ("i", 32), ("f", 32), ("f", 16)):
-            for planar in (False, True):
-                add(phot, bits, fmt, extra=("unassoc", "assoc")[bits % 3 == 2], planar=planar)
-    # Other photometrics by layout and planes, some with alpha.
-    for phot, bits, fmt in (("palette", 8, "u"), ("palette", 4, "u"), ("cmyk", 8, "u"), ("cmyk", 16, "u"),
-                            ("cmyk", 8, "i"), ("cmyk", 16, "i"), ("lab", 8, "u"), ("lab", 8, "i"), ("lab", 16, "i")):
-        add(phot, bits, fmt, layout="norps")
-        add(phot, bits, fmt, layout="tiles")
-        if phot != "palette":
-            add(phot, bits, fmt, planar=True)
-            add(phot, bits, fmt, planar=True, layout="norps")
-    add("palette", 8, extra="unassoc")
-    add("cmyk", 8, extra="unassoc")
-    add("cmyk", 16, extra="assoc", planar=True)
-    add("cmyk", 8, "i", extra="unassoc", planar=True)
-    add("lab", 8, extra="unassoc")
-    add("ycbcr", 8, layout="tiles", more="sub11")
-    add("ycbcr", 8, layout="norps", more="sub22")
-    # Many planes: one a sample, each the same small Deflate strip, only the first kept.
-    add("black", 8, extra="many", planar=True, layout="rows1", more="4000-deflate")
-    add("rgb", 8, extra="many", planar=True, layout="rows1", more="4000-deflate")
-    add("black", 16, extra="many", planar=True, layout="norps", more="4000-deflate")
-    add("black", 8, extra="many", layout="rows1", more="300-deflate")
-    # Orientation 0 to 8 and none, on each way of reading.
-    for orient in [None] + list(range(9)):
-        for phot, bits, fmt, extra, planar, layout in (
-                ("rgb", 8, "u", "none", False, "rps"), ("black", 16, "u", "none", False, "rps"),
-                ("rgb", 8, "u", "unassoc", False, "tiles"), ("white", 8, "u", "unassoc", True, "rps"),
-                ("rgb", 16, "u", "none", True, "norps"), ("black", 8, "i", "none", False, "rps"),
-                ("cmyk", 8, "u", "none", False, "rps"), ("palette", 4, "u", "none", False, "norps")):
-            add(phot, bits, fmt, extra=extra, planar=planar, layout=layout, orient=orient)
-    for orient in (0, 5, 8):
-        add("logluv", 16, "i", orient=orient, more="sgilog")
-    # Big-endian files.
-    for phot, bits, fmt in (("black", 16, "u"), ("rgb", 16, "u"), ("rgb", 32, "f"), ("rgb", 16, "i")):
-        add(phot, bits, fmt, more="mm")
-    seen, out = set(), []
-    for k in kinds:
-        name = tiff_kind_name(k)
-        if name not in seen:
-            seen.add(name)
-            out.append(k)
-    return out
-
-
-def tiff_file(entries, chunks, tiles=False, endian="<"):
-    """A classic TIFF: entries (tag, type, values: numbers or bytes), the chunks (strips or
-    tiles, each plane's after the one before) after the header, each once however often it
-    is named; the offsets and byte counts added."""
-    data, where, offsets = bytearray(), {}, []
-    for c in chunks:
-        if c not in where:
-            where[c] = 8 + len(data)
-            data += c + b"\0" * (len(c) % 2)
-        offsets.append(where[c])
-    entries = sorted(entries + [((324, 4, offsets) if tiles else (273, 4, offsets)),
-                                ((325, 4, [len(c) for c in chunks]) if tiles else (279, 4, [len(c) for c in chunks]))])
-    size = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 7: 1, 11: 4, 12: 8}
-    extra_at = 8 + len(data)
-    extra = bytearray()
-    table = struct.pack(endian + "H", len(entries))
-    for tag, kind, values in entries:
-        if isinstance(values, bytes):
-            raw, count = values, len(values)
-        else:
-            count = len(values) // 2 if kind == 5 else len(values)
-            raw = struct.pack(endian + {1: "B", 3: "H", 4: "I", 5: "I", 11: "f", 12: "d"}[kind] * len(values), *values)
-        if len(raw) <= 4:
-            table += struct.pack(endian + "HHI", tag, kind, count) + raw.ljust(4, b"\0")
-        else:
-            table += struct.pack(endian + "HHII", tag, kind, count, extra_at + len(extra))
-            extra += raw + b"\0" * (len(raw) % 2)
-    ifd = extra_at + len(extra)
-    head = (b"II*\0" if endian == "<" else b"MM\0*") + struct.pack(endian + "I", ifd)
-    return head + bytes(data) + bytes(extra) + table + struct.pack(endian + "I", 0)
-
-
-def packed_rows(values, bits, kind):
-    """Rows of stored samples (h, n) as bytes, each row from a whole byte."""
-    if bits < 8:
-        v = values.astype(np.uint8)
-        b = np.unpackbits(v[..., None], axis=-1)[..., 8 - bits:]
-        return np.packbits(b.reshape(v.shape[0], -1), axis=1).tobytes()
-    return values.astype(kind).tobytes()
-
-
-def sgilog_tiff(path, k, w, h, rgb):
-    """A LogLuv or LogL page as libtiff's SGILog codec writes it, of the picture's XYZ."""
-    import ctypes
-    import ctypes.util
-    lib = ctypes.CDLL(ctypes.util.find_library("tiff"))
-    lib.TIFFOpen.restype = ctypes.c_void_p
-    lib.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-    t = ctypes.c_void_p(lib.TIFFOpen(path.encode(), b"w"))
-    linear = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
-    xyz = linear @ np.array([[0.4124, 0.3576, 0.1805], [0.2126, 0.7152, 0.0722], [0.0193, 0.1192, 0.9505]]).T
-    luv = k["phot"] == "logluv"
-    samples = (xyz if luv else xyz[..., 1:2]).astype(np.float32)
-    tiles = k["layout"] == "tiles"
-    fields = [(256, w), (257, h), (259, 34677 if k["more"] == "sgilog24" else 34676), (262, TIFF_PHOTOMETRIC[k["phot"]]),
-              (277, 3 if luv else 1), (284, 1), (65560, 0)]
-    fields += [(322, 16), (323, 16)] if tiles else [(278, 16)]
-    if k["orient"] is not None:
-        fields.append((274, k["orient"] or 1))   # 0 set in the file afterwards: libtiff refuses it
-    for tag, value in fields:
-        if lib.TIFFSetField(t, ctypes.c_uint32(tag), ctypes.c_int(value)) != 1:
-            raise RuntimeError(f"libtiff refuses tag {tag}")
-    if tiles:
-        th = (h + 15) // 16 * 16
-        tw = (w + 15) // 16 * 16
-        full = np.zeros((th, tw, samples.shape[2]), np.float32)
-        full[:h, :w] = samples
-        n = 0
-        for y in range(0, th, 16):
-            for x in range(0, tw, 16):
-                buf = np.ascontiguousarray(full[y:y + 16, x:x + 16]).tobytes()
-                lib.TIFFWriteEncodedTile(t, ctypes.c_uint32(n), ctypes.c_char_p(buf), ctypes.c_ssize_t(len(buf)))
+def tiff_kind_pages(size, planes):
+    """Every page tiff_kinds.py lists (with the Orientation it gives each), by its name."""
+    import tiff_kinds as tk
+    pages, n = {}, 0
+    for photometric, bits, fmt in tk.kinds():
+        for extra in tk.EXTRAS:
+            if photometric == "ycbcr" and extra != "none":
+                continue
+            for layout in tk.LAYOUTS:
+                if photometric in ("logl", "logluv") and ("planar" in layout):
+                    continue
+                orientation = tk.ORIENTATIONS[n % len(tk.ORIENTATIONS)]
+                pages.setdefault(("%s_%s%d_%s_%s" % (photometric, fmt, bits, extra, layout)),
+                                 tk.Page(photometric, bits, fmt, extra, layout, orientation, size, planes))
                 n += 1
-    else:
-        for y in range(h):
-            if lib.TIFFWriteScanline(t, ctypes.c_char_p(samples[y].tobytes()), ctypes.c_uint32(y), ctypes.c_uint16(0)) != 1:
-                raise RuntimeError("libtiff refuses a row")
-    lib.TIFFClose(t)
-    if k["orient"] == 0:
-        data = bytearray(open(path, "rb").read())
-        at = struct.unpack_from("<I", data, 4)[0]
-        for i in range(struct.unpack_from("<H", data, at)[0]):
-            if struct.unpack_from("<H", data, at + 2 + 12 * i)[0] == 274:
-                struct.pack_into("<H", data, at + 2 + 12 * i + 8, 0)
-        open(path, "wb").write(data)
+    for photometric, bits, fmt in [("rgb", 8, "u"), ("black", 16, "u"), ("rgb", 16, "u"), ("white", 1, "u"),
+                                   ("rgb", 32, "f"), ("black", 8, "s")]:
+        for extra in ("none", "unassoc"):
+            for orientation in tk.ORIENTATIONS:
+                page = tk.Page(photometric, bits, fmt, extra, "contig-rows" if bits != 16 else "contig-norows",
+                               orientation, size, planes)
+                pages.setdefault(tk.name_of(page), page)
+    return {tk.name_of(p): p for p in pages.values()}
 
 
-def jpeg_ycbcr_tiff(path, w, h, rgb8):
-    """YCbCr 4:2:0 in JPEG strips, as libtiff writes it from RGB rows."""
-    import ctypes
-    import ctypes.util
-    lib = ctypes.CDLL(ctypes.util.find_library("tiff"))
-    lib.TIFFOpen.restype = ctypes.c_void_p
-    lib.TIFFOpen.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-    t = ctypes.c_void_p(lib.TIFFOpen(path.encode(), b"w"))
-    for tag, value in ((256, w), (257, h), (258, 8), (277, 3), (284, 1), (259, 7), (262, 6), (278, 16), (65537, 90),
-                       (65538, 1)):
-        if lib.TIFFSetField(t, ctypes.c_uint32(tag), ctypes.c_int(value)) != 1:
-            raise RuntimeError(f"libtiff refuses tag {tag}")
-    for y in range(h):
-        lib.TIFFWriteScanline(t, ctypes.c_char_p(rgb8[y].tobytes()), ctypes.c_uint32(y), ctypes.c_uint16(0))
-    lib.TIFFClose(t)
+def tiff_kind_choice(pages):
+    """Names of pages holding every pair of values (Photometric, bits, format, extra
+    samples, layout, Orientation) that the pages hold: each next one the page that holds
+    most pairs not held yet."""
+    axes = lambda p: (("ph", p.photometric), ("b", p.bits), ("f", p.fmt), ("x", p.extra), ("l", p.layout),
+                      ("o", p.orientation))
+    pairs_of = {name: {(a, b) for i, a in enumerate(axes(p)) for b in axes(p)[i + 1:]} for name, p in pages.items()}
+    wanted = set().union(*pairs_of.values())
+    chosen = []
+    while wanted:
+        best = max(sorted(pairs_of), key=lambda name: len(pairs_of[name] & wanted))
+        chosen.append(best)
+        wanted -= pairs_of[best]
+    return chosen
+
+
+# Kinds the readings went wrong on before, whatever the pairs hold: one strip with and
+# without RowsPerStrip, signed samples of other kinds, two extra samples in planes.
+TIFF_KINDS_ALWAYS = [
+    "rgb_u8_unspecified_contig-rows", "rgb_u8_unspecified_contig-norows", "rgb_u16_unspecified_contig-rows",
+    "rgb_u16_unspecified_contig-norows", "rgb_u8_unspecified_planar-norows", "white_u32_none_contig-rows",
+    "white_u32_none_contig-norows", "black_u32_none_contig-rows", "black_u32_none_contig-norows",
+    "separated_s8_none_contig-rows", "separated_s16_none_contig-rows", "separated_s8_none_contig-norows",
+    "cielab_s8_none_contig-rows", "cielab_s16_none_contig-rows", "logl_s16_none_contig-rows",
+    "logluv_s16_none_contig-rows", "logluv_s16_none_tiles-contig", "rgb_u8_two_planar-rows", "rgb_u16_two_planar-rows",
+    "rgb_u8_two_planar-norows", "rgb_u16_two_planar-norows", "rgb_u8_two_contig-rows", "black_u8_two_planar-rows",
+]
+
+
+def libtiff_defines(page):
+    """Whether a page's look is libtiff's RGBA reading of it (tiff2rgba): where libtiff says
+    what the samples mean (palette, CMYK, YCbCr, CIELab, LogL and LogLuv, RGB with extra
+    samples other than one of alpha). Grey and RGB with or without one alpha look as the
+    picture their samples were made of: libtiff's RGBA reading straightens or inverts a
+    grey one's alpha by its layout, reads some 16-bit grey tiles wrong at their edge, and
+    reads no signed samples nor those of 32 bits."""
+    if page.photometric in ("white", "black", "none"):
+        return False
+    if page.photometric == "rgb" and page.extra in ("none", "assoc", "unassoc"):
+        return False
+    return page.fmt == "u" and page.bits <= 16 or page.photometric in ("logl", "logluv")
+
+
+def made_of(page):
+    """The picture a grey or RGB page's samples were made of (tiff_kinds.py's pattern), as
+    a viewer shows it: quantized to its bits, min-is-white inverted, signed samples from
+    the lowest (darkest) up, floats above 1 as 1, the first extra sample alpha where it is
+    one (colours straight)."""
+    w, h = page.width, page.height
+    i = np.arange(w * h, dtype=np.int64).reshape(h, w)
+    fraction = lambda s: ((i * 37 + s * 91 + 11) % 256) / 255.0
+    alpha = np.where(i % 5 == 0, 1.0, 0.25 + ((i * 53) % 192) / 255.0)
+    top = (1 << page.bits) - 1
+
+    def level(v):
+        if page.fmt == "f":
+            return np.clip(v.astype(np.float16 if page.bits == 16 else np.float32).astype(np.float64), 0, 1)
+        return np.round(v * top) / top
+    colours = []
+    premultiplied = page.extras[:1] == [1]
+    for s in range(page.colours):
+        v = fraction(s) * (alpha if premultiplied else 1)
+        if page.fmt == "f":
+            v = np.where(i == 3, 1.5, v)
+        v = level(v)
+        if premultiplied:
+            v = np.clip(v / level(alpha), 0, 1)
+        colours.append(1 - v if page.photometric == "white" else v)
+    if page.extras[:1] in ([1], [2]):
+        colours.append(level(alpha))
+    mode = {1: "L", 2: "LA", 3: "RGB", 4: "RGBA"}[len(colours)]
+    return Image.fromarray(np.clip(np.dstack(colours) * 255 + 0.5, 0, 255).astype(np.uint8).squeeze(), mode)
 
 
 def oriented(im, orient):
@@ -1039,186 +903,6 @@ def oriented(im, orient):
     for s in steps:
         im = im.transpose(s)
     return im
-
-
-def tiff_kind_bytes(k, w, h, rgb8, alpha8, other8):
-    """The bytes of kind k of the picture rgb8 (h, w, 3) with alpha8 and a second extra
-    sample other8 (h, w); and the picture as its samples hold it (PIL), or None for a kind
-    written by libtiff itself."""
-    phot, bits, fmt, planar, layout = k["phot"], k["bits"], k["fmt"], k["planar"], k["layout"]
-    endian = ">" if k["more"] == "mm" else "<"
-    top = (1 << bits) - 1 if bits <= 32 else 1
-    grey8 = np.asarray(Image.fromarray(rgb8).convert("L"), np.float64)
-    a = alpha8.astype(np.float64) / 255
-    extra_codes = TIFF_EXTRA.get(k["extra"], ())
-    # Colour samples as 0..1 (Lab: levels as stored), and the picture they show.
-    if phot in ("white", "black") or (phot == "none" and k["more"] in ("s1", "s2")):
-        colours = [grey8 / 255]
-        shows = Image.fromarray(grey8.astype(np.uint8), "L")
-    elif phot == "palette":
-        quant = Image.fromarray(rgb8).quantize(min(256, 1 << bits))
-        idx = np.asarray(quant, np.float64)
-        colours = [idx / top]
-        pal = (quant.getpalette() + [0] * 768)[:768]
-        shows = quant.convert("RGB")
-    elif phot == "cmyk":
-        f = rgb8.astype(np.float64) / 255
-        kk = 1 - f.max(axis=2)
-        cmy = np.where(kk[..., None] < 1, (1 - f - kk[..., None]) / np.maximum(1 - kk[..., None], 1e-9), 0)
-        colours = [cmy[..., 0], cmy[..., 1], cmy[..., 2], kk]
-        shows = Image.fromarray(np.clip((1 - cmy) * (1 - kk[..., None]) * 255 + 0.5, 0, 255).astype(np.uint8), "RGB")
-    else:
-        colours = [rgb8[..., c].astype(np.float64) / 255 for c in range(3)]
-        shows = Image.fromarray(rgb8, "RGB")
-    if bits < 8 and phot in ("white", "black", "rgb", "none"):
-        shows = Image.fromarray(np.asarray(np.floor(np.floor(np.asarray(shows, np.float64) / 255 * top + 0.5)
-                                                     * 255 / top + 0.5), np.uint8), shows.mode)
-    if phot == "none" and k["more"] == "s4":
-        extra_codes = ()
-        colours = colours + [a]
-    if phot == "white":
-        colours = [1 - colours[0]]
-    if phot == "lab":
-        f = rgb8.astype(np.float64) / 255
-        lin = np.where(f <= 0.04045, f / 12.92, ((f + 0.055) / 1.055) ** 2.4)
-        xyz = lin @ np.array([[0.4360, 0.3851, 0.1431], [0.2225, 0.7169, 0.0606], [0.0139, 0.0971, 0.7141]]).T
-        xyz /= np.array([0.9642, 1.0, 0.8249])
-        fx = np.where(xyz > 0.008856, np.cbrt(xyz), 7.787 * xyz + 16 / 116)
-        lab = [116 * fx[..., 1] - 16, 500 * (fx[..., 0] - fx[..., 1]), 200 * (fx[..., 1] - fx[..., 2])]
-    # Extra samples: the first alpha (or unspecified, holding alpha), the second other.
-    extras = []
-    if k["extra"] == "many":
-        count = int(k["more"].split("-")[0])
-        extras = [a] + [other8 / 255] * (count - len(colours) - 1)
-        extra_codes = (2,) + (0,) * (len(extras) - 1)
-    else:
-        extras = [a] + [other8 / 255] * (len(extra_codes) - 1) if extra_codes else []
-        if k["extra"] == "unspecfirst":
-            extras = [other8 / 255, a]
-    if (extra_codes and extra_codes[0] == 1) or k["extra"] == "unspec":
-        if phot not in ("palette", "lab"):
-            colours = [c * a for c in colours]     # premultiplied, as associated alpha is
-    # The picture as shown: alpha where the first extra sample is alpha.
-    if extra_codes and extra_codes[0] in (1, 2):
-        shows = shows.convert("RGBA" if shows.mode == "RGB" else "LA")
-        shows.putalpha(Image.fromarray(alpha8, "L"))
-    samples = colours + extras
-    # Stored values.
-    if fmt == "f":
-        kind = {16: "f2", 32: "f4", 64: "f8"}[bits]
-        stored = [np.asarray(s, np.float64) for s in samples]
-    else:
-        kind = {8: "u1", 16: "u2", 32: "u4"}.get(bits, "u1") if fmt == "u" else {8: "i1", 16: "i2", 32: "i4"}.get(bits, "u1")
-        scale = lambda s: np.floor(s * top + 0.5)
-        stored = [scale(s) for s in samples]
-        if phot == "lab":
-            L = np.clip(lab[0] / 100, 0, 1)
-            if bits == 8:
-                ab = [np.clip(np.round(v), -128, 127) % 256 for v in lab[1:]]
-            else:
-                ab = [np.clip(np.round(v * 256), -32768, 32767) % 65536 for v in lab[1:]]
-            stored = [np.floor(L * top + 0.5)] + ab + stored[3:]
-        elif phot == "palette":
-            stored = [np.round(samples[0] * top)] + stored[1:]
-        if fmt == "i":
-            if bits in (8, 16, 32):
-                half = 1 << (bits - 1)
-                stored = [s.astype(np.int64) - half for s in stored] if phot != "lab" else stored
-                if phot == "lab":
-                    # The same bytes: only SampleFormat says signed.
-                    stored = [np.where(s >= (1 << (bits - 1)), s - (1 << bits), s) for s in stored]
-            else:
-                stored = [(s.astype(np.int64) ^ (1 << (bits - 1))) for s in stored]   # two's complement in bits
-    if kind not in ("u1", "i1"):
-        kind = endian + kind
-    n = len(stored)
-    if phot == "ycbcr":
-        return ycbcr_bytes(k, w, h, rgb8), shows
-    # Chunks: strips or tiles, of each plane.
-    planes = [np.stack(stored, axis=-1).reshape(h, w * n)] if not planar else [s.reshape(h, w) for s in stored]
-    per = n if not planar else 1
-    chunks, tiles = [], layout == "tiles"
-    for plane in planes:
-        if tiles:
-            T = 16
-            th, tw = (h + T - 1) // T * T, (w + T - 1) // T * T
-            full = np.zeros((th, tw * per), plane.dtype)
-            full[:h, :w * per] = plane
-            for y in range(0, th, T):
-                for x in range(0, tw, T):
-                    chunks.append(packed_rows(full[y:y + T, x * per:(x + T) * per], bits, kind))
-        else:
-            rows = {"rps": 7, "rows1": h, "norps": h}[layout]
-            for y in range(0, h, rows):
-                chunks.append(packed_rows(plane[y:y + rows], bits, kind))
-    deflate = "deflate" in k["more"]
-    if deflate:
-        chunks = [zlib.compress(c, 9) for c in chunks]
-    entries = [(256, 4, [w]), (257, 4, [h]), (258, 3, [bits] * n), (259, 3, [8 if deflate else 1]), (277, 3, [n]),
-               (284, 3, [2 if planar else 1])]
-    if TIFF_PHOTOMETRIC[phot] is not None:
-        entries.append((262, 3, [TIFF_PHOTOMETRIC[phot]]))
-    if fmt != "u":
-        entries.append((339, 3, [{"i": 2, "f": 3}[fmt]] * n))
-    if extra_codes:
-        entries.append((338, 3, list(extra_codes)))
-    if tiles:
-        entries += [(322, 3, [16]), (323, 3, [16])]
-    elif layout != "norps":
-        entries.append((278, 4, [{"rps": 7, "rows1": h}[layout]]))
-    if k["orient"] is not None:
-        entries.append((274, 3, [k["orient"]]))
-    if phot == "palette":
-        pal = np.array(pal, np.int64).reshape(256, 3)
-        cmap = np.zeros((1 << bits, 3), np.int64)
-        m = min(256, 1 << bits)
-        cmap[:m] = pal[:m] * 257
-        entries.append((320, 3, [int(v) for v in cmap.T.reshape(-1)]))
-    if phot == "cmyk":
-        entries.append((332, 3, [1]))
-    return tiff_file(entries, chunks, tiles, endian), shows
-
-
-def ycbcr_bytes(k, w, h, rgb8):
-    """Uncompressed YCbCr (full range, as the default ReferenceBlackWhite), subsampled as
-    its kind says: each block's luma samples then its Cb and Cr."""
-    sx, sy = {"sub11": (1, 1), "sub22": (2, 2), "sub21": (2, 1)}[k["more"]]
-    ycc = np.asarray(Image.fromarray(rgb8).convert("YCbCr"), np.float64)
-    H, W = (h + sy - 1) // sy * sy, (w + sx - 1) // sx * sx
-    full = np.zeros((H, W, 3))
-    full[:h, :w] = ycc
-    full[h:, :] = full[h - 1:h, :] if H > h else full[h:, :]
-    full[:, w:] = full[:, w - 1:w] if W > w else full[:, w:]
-    blocks = []
-    for by in range(0, H, sy):
-        y = full[by:by + sy].reshape(sy, W // sx, sx, 3).transpose(1, 0, 2, 3)   # blocks, rows, cols, samples
-        luma = y[..., 0].reshape(W // sx, sy * sx)
-        chroma = y[..., 1:].reshape(W // sx, sy * sx, 2).mean(axis=1)
-        blocks.append(np.concatenate([luma, chroma], axis=1))
-    rows = np.clip(np.round(np.stack(blocks)), 0, 255).astype(np.uint8)   # block rows, blocks, values
-    tiles = k["layout"] == "tiles"
-    chunks = []
-    if tiles:
-        T = 16
-        TH, TW = (h + T - 1) // T * T, (w + T - 1) // T * T
-        padded = np.zeros((TH // sy, TW // sx, rows.shape[2]), np.uint8)
-        padded[:rows.shape[0], :rows.shape[1]] = rows
-        for y in range(0, TH // sy, T // sy):
-            for x in range(0, TW // sx, T // sx):
-                chunks.append(padded[y:y + T // sy, x:x + T // sx].tobytes())
-    else:
-        rps = h if k["layout"] != "rps" else 8
-        for y in range(0, rows.shape[0], rps // sy):
-            chunks.append(rows[y:y + rps // sy].tobytes())
-    entries = [(256, 4, [w]), (257, 4, [h]), (258, 3, [8, 8, 8]), (259, 3, [1]), (262, 3, [6]), (277, 3, [3]),
-               (284, 3, [1]), (530, 3, [sx, sy]), (531, 3, [1])]
-    if tiles:
-        entries += [(322, 3, [16]), (323, 3, [16])]
-    elif k["layout"] != "norps":
-        entries.append((278, 4, [8 if k["layout"] == "rps" else h]))
-    if k["orient"] is not None:
-        entries.append((274, 3, [k["orient"]]))
-    return tiff_file(entries, chunks, tiles)
 
 
 def libtiff_look(src):
@@ -1239,76 +923,51 @@ def libtiff_look(src):
         return im
 
 
-def write_tiff_kind(k, path, rgb8, alpha8, other8):
-    """Kind k of the picture rgb8 (with its alpha and a second extra sample) written to
-    path; the picture its samples hold (PIL). Returns its bytes and that picture."""
-    h, w = rgb8.shape[:2]
-    if k["phot"] in ("logluv", "logl"):
-        sgilog_tiff(path, k, w, h, rgb8.astype(np.float64) / 255)
-        return open(path, "rb").read(), Image.fromarray(rgb8)
-    if k["more"] == "jpeg":
-        jpeg_ycbcr_tiff(path, w, h, np.ascontiguousarray(rgb8))
-        return open(path, "rb").read(), Image.fromarray(rgb8)
-    data, shows = tiff_kind_bytes(k, w, h, rgb8, alpha8, other8)
-    with open(path, "wb") as f:
-        f.write(data)
-    return data, shows
-
-
-def libtiff_defines(k):
-    """Whether a kind's look is libtiff's RGBA reading of it (tiff2rgba): where libtiff says
-    what the samples mean (palette, CMYK, YCbCr, CIELab, LogLuv and LogL, no Photometric,
-    extra samples other than one of alpha). Grey and RGB with or without one alpha look
-    as the picture their samples were made of: libtiff's RGBA reading straightens or
-    inverts a grey one's alpha by its layout, and reads some 16-bit grey tiles wrong at
-    their edge; nor does it read signed samples or those of 32 bits."""
-    if k["fmt"] != "u" and k["phot"] not in ("logluv", "logl"):
-        return False
-    if k["phot"] in ("white", "black", "rgb") or (k["phot"] == "none" and k["more"] in ("s1", "s2")):
-        return k["extra"] not in ("none", "assoc", "unassoc") and k["phot"] == "rgb" and k["bits"] <= 16
-    return k["bits"] <= 16
-
-
-def tiff_kinds(p, note, im):
-    """The TIFF kinds, each with its look (libtiff_defines): as libtiff's RGBA reading
-    shows it, or the picture its samples were made of; turned by its Orientation."""
-    w, h = im.size
-    rgb8 = np.asarray(im, np.uint8)
-    ramp = np.asarray(Image.linear_gradient("L").resize((w, h)), np.int64)
-    alpha8 = (60 + ramp * 195 // 255).astype(np.uint8)
-    other8 = np.asarray(Image.linear_gradient("L").rotate(90).resize((w, h)), np.uint8)
+def tiff_kinds(p, note):
+    """The chosen pages, each with its look (libtiff_defines), turned by its Orientation;
+    pages of many planes a quarter a side, and grey ones of 4000 planes, in planes and side
+    by side, as a user's 53 KB page of 4000 planes."""
+    import copy
+    import tiff_kinds as tk
+    size = (203, 151) if SMALL else (406, 302)   # odd: packed rows end within a byte, tiles overhang
+    pages = tiff_kind_pages(size, 300)
+    chosen = tiff_kind_choice(pages)
+    for stem in TIFF_KINDS_ALWAYS:
+        chosen += [n for n in pages if n.rsplit("_", 1)[0] == stem and n not in chosen][:1]
+    todo = [pages[n] for n in chosen]
+    for planes in (4000,):
+        for layout in ("planar-rows", "contig-rows"):
+            page = tk.Page("black", 8, "u", "many", layout, 1, (40, 30), planes)
+            page.extras, page.spp = [0] * (planes - 1), planes
+            todo.append(page)
     os.makedirs(p(".looks"), exist_ok=True)
     listing = []
-    for k in tiff_kind_list():
-        name = tiff_kind_name(k)
-        # Pages of many planes a quarter a side: the planes are what counts.
-        sub = (slice(0, h // 4), slice(0, w // 4)) if k["extra"] == "many" else (slice(0, h), slice(0, w))
-        pics = (np.ascontiguousarray(rgb8[sub]), alpha8[sub], other8[sub])
-        try:
-            data, shows = write_tiff_kind(k, p(name), *pics)
-            seen = None
-            if libtiff_defines(k):
-                # tiff2rgba turns some orientations only: it reads the page without its tag.
-                with tempfile.TemporaryDirectory() as tmp:
-                    plain = os.path.join(tmp, "plain.tif")
-                    write_tiff_kind(dict(k, orient=None), plain, *pics)
-                    seen = libtiff_look(plain)
-        except Exception as e:
-            print(f"sweep.py: {name} not made: {e}", file=sys.stderr, flush=True)
-            if os.path.exists(p(name)):
-                os.remove(p(name))
-            continue
-        origin = "tiff2rgba" if seen is not None else "samples"
-        oriented(seen if seen is not None else shows, k["orient"]).save(os.path.join(p(".looks"), name + ".png"))
-        listing.append("\t".join([name, k["phot"], f"{k['fmt']}{k['bits']}", k["extra"],
-                                  "planar" if k["planar"] else "contig", k["layout"],
-                                  "none" if k["orient"] is None else str(k["orient"]), k["more"], origin,
-                                  str(len(data))]))
+    for page in todo:
+        if page.extra == "many" and page.width > 60:
+            page.width, page.height = page.width // 4, page.height // 4
+        name = "tiffk-" + tk.name_of(page) + (f"_{page.spp}planes" if page.extra == "many" and page.spp > 300 else "") \
+            + ".tif"
+        size_written = page.write(p(name))
+        origin, seen = "none", None
+        if libtiff_defines(page):
+            # tiff2rgba turns some orientations only: it reads the page without its tag.
+            plain = copy.copy(page)
+            plain.orientation = None
+            with tempfile.TemporaryDirectory() as tmp:
+                plain.write(os.path.join(tmp, "plain.tif"))
+                seen = libtiff_look(os.path.join(tmp, "plain.tif"))
+            origin = "tiff2rgba" if seen is not None else origin
+        elif page.photometric in ("white", "black", "none", "rgb"):
+            seen, origin = made_of(page), "samples"
+        if seen is not None:
+            oriented(seen, page.orientation).save(os.path.join(p(".looks"), name + ".png"))
+        listing.append("\t".join([name, page.photometric, f"{page.fmt}{page.bits}", page.extra, page.layout,
+                                  "none" if page.orientation is None else str(page.orientation), str(page.spp),
+                                  origin, str(size_written)]))
         note(name)
     with open(os.path.join(p(".looks"), "tiffk.tsv"), "w") as f:
-        f.write("name\tphotometric\tsamples\textra\tplanes\tlayout\torientation\tmore\tlook\tbytes\n")
+        f.write("name\tphotometric\tsamples\textra\tlayout\torientation\tsamples a pixel\tlook\tbytes\n")
         f.write("\n".join(listing) + "\n")
-
 
 def generate(folder, driver, profiles, warnings):
     os.makedirs(folder, exist_ok=True)
@@ -1484,8 +1143,7 @@ def generate(folder, driver, profiles, warnings):
     misread_pictures(p, note, icc)
     profile_pairs(p, note, icc, to_cmyk)
     jpeg_kinds(p, note, can, icc, profiles)
-    # Odd sides: rows of packed samples end within a byte, tiles and subsampled blocks overhang.
-    tiff_kinds(p, note, photo(*scaled(2030, 1510), 53))
+    tiff_kinds(p, note)
 
     # Squares for the icon tools.
     for side in (512, 128):

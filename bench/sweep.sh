@@ -13,20 +13,19 @@
 # TGA variants, 16-bit ones too; black-and-white photos with RGB profiles; TIFFs libtiff
 # reads and Qt or ImageMagick read otherwise (16 bits with associated alpha, signed, in
 # planes, min-is-white grey and alpha in planes, no Photometric, an Orientation of 0);
-# TIFFs over all a page's reading branches on (tiffk-*, named by their kind, listed in
-# .looks/tiffk.tsv): every Photometric (min-is-white and -black, RGB, palette, CMYK,
-# YCbCr subsampled or in JPEG, CIELab, LogLuv and LogL, none), 1 to 32 bits (64 for a
-# float), unsigned, signed and floating-point samples, extra samples (none, associated
-# and unassociated alpha, unspecified, two in either order, 300 side by side and 4000
-# planes), contiguous and planar, strips with RowsPerStrip (several, or one) or without,
-# tiles, Orientation 0 to 8 or none, both byte orders: every value of each, and the pairs
-# the readings decide on together; each of these with its look beside it (libtiff's
-# tiff2rgba where libtiff says what the samples mean, else the picture they were made
-# of); JPEG, PNG, TIFF, BMP and GIF beside a profile of other samples than theirs (grey,
-# Lab or CMYK beside RGB; RGB, Lab or CMYK beside grey; RGB or grey beside CMYK);
-# squares for the icon tools), damaged ones that every tool should refuse (bad-*: PDFs poppler cannot
-# draw whole, JPEGs with a bad Huffman code or coded data left over, after a progressive
-# scan too, or after a stray byte that libjpeg names first) and whole ones made hard to
+# TIFFs over all a page's reading branches on (tiffk-*, bench/tiff_kinds.py's pages,
+# listed in .looks/tiffk.tsv): every Photometric (min-is-white and -black, RGB, palette,
+# CMYK, YCbCr, CIELab, LogL and LogLuv, none), 1 to 32 bits, unsigned, signed and
+# floating-point samples, extra samples (none, associated and unassociated alpha,
+# unspecified, two, 300 and, in planes and side by side, 4000), contiguous and planar,
+# strips with RowsPerStrip or without, tiles, Orientation 0 to 8 or none: every pair of
+# values of those that tiff_kinds.py holds, and the kinds read wrong before; each with
+# its look beside it (libtiff's tiff2rgba where libtiff says what the samples mean, else
+# the picture they were made of); JPEG, PNG, TIFF, BMP and GIF pictures beside a profile
+# of other samples than theirs (grey, Lab or CMYK beside RGB; RGB, Lab or CMYK beside
+# grey; RGB or grey beside CMYK); squares for the icon tools), damaged ones that every
+# tool should refuse (bad-*: PDFs poppler cannot draw whole, JPEGs with a bad Huffman
+# code or coded data left over, after a progressive scan too, or after a stray byte that libjpeg names first) and whole ones made hard to
 # read, to be written or refused with a reason (hostile-*: a 640x480 JPEG with 40000,
 # 100000 and, but for SMALL, 500000 empty comment segments), on two commits side by side.
 # Per case it lists written or refused on each side and why, the pixel difference
@@ -132,9 +131,10 @@ after_name="${other:-this tree ($(git -C "$root" rev-parse --short HEAD)$(git -C
 
 pictures="$out/pictures"
 [ -n "${SMALL:-}" ] && [ "$SMALL" != 0 ] && pictures+="-small"
-# Made again when the code that makes them changed (sweep.py up to its cases, the C tools).
-made_by="$({ sed '/^# -* cases$/q' "$root/bench/sweep.py"; cat "$root/bench/sweep_profiles.c" \
-             "$root/bench/sweep_jpeg_warnings.c"; } | sha1sum | cut -d' ' -f1)"
+# Made again when the code that makes them changed (sweep.py up to its cases, tiff_kinds.py,
+# the C tools).
+made_by="$({ sed '/^# -* cases$/q' "$root/bench/sweep.py"; cat "$root/bench/tiff_kinds.py" \
+             "$root/bench/sweep_profiles.c" "$root/bench/sweep_jpeg_warnings.c"; } | sha1sum | cut -d' ' -f1)"
 if [ "$(cat "$pictures/.done" 2>/dev/null)" != "$made_by" ]; then
     echo "Generating the pictures in $pictures..."
     rm -rf "$pictures" && mkdir -p "$pictures/.profiles"
