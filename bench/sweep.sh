@@ -25,9 +25,10 @@
 # of other samples than theirs (grey, Lab or CMYK beside RGB; RGB, Lab or CMYK beside
 # grey; RGB or grey beside CMYK); squares for the icon tools), damaged ones that every
 # tool should refuse (bad-*: PDFs poppler cannot draw whole, JPEGs with a bad Huffman
-# code or coded data left over, after a progressive scan too, or after a stray byte that libjpeg names first) and whole ones made hard to
-# read, to be written or refused with a reason (hostile-*: a 640x480 JPEG with 40000,
-# 100000 and, but for SMALL, 500000 empty comment segments), on two commits side by side.
+# code or coded data left over, after a progressive scan too, or after a stray byte that
+# libjpeg names first) and whole ones made hard to read, to be written or refused with a
+# reason (hostile-*: a 640x480 JPEG with 40000, 100000 and, but for SMALL, 500000 empty
+# comment segments), on two commits side by side.
 # Per case it lists written or refused on each side and why, the pixel difference
 # between the two sides' outputs, each output's difference from its source as Pillow
 # shows it with the tool's own change applied, and the time; then a summary: the cases
