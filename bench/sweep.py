@@ -926,7 +926,7 @@ def libtiff_look(src):
 def tiff_kinds(p, note):
     """The chosen pages, each with its look (libtiff_defines), turned by its Orientation;
     pages of many planes a quarter a side, and grey ones of 4000 planes, in planes and side
-    by side, as a user's 53 KB page of 4000 planes."""
+    by side, with and without RowsPerStrip, as a user's 53 KB page of 4000 planes."""
     import copy
     import tiff_kinds as tk
     size = (203, 151) if SMALL else (406, 302)   # odd: packed rows end within a byte, tiles overhang
@@ -934,9 +934,13 @@ def tiff_kinds(p, note):
     chosen = tiff_kind_choice(pages)
     for stem in TIFF_KINDS_ALWAYS:
         chosen += [n for n in pages if n.rsplit("_", 1)[0] == stem and n not in chosen][:1]
+    # Besides the pairs: each Photometric, bits and format in every layout, and with every
+    # extra samples in one strip without RowsPerStrip (libtiff's way in our sips).
+    chosen += [n for n, page in pages.items() if (page.extra == "none" or page.layout == "contig-norows")
+               and n not in chosen]
     todo = [pages[n] for n in chosen]
     for planes in (4000,):
-        for layout in ("planar-rows", "contig-rows"):
+        for layout in ("planar-norows", "contig-norows", "planar-rows", "contig-rows"):
             page = tk.Page("black", 8, "u", "many", layout, 1, (40, 30), planes)
             page.extras, page.spp = [0] * (planes - 1), planes
             todo.append(page)

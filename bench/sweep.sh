@@ -19,7 +19,8 @@
 # floating-point samples, extra samples (none, associated and unassociated alpha,
 # unspecified, two, 300 and, in planes and side by side, 4000), contiguous and planar,
 # strips with RowsPerStrip or without, tiles, Orientation 0 to 8 or none: every pair of
-# values of those that tiff_kinds.py holds, and the kinds read wrong before; each with
+# values of those that tiff_kinds.py holds, each Photometric, bits and format in every
+# layout and with every extra samples, and the kinds read wrong before; each with
 # its look beside it (libtiff's tiff2rgba where libtiff says what the samples mean, else
 # the picture they were made of); JPEG, PNG, TIFF, BMP and GIF pictures beside a profile
 # of other samples than theirs (grey, Lab or CMYK beside RGB; RGB, Lab or CMYK beside
