@@ -888,7 +888,8 @@ def made_of(page):
             v = np.where(i == 3, 1.5, v)
         v = level(v)
         if premultiplied:
-            v = np.clip(v / level(alpha), 0, 1)
+            a = level(alpha)
+            v = np.where(a > 0, np.clip(v / np.where(a > 0, a, 1), 0, 1), 0)
         colours.append(1 - v if page.photometric == "white" else v)
     if page.extras[:1] in ([1], [2]):
         colours.append(level(alpha))
