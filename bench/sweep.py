@@ -926,8 +926,9 @@ def libtiff_look(src):
 
 def tiff_kinds(p, note):
     """The chosen pages, each with its look (libtiff_defines), turned by its Orientation;
-    pages of many planes a quarter a side, and grey ones of 4000 planes, in planes and side
-    by side, with and without RowsPerStrip, as a user's 53 KB page of 4000 planes."""
+    pages of many planes a quarter a side; and grey ones of 4000 planes (as a user's 53 KB
+    page), in planes and side by side, with and without RowsPerStrip, all extra samples
+    unspecified, or the first alpha."""
     import copy
     import tiff_kinds as tk
     size = (203, 151) if SMALL else (406, 302)   # odd: packed rows end within a byte, tiles overhang
@@ -945,13 +946,18 @@ def tiff_kinds(p, note):
             page = tk.Page("black", 8, "u", "many", layout, 1, (40, 30), planes)
             page.extras, page.spp = [0] * (planes - 1), planes
             todo.append(page)
+        # The first extra sample alpha: read by our sips's own sample reading, not libtiff's;
+        # one of them at the sweep's size (some minutes to write), where its time shows.
+        for bits, layout, at in ((8, "planar-norows", (40, 30)), (8, "contig-norows", (40, 30)),
+                                 (16, "planar-norows", (203, 151))):
+            todo.append(tk.Page("black", bits, "u", "many", layout, 1, at, planes))
     os.makedirs(p(".looks"), exist_ok=True)
     listing = []
     for page in todo:
-        if page.extra == "many" and page.width > 60:
+        if page.extra == "many" and page.width > 60 and page.spp <= 300:
             page.width, page.height = page.width // 4, page.height // 4
-        name = "tiffk-" + tk.name_of(page) + (f"_{page.spp}planes" if page.extra == "many" and page.spp > 300 else "") \
-            + ".tif"
+        name = "tiffk-" + tk.name_of(page) + (f"_{page.spp}planes{'-alpha' if page.extras[0] else ''}"
+                                              if page.extra == "many" and page.spp > 300 else "") + ".tif"
         size_written = page.write(p(name))
         origin, seen = "none", None
         if libtiff_defines(page):
