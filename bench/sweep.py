@@ -841,8 +841,8 @@ def tiff_kind_choice(pages):
 # Kinds the readings went wrong on before, whatever the pairs hold: one strip with and
 # without RowsPerStrip, signed samples of other kinds, two extra samples in planes.
 TIFF_KINDS_ALWAYS = [
-    "rgb_u8_unspecified_contig-rows", "rgb_u8_unspecified_contig-norows", "rgb_u16_unspecified_contig-rows",
-    "rgb_u16_unspecified_contig-norows", "rgb_u8_unspecified_planar-norows", "white_u32_none_contig-rows",
+    "rgb_u8_extra0_contig-rows", "rgb_u8_extra0_contig-norows", "rgb_u16_extra0_contig-rows",
+    "rgb_u16_extra0_contig-norows", "rgb_u8_extra0_planar-norows", "white_u32_none_contig-rows",
     "white_u32_none_contig-norows", "black_u32_none_contig-rows", "black_u32_none_contig-norows",
     "separated_s8_none_contig-rows", "separated_s16_none_contig-rows", "separated_s8_none_contig-norows",
     "cielab_s8_none_contig-rows", "cielab_s16_none_contig-rows", "logl_s16_none_contig-rows",
@@ -927,8 +927,7 @@ def libtiff_look(src):
 def tiff_kinds(p, note):
     """The chosen pages, each with its look (libtiff_defines), turned by its Orientation;
     pages of many planes a quarter a side; and grey ones of 4000 planes (as a user's 53 KB
-    page), in planes and side by side, with and without RowsPerStrip, all extra samples
-    unspecified, or the first alpha."""
+    page), in planes and side by side, with and without RowsPerStrip."""
     import copy
     import tiff_kinds as tk
     size = (203, 151) if SMALL else (406, 302)   # odd: packed rows end within a byte, tiles overhang
@@ -941,16 +940,18 @@ def tiff_kinds(p, note):
     chosen += [n for n, page in pages.items() if (page.extra == "none" or page.layout == "contig-norows")
                and n not in chosen]
     todo = [pages[n] for n in chosen]
-    for planes in (4000,):
-        for layout in ("planar-norows", "contig-norows", "planar-rows", "contig-rows"):
-            page = tk.Page("black", 8, "u", "many", layout, 1, (40, 30), planes)
-            page.extras, page.spp = [0] * (planes - 1), planes
+    # Pages of 4000 planes as tiff_kinds.py --big writes them (all extra samples of no stated
+    # kind; in planes 400x300, one Deflate strip a plane), and 8-bit ones whose first extra
+    # sample is alpha (read by our sips's own sample reading, not libtiff's RGBA reading).
+    for bits in (8, 16):
+        for layout in ("planar-norows", "planar-rows", "contig-norows", "contig-rows"):
+            page = tk.Page("black", bits, "u", "many", layout, 1, (400, 300) if layout.startswith("planar") else (40, 30),
+                           4000)
+            page.extras, page.spp, page.big = [0] * 3999, 4000, 4000
             todo.append(page)
-        # The first extra sample alpha: read by our sips's own sample reading, not libtiff's;
-        # one of them at the sweep's size (some minutes to write), where its time shows.
-        for bits, layout, at in ((8, "planar-norows", (40, 30)), (8, "contig-norows", (40, 30)),
-                                 (16, "planar-norows", (203, 151))):
-            todo.append(tk.Page("black", bits, "u", "many", layout, 1, at, planes))
+    for layout in ("planar-norows", "contig-norows"):
+        todo.append(tk.Page("black", 8, "u", "many", layout, 1, (400, 300) if layout.startswith("planar") else (40, 30),
+                            4000))
     os.makedirs(p(".looks"), exist_ok=True)
     listing = []
     for page in todo:

@@ -17,11 +17,11 @@
 # listed in .looks/tiffk.tsv): every Photometric (min-is-white and -black, RGB, palette,
 # CMYK, YCbCr, CIELab, LogL and LogLuv, none), 1 to 32 bits, unsigned, signed and
 # floating-point samples, extra samples (none, associated and unassociated alpha,
-# unspecified, two, 300 and, in planes and side by side, 4000), contiguous and planar,
-# strips with RowsPerStrip or without, tiles, Orientation 0 to 8 or none: every pair of
-# values of those that tiff_kinds.py holds, each Photometric, bits and format in every
-# layout and with every extra samples, and the kinds read wrong before; each with
-# its look beside it (libtiff's tiff2rgba where libtiff says what the samples mean, else
+# of no stated kind (ExtraSamples 0), two, 300 and, in planes and side by side, 4000),
+# contiguous and planar, strips with RowsPerStrip or without, tiles, Orientation 0 to 8 or
+# none: every pair of values of those that tiff_kinds.py holds, each Photometric, bits and
+# format in every layout and with every extra samples, and the kinds read wrong before;
+# each with its look beside it (libtiff's tiff2rgba where libtiff says what the samples mean, else
 # the picture they were made of); JPEG, PNG, TIFF, BMP and GIF pictures beside a profile
 # of other samples than theirs (grey, Lab or CMYK beside RGB; RGB, Lab or CMYK beside
 # grey; RGB or grey beside CMYK); squares for the icon tools), damaged ones that every

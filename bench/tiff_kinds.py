@@ -1,19 +1,20 @@
 #!/usr/bin/env python3
 """TIFF pages over the space a TIFF reader branches on, written byte by byte.
 
-    bench/tiff_kinds.py OUT [--size WxH] [--planes N] [--big] [--only SUBSTRING]
+    bench/tiff_kinds.py OUT [--size WxH] [--planes N] [--big [--big-size WxH]] [--only SUBSTRING]
 
 writes OUT/<name>.tif and OUT/kinds.tsv (name, photometric, bits, format, extra, layout,
 orientation, bytes): Photometric (min-is-white, min-is-black, RGB, palette, separated,
 YCbCr, CIELab, LogL, LogLuv, none) x 1/2/4/8/16/32 bits x unsigned/signed/float x extra
-samples (none, assoc, unassoc, unspecified, two: alpha and one unspecified, many: N-1
-more planes, the first unassociated alpha) x contiguous/planar x strips with and without
-RowsPerStrip x tiles, each with one Orientation (absent, 0-8, in turn), and every
-Orientation on a few plain kinds. Only what the standard allows a writer to ask for
+samples (none, assoc, unassoc, extra0: of no stated kind, two: alpha and one extra0,
+many: N-1 more planes, the first unassociated alpha, the rest extra0) x contiguous/planar
+x strips with and without RowsPerStrip x tiles, each with one Orientation (absent, 0-8, in
+turn), and every Orientation on a few plain kinds. Only what the standard allows a writer to ask for
 (palette stays unsigned, YCbCr 8 bits, LogL/LogLuv SGILog-coded 16-bit signed, as
 tiffcp writes them); a reader may still refuse some (1-bit RGB, say). Uncompressed but
 LogL/LogLuv (SGILog) and the many-plane pages (one Deflate strip every plane points at).
---big adds grey pages of 4000 and 65535 planes, in planes and side by side.
+--big adds grey pages of 8 and 16 bits of 4000 and 65535 planes, in planes (--big-size,
+400x300, one strip a plane) and side by side (--size).
 Python 3 alone, no modules outside its own library.
 """
 import argparse
@@ -29,7 +30,7 @@ PHOTOMETRIC = {"white": 0, "black": 1, "rgb": 2, "palette": 3, "separated": 5, "
                "cielab": 8, "logl": 32844, "logluv": 32845, "none": None}
 COLOURS = {"white": 1, "black": 1, "rgb": 3, "palette": 1, "separated": 4, "ycbcr": 3,
            "cielab": 3, "logl": 1, "logluv": 3, "none": 1}
-EXTRAS = ["none", "assoc", "unassoc", "unspecified", "two", "many"]
+EXTRAS = ["none", "assoc", "unassoc", "extra0", "two", "many"]
 LAYOUTS = ["contig-rows", "contig-norows", "planar-rows", "planar-norows", "tiles-contig", "tiles-planar"]
 ORIENTATIONS = [None, 0, 1, 2, 3, 4, 5, 6, 7, 8]
 TILE = 16
@@ -135,7 +136,7 @@ class Page:
         self.extra, self.layout, self.orientation = extra, layout, orientation
         self.width, self.height = size
         self.colours = COLOURS[photometric]
-        self.extras = {"none": [], "assoc": [1], "unassoc": [2], "unspecified": [0], "two": [2, 0],
+        self.extras = {"none": [], "assoc": [1], "unassoc": [2], "extra0": [0], "two": [2, 0],
                        "many": [2] + [0] * max(0, planes - self.colours - 1)}[extra]
         self.spp = self.colours + len(self.extras)
         self.planar = layout.startswith("planar") or layout == "tiles-planar"
@@ -144,6 +145,7 @@ class Page:
         self.sgilog = photometric in ("logl", "logluv")
         self.subsampled = photometric == "ycbcr" and not self.planar
         self.deflate = extra == "many"
+        self.made = {}
 
     def sample(self, i, s):
         """Stored sample s of pixel i."""
@@ -167,19 +169,33 @@ class Page:
 
     def unit_rows(self):
         """Rows of one strip or tile as a block of samples: (rows, pixels, planes)."""
-        return 4 if self.subsampled else 3
+        return self.height if getattr(self, "big", 0) else 4 if self.subsampled else 3
 
     def plane_rows(self, plane, y0, y1, x0, x1, width):
         """Bytes of rows y0..y1 of `plane` (None: all samples) over x0..x1, padded to width."""
+        # Past the first extra sample of a many-plane page, every plane alike: made once.
+        alike = self.extra == "many" and self.colours + 1
+        if alike and plane is not None and plane > alike:
+            plane = alike + 1
+        key = (plane, y0, y1, x0, x1, width)
+        if alike and key in self.made:
+            return self.made[key]
         out = bytearray()
         for y in range(y0, y1):
             samples = []
             for x in range(x0, x0 + width):
                 inside = x < x1 and y < self.height
                 i = y * self.width + x
-                for s in ([plane] if plane is not None else range(self.spp)):
-                    samples.append(self.sample(i, s) if inside else 0)
+                if plane is not None:
+                    samples.append(self.sample(i, plane) if inside else 0)
+                elif alike:
+                    kept = [self.sample(i, s) if inside else 0 for s in range(min(self.spp, alike + 1))]
+                    samples += kept + [self.sample(i, alike + 1) if inside else 0] * (self.spp - len(kept))
+                else:
+                    samples += [self.sample(i, s) if inside else 0 for s in range(self.spp)]
             out += pack_row(samples, self.bits)
+        if alike:
+            self.made[key] = bytes(out)
         return bytes(out)
 
     def ycbcr_blocks(self, y0, y1, x0, width):
@@ -271,7 +287,9 @@ class Page:
         chunks = self.chunks()
         if self.deflate:
             # Every plane (or strip) the same Deflate stream, stored once.
-            packed = [zlib.compress(c, 9) for c in chunks]
+            made = {}   # by identity: the planes made once are one object
+            packed = [made.setdefault(id(c), None) or made.__setitem__(id(c), zlib.compress(c, 9)) or made[id(c)]
+                      for c in chunks]
             unique = {}
             for c in packed:
                 unique.setdefault(c, None)
@@ -332,6 +350,7 @@ def main():
     parser.add_argument("--size", default="13x7")
     parser.add_argument("--planes", type=int, default=300, help="samples a pixel of the many-plane pages")
     parser.add_argument("--big", action="store_true", help="grey pages of 4000 and 65535 planes too")
+    parser.add_argument("--big-size", default="400x300", help="size of the many-plane pages in planes of --big")
     parser.add_argument("--only", default="", help="names holding this text only")
     args = parser.parse_args()
     size = tuple(int(v) for v in args.size.split("x"))
@@ -355,13 +374,18 @@ def main():
                 pages.append(Page(photometric, bits, fmt, extra, "contig-rows" if bits != 16 else "contig-norows",
                                   orientation, size, args.planes))
     if args.big:
+        # In planes a page as large as --big-size (each plane one strip, the same Deflate
+        # stream but the first); side by side a small one (its strips hold every sample).
+        big_size = tuple(int(v) for v in args.big_size.split("x"))
         for planes in (4000, 65535):
-            for layout in ("planar-rows", "contig-rows"):
-                p = Page("black", 8, "u", "many", layout, 1, size, planes)
-                p.extras = [0] * (planes - 1)
-                p.spp = planes
-                p.big = planes
-                pages.append(p)
+            for bits in (8, 16):
+                for layout in ("planar-rows", "planar-norows", "contig-rows"):
+                    p = Page("black", bits, "u", "many", layout, 1, big_size if layout.startswith("planar") else size,
+                             planes)
+                    p.extras = [0] * (planes - 1)
+                    p.spp = planes
+                    p.big = planes
+                    pages.append(p)
     seen = set()
     with open(os.path.join(args.out, "kinds.tsv"), "w") as table:
         table.write("name\tphotometric\tbits\tformat\textra\tlayout\torientation\tbytes\n")
