@@ -532,7 +532,7 @@ def libtiff_kinds(p, note, tiff, im, icc):
     """TIFFs as libtiff reads them, which Qt or ImageMagick read wrong or read apart by
     an optional tag: 16 bits with associated alpha, no Photometric tag, signed samples,
     min-is-white grey and alpha in separate planes, RGB and RGBA of 16 bits in separate
-    planes, an Orientation of 0; and profiles of other samples than the picture's."""
+    planes, an Orientation of 0."""
     w, h = im.size
     rgb = np.asarray(im, np.int64)
     grey = np.asarray(im.convert("L"), np.int64)
@@ -588,15 +588,76 @@ def libtiff_kinds(p, note, tiff, im, icc):
     # An Orientation of 0, which libtiff reads as top-left.
     strips("tiff-lt-orientation-0.tif", [bits8(3), (262, 3, 1, 2), (274, 3, 1, 0), (277, 3, 1, 3)], im.tobytes())
     look(p, "tiff-lt-orientation-0.tif", im)
-    # Profiles of other samples: left out, the pixels as they are.
-    im.save(p("tiff-grey-profile-on-rgb.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["grey"])
-    im.convert("L").save(p("tiff-rgb-profile-on-grey.tif"), "TIFF", compression="tiff_lzw", icc_profile=icc["wide"])
-    im.save(p("jpeg-lab-profile.jpg"), "JPEG", quality=90, icc_profile=icc["lab"])
-    for name, pixels in (("tiff-grey-profile-on-rgb.tif", im), ("tiff-rgb-profile-on-grey.tif", im.convert("L")),
-                         ("jpeg-lab-profile.jpg", Image.open(p("jpeg-lab-profile.jpg")).convert("RGB"))):
-        note(name)
-        look(p, name, pixels)
 
+
+def bmp_with_profile(im, path, profile):
+    """A BMP with a version 5 header embedding `profile`: 24 bits for RGB, 8 with a grey
+    palette for grey."""
+    w, h = im.size
+    grey = im.mode == "L"
+    bpp = 8 if grey else 24
+    rows = np.asarray(im, np.uint8)[::-1]
+    rows = rows if grey else rows[:, :, ::-1]
+    stride = (w * bpp // 8 + 3) // 4 * 4
+    pixels = np.zeros((h, stride), np.uint8)
+    pixels[:, : w * bpp // 8] = rows.reshape(h, -1)
+    pixels = pixels.tobytes()
+    palette = b"".join(bytes([v, v, v, 0]) for v in range(256)) if grey else b""
+    info = struct.pack("<IiiHHIIiiII", 124, w, h, 1, bpp, 0, len(pixels), 2835, 2835, 256 if grey else 0, 0) \
+        + bytes(16) + b"MBED"[::-1] + bytes(48) + struct.pack("<IIII", 4, 124 + len(palette) + len(pixels), len(profile), 0)
+    start = 14 + len(info) + len(palette)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", start + len(pixels) + len(profile), 0, 0, start) + info + palette + pixels
+                + profile)
+
+
+def gif_with_profile(im, path, profile):
+    """A GIF carrying `profile` in an ICCRGBG1 application extension, as ImageMagick
+    writes one, before its first image."""
+    buf = io.BytesIO()
+    (im.convert("L") if im.mode == "L" else im.quantize(256)).save(buf, "GIF")
+    data = buf.getvalue()
+    flags = data[10]
+    at = 13 + (3 * 2 ** ((flags & 7) + 1) if flags & 0x80 else 0)
+    blocks = b"".join(bytes([len(profile[i:i + 255])]) + profile[i:i + 255] for i in range(0, len(profile), 255))
+    with open(path, "wb") as f:
+        f.write(data[:at] + b"\x21\xff\x0bICCRGBG1012" + blocks + b"\0" + data[at:])
+
+
+def profile_pairs(p, note, icc, to_cmyk):
+    """Pictures beside a profile of other samples than theirs, in every format that
+    carries a profile: a grey, Lab, or CMYK one beside RGB, an RGB, Lab or CMYK one beside
+    grey, an RGB or grey one beside CMYK (JPEG and TIFF, which hold CMYK). The profile is
+    left out: each looks as its pixels are."""
+    w, h = scaled(1200, 900)
+    rgb = photo(w, h, 54)
+    pictures = {"rgb": rgb, "grey": rgb.convert("L"), "cmyk": ImageCms.applyTransform(rgb, to_cmyk)}
+    pairs = [("grey", "rgb"), ("lab", "rgb"), ("cmyk", "rgb"), ("wide", "grey"), ("lab", "grey"), ("cmyk", "grey"),
+             ("wide", "cmyk"), ("grey", "cmyk")]
+    writers = {
+        "jpeg": ("jpg", ("rgb", "grey", "cmyk"), lambda im, path, prof: im.save(path, "JPEG", quality=90, icc_profile=prof)),
+        "png": ("png", ("rgb", "grey"), lambda im, path, prof: im.save(path, "PNG", icc_profile=prof)),
+        "tiff": ("tif", ("rgb", "grey", "cmyk"),
+                 lambda im, path, prof: im.save(path, "TIFF", compression="tiff_lzw", icc_profile=prof)),
+        "bmp": ("bmp", ("rgb", "grey"), bmp_with_profile),
+        "gif": ("gif", ("rgb", "grey"), gif_with_profile),
+    }
+    # Named as before where the sweep had them already.
+    known = {("tiff", "grey", "rgb"): "tiff-grey-profile-on-rgb.tif", ("tiff", "wide", "grey"): "tiff-rgb-profile-on-grey.tif",
+             ("jpeg", "lab", "rgb"): "jpeg-lab-profile.jpg"}
+    for fmt, (ext, holds, write) in writers.items():
+        for prof, samples in pairs:
+            if samples not in holds:
+                continue
+            name = known.get((fmt, prof, samples),
+                             f"{fmt}-{'rgb' if prof == 'wide' else prof}-profile-on-{samples}.{ext}")
+            write(pictures[samples], p(name), icc[prof])
+            note(name)
+            # Its pixels as they are: lossy ones as decoded, a CMYK one as Pillow makes RGB of it.
+            pixels = Image.open(p(name))
+            pixels.load()
+            pixels = pixels.convert("L" if samples == "grey" else "RGB")
+            look(p, name, pixels)
 
 def icon_like(side, seed):
     """A rounded tile on transparency with a soft edge: an icon's picture."""
@@ -726,6 +787,199 @@ def misread_pictures(p, note, icc):
     note("png-qt-p3.png")
     note("tiff-qt-p3.tif")
 
+
+# ---------------------------------------------------------------- TIFF kinds
+#
+# TIFF pages over what the readings of a page branch on, as bench/tiff_kinds.py writes
+# them: Photometric, bits, sample format, extra samples, planes, strips with or without
+# RowsPerStrip, tiles, Orientation. Not its whole list (some 2450 pages): a set that
+# holds every pair of values of those axes that its list holds, and the kinds readings
+# went wrong on before; named tiffk-<its name>, and listed with their looks' origin in
+# .looks/tiffk.tsv.
+
+def tiff_kind_pages(size, planes):
+    """Every page tiff_kinds.py lists (with the Orientation it gives each), by its name."""
+    import tiff_kinds as tk
+    pages, n = {}, 0
+    for photometric, bits, fmt in tk.kinds():
+        for extra in tk.EXTRAS:
+            if photometric == "ycbcr" and extra != "none":
+                continue
+            for layout in tk.LAYOUTS:
+                if photometric in ("logl", "logluv") and ("planar" in layout):
+                    continue
+                orientation = tk.ORIENTATIONS[n % len(tk.ORIENTATIONS)]
+                pages.setdefault(("%s_%s%d_%s_%s" % (photometric, fmt, bits, extra, layout)),
+                                 tk.Page(photometric, bits, fmt, extra, layout, orientation, size, planes))
+                n += 1
+    for photometric, bits, fmt in [("rgb", 8, "u"), ("black", 16, "u"), ("rgb", 16, "u"), ("white", 1, "u"),
+                                   ("rgb", 32, "f"), ("black", 8, "s")]:
+        for extra in ("none", "unassoc"):
+            for orientation in tk.ORIENTATIONS:
+                page = tk.Page(photometric, bits, fmt, extra, "contig-rows" if bits != 16 else "contig-norows",
+                               orientation, size, planes)
+                pages.setdefault(tk.name_of(page), page)
+    return {tk.name_of(p): p for p in pages.values()}
+
+
+def tiff_kind_choice(pages):
+    """Names of pages holding every pair of values (Photometric, bits, format, extra
+    samples, layout, Orientation) that the pages hold: each next one the page that holds
+    most pairs not held yet."""
+    axes = lambda p: (("ph", p.photometric), ("b", p.bits), ("f", p.fmt), ("x", p.extra), ("l", p.layout),
+                      ("o", p.orientation))
+    pairs_of = {name: {(a, b) for i, a in enumerate(axes(p)) for b in axes(p)[i + 1:]} for name, p in pages.items()}
+    wanted = set().union(*pairs_of.values())
+    chosen = []
+    while wanted:
+        best = max(sorted(pairs_of), key=lambda name: len(pairs_of[name] & wanted))
+        chosen.append(best)
+        wanted -= pairs_of[best]
+    return chosen
+
+
+# Kinds the readings went wrong on before, whatever the pairs hold: one strip with and
+# without RowsPerStrip, signed samples of other kinds, two extra samples in planes.
+TIFF_KINDS_ALWAYS = [
+    "rgb_u8_extra0_contig-rows", "rgb_u8_extra0_contig-norows", "rgb_u16_extra0_contig-rows",
+    "rgb_u16_extra0_contig-norows", "rgb_u8_extra0_planar-norows", "white_u32_none_contig-rows",
+    "white_u32_none_contig-norows", "black_u32_none_contig-rows", "black_u32_none_contig-norows",
+    "separated_s8_none_contig-rows", "separated_s16_none_contig-rows", "separated_s8_none_contig-norows",
+    "cielab_s8_none_contig-rows", "cielab_s16_none_contig-rows", "logl_s16_none_contig-rows",
+    "logluv_s16_none_contig-rows", "logluv_s16_none_tiles-contig", "rgb_u8_two_planar-rows", "rgb_u16_two_planar-rows",
+    "rgb_u8_two_planar-norows", "rgb_u16_two_planar-norows", "rgb_u8_two_contig-rows", "black_u8_two_planar-rows",
+]
+
+
+def libtiff_defines(page):
+    """Whether a page's look is libtiff's RGBA reading of it (tiff2rgba): where libtiff says
+    what the samples mean (palette, CMYK, YCbCr, CIELab, LogL and LogLuv, RGB with extra
+    samples other than one of alpha). Grey and RGB with or without one alpha look as the
+    picture their samples were made of: libtiff's RGBA reading straightens or inverts a
+    grey one's alpha by its layout, reads some 16-bit grey tiles wrong at their edge, and
+    reads no signed samples nor those of 32 bits."""
+    if page.photometric in ("white", "black", "none"):
+        return False
+    if page.photometric == "rgb" and page.extra in ("none", "assoc", "unassoc"):
+        return False
+    return page.fmt == "u" and page.bits <= 16 or page.photometric in ("logl", "logluv")
+
+
+def made_of(page):
+    """The picture a grey or RGB page's samples were made of (tiff_kinds.py's pattern), as
+    a viewer shows it: quantized to its bits, min-is-white inverted, signed samples from
+    the lowest (darkest) up, floats above 1 as 1, the first extra sample alpha where it is
+    one (colours straight)."""
+    w, h = page.width, page.height
+    i = np.arange(w * h, dtype=np.int64).reshape(h, w)
+    fraction = lambda s: ((i * 37 + s * 91 + 11) % 256) / 255.0
+    alpha = np.where(i % 5 == 0, 1.0, 0.25 + ((i * 53) % 192) / 255.0)
+    top = (1 << page.bits) - 1
+
+    def level(v):
+        if page.fmt == "f":
+            return np.clip(v.astype(np.float16 if page.bits == 16 else np.float32).astype(np.float64), 0, 1)
+        return np.round(v * top) / top
+    colours = []
+    premultiplied = page.extras[:1] == [1]
+    for s in range(page.colours):
+        v = fraction(s) * (alpha if premultiplied else 1)
+        if page.fmt == "f":
+            v = np.where(i == 3, 1.5, v)
+        v = level(v)
+        if premultiplied:
+            a = level(alpha)
+            v = np.where(a > 0, np.clip(v / np.where(a > 0, a, 1), 0, 1), 0)
+        colours.append(1 - v if page.photometric == "white" else v)
+    if page.extras[:1] in ([1], [2]):
+        colours.append(level(alpha))
+    mode = {1: "L", 2: "LA", 3: "RGB", 4: "RGBA"}[len(colours)]
+    return Image.fromarray(np.clip(np.dstack(colours) * 255 + 0.5, 0, 255).astype(np.uint8).squeeze(), mode)
+
+
+def oriented(im, orient):
+    """A picture as a viewer shows it under a TIFF Orientation (0 and none: as stored)."""
+    steps = {2: [Image.FLIP_LEFT_RIGHT], 3: [Image.ROTATE_180], 4: [Image.FLIP_TOP_BOTTOM], 5: [Image.TRANSPOSE],
+             6: [Image.ROTATE_270], 7: [Image.TRANSVERSE], 8: [Image.ROTATE_90]}.get(orient or 1, [])
+    for s in steps:
+        im = im.transpose(s)
+    return im
+
+
+def libtiff_look(src):
+    """The page as libtiff's RGBA reading (tiff2rgba) shows it; None where that reading
+    refuses it."""
+    if not shutil.which("tiff2rgba"):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        dst = os.path.join(tmp, "out.tif")
+        r = subprocess.run(["tiff2rgba", "-c", "none", src, dst], capture_output=True, timeout=120)
+        if r.returncode != 0 or not os.path.exists(dst):
+            return None
+        im = Image.open(dst)
+        im.load()
+        im = im.convert("RGBA")
+        if np.asarray(im.getchannel("A")).min() == 255:
+            im = im.convert("RGB")
+        return im
+
+
+def tiff_kinds(p, note):
+    """The chosen pages, each with its look (libtiff_defines), turned by its Orientation;
+    pages of many planes a quarter a side; and grey ones of 4000 planes (as a user's 53 KB
+    page), in planes and side by side, with and without RowsPerStrip."""
+    import copy
+    import tiff_kinds as tk
+    size = (203, 151) if SMALL else (406, 302)   # odd: packed rows end within a byte, tiles overhang
+    pages = tiff_kind_pages(size, 300)
+    chosen = tiff_kind_choice(pages)
+    for stem in TIFF_KINDS_ALWAYS:
+        chosen += [n for n in pages if n.rsplit("_", 1)[0] == stem and n not in chosen][:1]
+    # Besides the pairs: each Photometric, bits and format in every layout, and with every
+    # extra samples in one strip without RowsPerStrip (libtiff's way in our sips).
+    chosen += [n for n, page in pages.items() if (page.extra == "none" or page.layout == "contig-norows")
+               and n not in chosen]
+    todo = [pages[n] for n in chosen]
+    # Pages of 4000 planes as tiff_kinds.py --big writes them (all extra samples of no stated
+    # kind; in planes 400x300, one Deflate strip a plane), and 8-bit ones whose first extra
+    # sample is alpha (read by our sips's own sample reading, not libtiff's RGBA reading).
+    for bits in (8, 16):
+        for layout in ("planar-norows", "planar-rows", "contig-norows", "contig-rows"):
+            page = tk.Page("black", bits, "u", "many", layout, 1, (400, 300) if layout.startswith("planar") else (40, 30),
+                           4000)
+            page.extras, page.spp, page.big = [0] * 3999, 4000, 4000
+            todo.append(page)
+    for layout in ("planar-norows", "contig-norows"):
+        todo.append(tk.Page("black", 8, "u", "many", layout, 1, (400, 300) if layout.startswith("planar") else (40, 30),
+                            4000))
+    os.makedirs(p(".looks"), exist_ok=True)
+    listing = []
+    for page in todo:
+        if page.extra == "many" and page.width > 60 and page.spp <= 300:
+            page.width, page.height = page.width // 4, page.height // 4
+        name = "tiffk-" + tk.name_of(page) + (f"_{page.spp}planes{'-alpha' if page.extras[0] else ''}"
+                                              if page.extra == "many" and page.spp > 300 else "") + ".tif"
+        size_written = page.write(p(name))
+        origin, seen = "none", None
+        if libtiff_defines(page):
+            # tiff2rgba turns some orientations only: it reads the page without its tag.
+            plain = copy.copy(page)
+            plain.orientation = None
+            with tempfile.TemporaryDirectory() as tmp:
+                plain.write(os.path.join(tmp, "plain.tif"))
+                seen = libtiff_look(os.path.join(tmp, "plain.tif"))
+            origin = "tiff2rgba" if seen is not None else origin
+        elif page.photometric in ("white", "black", "none", "rgb"):
+            seen, origin = made_of(page), "samples"
+        if seen is not None:
+            oriented(seen, page.orientation).save(os.path.join(p(".looks"), name + ".png"))
+        listing.append("\t".join([name, page.photometric, f"{page.fmt}{page.bits}", page.extra, page.layout,
+                                  "none" if page.orientation is None else str(page.orientation), str(page.spp),
+                                  origin, str(size_written)]))
+        note(name)
+    with open(os.path.join(p(".looks"), "tiffk.tsv"), "w") as f:
+        f.write("name\tphotometric\tsamples\textra\tlayout\torientation\tsamples a pixel\tlook\tbytes\n")
+        f.write("\n".join(listing) + "\n")
 
 def generate(folder, driver, profiles, warnings):
     os.makedirs(folder, exist_ok=True)
@@ -899,7 +1153,9 @@ def generate(folder, driver, profiles, warnings):
         note(n)
 
     misread_pictures(p, note, icc)
+    profile_pairs(p, note, icc, to_cmyk)
     jpeg_kinds(p, note, can, icc, profiles)
+    tiff_kinds(p, note)
 
     # Squares for the icon tools.
     for side in (512, 128):

@@ -12,13 +12,24 @@
 # (linearized) and pdfTeX (links), by hand and a form as LibreOffice writes it; BMP and
 # TGA variants, 16-bit ones too; black-and-white photos with RGB profiles; TIFFs libtiff
 # reads and Qt or ImageMagick read otherwise (16 bits with associated alpha, signed, in
-# planes, min-is-white grey and alpha in planes, no Photometric, an Orientation of 0), each
-# with its look beside it; profiles of other samples than the picture's; squares for the
-# icon tools), damaged ones that every tool should refuse (bad-*: PDFs poppler cannot
-# draw whole, JPEGs with a bad Huffman code or coded data left over, after a progressive
-# scan too, or after a stray byte that libjpeg names first) and whole ones made hard to
-# read, to be written or refused with a reason (hostile-*: a 640x480 JPEG with 40000,
-# 100000 and, but for SMALL, 500000 empty comment segments), on two commits side by side.
+# planes, min-is-white grey and alpha in planes, no Photometric, an Orientation of 0);
+# TIFFs over all a page's reading branches on (tiffk-*, bench/tiff_kinds.py's pages,
+# listed in .looks/tiffk.tsv): every Photometric (min-is-white and -black, RGB, palette,
+# CMYK, YCbCr, CIELab, LogL and LogLuv, none), 1 to 32 bits, unsigned, signed and
+# floating-point samples, extra samples (none, associated and unassociated alpha,
+# of no stated kind (ExtraSamples 0), two, 300 and, in planes and side by side, 4000),
+# contiguous and planar, strips with RowsPerStrip or without, tiles, Orientation 0 to 8 or
+# none: every pair of values of those that tiff_kinds.py holds, each Photometric, bits and
+# format in every layout and with every extra samples, and the kinds read wrong before;
+# each with its look beside it (libtiff's tiff2rgba where libtiff says what the samples mean, else
+# the picture they were made of); JPEG, PNG, TIFF, BMP and GIF pictures beside a profile
+# of other samples than theirs (grey, Lab or CMYK beside RGB; RGB, Lab or CMYK beside
+# grey; RGB or grey beside CMYK); squares for the icon tools), damaged ones that every
+# tool should refuse (bad-*: PDFs poppler cannot draw whole, JPEGs with a bad Huffman
+# code or coded data left over, after a progressive scan too, or after a stray byte that
+# libjpeg names first) and whole ones made hard to read, to be written or refused with a
+# reason (hostile-*: a 640x480 JPEG with 40000, 100000 and, but for SMALL, 500000 empty
+# comment segments), on two commits side by side.
 # Per case it lists written or refused on each side and why, the pixel difference
 # between the two sides' outputs, each output's difference from its source as Pillow
 # shows it with the tool's own change applied, and the time; then a summary: the cases
@@ -31,6 +42,8 @@
 #   bench/sweep.sh 30294c7 main          two commits, each built from `git archive`
 #   SMALL=1 bench/sweep.sh               pictures a tenth a side: a quick run
 #   ROWS="A-* C-45-*" SOURCES="cam12-*" bench/sweep.sh   some rows or pictures only
+#   SMALL=1 SOURCES="tiffk-* *profile*" bench/sweep.sh 2d71143 main   the TIFF kinds and
+#                                        the profile pairs only
 #   GENERATE_ONLY=1 bench/sweep.sh       the pictures only, for a later run
 #   BEFORE_BUILD_DIR=dir AFTER_BUILD_DIR=dir bench/sweep.sh   trees built already, with
 #                                        bench_sweep in them
@@ -98,7 +111,8 @@ tree_of() {
 driver_in() {
     [ -e "$2/build.ninja" ] \
         || cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-                 -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
+                 -DCMAKE_CXX_COMPILER_LAUNCHER="$(command -v ccache || true)" \
+                 -DCMAKE_C_COMPILER_LAUNCHER="$(command -v ccache || true)" >/dev/null
     cmake --build "$2" --parallel "${BUILD_JOBS:-4}" --target bench_sweep >&2
     echo "$2"
 }
@@ -119,9 +133,10 @@ after_name="${other:-this tree ($(git -C "$root" rev-parse --short HEAD)$(git -C
 
 pictures="$out/pictures"
 [ -n "${SMALL:-}" ] && [ "$SMALL" != 0 ] && pictures+="-small"
-# Made again when the code that makes them changed (sweep.py up to its cases, the C tools).
-made_by="$({ sed '/^# -* cases$/q' "$root/bench/sweep.py"; cat "$root/bench/sweep_profiles.c" \
-             "$root/bench/sweep_jpeg_warnings.c"; } | sha1sum | cut -d' ' -f1)"
+# Made again when the code that makes them changed (sweep.py up to its cases, tiff_kinds.py,
+# the C tools).
+made_by="$({ sed '/^# -* cases$/q' "$root/bench/sweep.py"; cat "$root/bench/tiff_kinds.py" \
+             "$root/bench/sweep_profiles.c" "$root/bench/sweep_jpeg_warnings.c"; } | sha1sum | cut -d' ' -f1)"
 if [ "$(cat "$pictures/.done" 2>/dev/null)" != "$made_by" ]; then
     echo "Generating the pictures in $pictures..."
     rm -rf "$pictures" && mkdir -p "$pictures/.profiles"
