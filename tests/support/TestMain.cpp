@@ -2,6 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <memory>
 
@@ -48,6 +53,46 @@ bool useOffscreenScreens(const QString& folder, const QList<OffscreenScreen>& sc
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
     return true;
+}
+
+QStringList shareArguments(const QObject& test, int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString share = qEnvironmentVariable("TESSARIN_TEST_SHARE");
+    if (share.isEmpty() || argc > 1)
+        return arguments;
+    const auto fail = [&share](const char* why) {
+        std::fprintf(stderr, "TESSARIN_TEST_SHARE=%s: %s\n", qPrintable(share), why);
+        std::exit(1);
+    };
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("^([1-9][0-9]?)/([1-9][0-9]?)$")).match(share);
+    const int k = m.captured(1).toInt(), n = m.captured(2).toInt();
+    if (!m.hasMatch() || k > n)
+        fail("not k/n with 1 <= k <= n < 100");
+    QProcess listing;
+    listing.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    listing.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-datatags")});
+    if (!listing.waitForFinished(-1) || listing.exitStatus() != QProcess::NormalExit || listing.exitCode() != 0)
+        fail("the program's rows could not be listed");
+    // Lines "<class> <function>" or "<class> <function> <row>"; rows are taken in turn,
+    // so that each share holds some of every long table.
+    const QByteArray prefix = QByteArray(test.metaObject()->className()) + ' ';
+    const qsizetype function = prefix.size();
+    int row = 0;
+    const int before = arguments.size();
+    for (const QByteArray& line : listing.readAllStandardOutput().split('\n')) {
+        if (!line.startsWith(prefix) || line.size() == function || row++ % n != k - 1)
+            continue;
+        const qsizetype tag = line.indexOf(' ', function);
+        arguments << QString::fromUtf8(tag < 0 ? line.mid(function)
+                                               : line.mid(function, tag - function) + ':' + line.mid(tag + 1));
+    }
+    // No function named would run them all.
+    if (arguments.size() == before)
+        fail("no rows for this share");
+    return arguments;
 }
 
 QString home()

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QList>
 #include <QRect>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +29,11 @@ struct OffscreenScreen {
 // in the order of their names, the first the primary: name them in that order.
 bool useOffscreenScreens(const QString& folder, const QList<OffscreenScreen>& screens);
 
+// The program's arguments. With TESSARIN_TEST_SHARE set to "k/n" and no test function
+// named, the k-th of every n test rows the program lists (-datatags) instead: ctest runs a
+// long program as n entries at once, each in a process and HOME of its own.
+QStringList shareArguments(const QObject& test, int argc, char** argv);
+
 // How long a test waits for what must come: long, since a loaded machine is slow, and
 // a wait ends as soon as it has come.
 constexpr int patienceMs = 30000;
@@ -40,7 +46,7 @@ constexpr int patienceMs = 30000;
     platform::Dialogs::setInstance(&testsupport::dialogs());            \
     TestObject tc;                                                      \
     QTEST_SET_MAIN_SOURCE_PATH                                          \
-    return QTest::qExec(&tc, argc, argv);
+    return QTest::qExec(&tc, testsupport::shareArguments(tc, argc, argv));
 
 #define TESSARIN_TEST_MAIN(TestObject)                                   \
     int main(int argc, char** argv)                                     \
