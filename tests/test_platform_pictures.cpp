@@ -191,23 +191,6 @@ void verifySamePixels(const QImage& actual, const QImage& expected)
                                      .arg(a.pixel(x, y), 8, 16, QChar('0')).arg(e.pixel(x, y), 8, 16, QChar('0'))));
 }
 
-// A TIFF file's first page as libtiff's RGBA reading (tiff2rgba's) gives it; null where it
-// cannot.
-QImage libtiffLook(const QString& path)
-{
-    QImage look;
-    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
-    uint32_t w = 0, h = 0;
-    if (t && TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) {
-        QImage rgba(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
-        if (TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT, 0))
-            look = rgba.convertToFormat(QImage::Format_ARGB32);
-    }
-    if (t)
-        TIFFClose(t);
-    return look;
-}
-
 // A one-page PDF without content, written out by hand: a page size in fractions of a
 // point, turned a quarter.
 QByteArray turnedPdf()
@@ -533,7 +516,7 @@ private slots:
         }
         if (check == "libtiff") {
             // As libtiff's RGBA reading, tiff2rgba's, gives it.
-            const QImage look = libtiffLook(path);
+            const QImage look = testsupport::libtiffLook(path);
             QVERIFY(!look.isNull());
             const int most = testsupport::largestDifference(picture.convertToFormat(QImage::Format_ARGB32), look);
             QVERIFY2(most <= tolerance, qPrintable(QString::number(most)));

@@ -1340,19 +1340,7 @@ private slots:
         {
             const auto libtiffLook = [this](const QByteArray& bytes) {
                 const QString path = work + "/libtiff-look.tif";
-                QImage look;
-                if (!writeBytes(path, bytes))
-                    return look;
-                TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
-                uint32_t w = 0, h = 0;
-                if (t && TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) {
-                    QImage rgba(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
-                    if (TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT, 0))
-                        look = rgba.convertToFormat(QImage::Format_ARGB32);
-                }
-                if (t)
-                    TIFFClose(t);
-                return look;
+                return writeBytes(path, bytes) ? testsupport::libtiffLook(path) : QImage();
             };
             // As `convert page.tif page.png` shows it.
             const auto magickLook = [](const QByteArray& bytes) {

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QList>
 #include <QSize>
@@ -282,6 +283,23 @@ inline bool writeLogLuvTiff(const QString& path, QSize size, Xyz xyz)
     }
     TIFFClose(t);
     return written;
+}
+
+// A TIFF file's first page as libtiff's RGBA reading (tiff2rgba's) gives it; null where it
+// cannot.
+inline QImage libtiffLook(const QString& path)
+{
+    QImage look;
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    uint32_t w = 0, h = 0;
+    if (t && TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w) && TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h)) {
+        QImage rgba(int(w), int(h), QImage::Format_RGBA8888_Premultiplied);
+        if (TIFFReadRGBAImageOriented(t, w, h, reinterpret_cast<uint32_t*>(rgba.bits()), ORIENTATION_TOPLEFT, 0))
+            look = rgba.convertToFormat(QImage::Format_ARGB32);
+    }
+    if (t)
+        TIFFClose(t);
+    return look;
 }
 
 // A BMP of 8-bit palette indexes whose pixel data start `gap` bytes past its palette
