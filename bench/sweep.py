@@ -590,9 +590,9 @@ def libtiff_kinds(p, note, tiff, im, icc):
     look(p, "tiff-lt-orientation-0.tif", im)
 
 
-def bmp_with_profile(im, path, profile):
-    """A BMP with a version 5 header embedding `profile`: 24 bits for RGB, 8 with a grey
-    palette for grey."""
+def bmp_with_profile(im, path, profile, kind=b"MBED"):
+    """A BMP with a version 5 header embedding `profile` (or, with `kind` LINK, naming its
+    file): 24 bits for RGB, 8 with a grey palette for grey."""
     w, h = im.size
     grey = im.mode == "L"
     bpp = 8 if grey else 24
@@ -604,7 +604,7 @@ def bmp_with_profile(im, path, profile):
     pixels = pixels.tobytes()
     palette = b"".join(bytes([v, v, v, 0]) for v in range(256)) if grey else b""
     info = struct.pack("<IiiHHIIiiII", 124, w, h, 1, bpp, 0, len(pixels), 2835, 2835, 256 if grey else 0, 0) \
-        + bytes(16) + b"MBED"[::-1] + bytes(48) + struct.pack("<IIII", 4, 124 + len(palette) + len(pixels), len(profile), 0)
+        + bytes(16) + kind[::-1] + bytes(48) + struct.pack("<IIII", 4, 124 + len(palette) + len(pixels), len(profile), 0)
     start = 14 + len(info) + len(palette)
     with open(path, "wb") as f:
         f.write(b"BM" + struct.pack("<IHHI", start + len(pixels) + len(profile), 0, 0, start) + info + palette + pixels
@@ -764,18 +764,9 @@ def misread_pictures(p, note, icc):
     note("bmp-palette-gap.bmp")
 
     # 24-bit BMPs with a version 5 header naming Display P3: embedded, and linked (a file name).
-    rows = np.asarray(im, np.uint8)[::-1, :, ::-1]
-    stride = (w * 3 + 3) // 4 * 4
-    pixels = np.zeros((h, stride), np.uint8)
-    pixels[:, : w * 3] = rows.reshape(h, w * 3)
-    pixels = pixels.tobytes()
     for name, kind, profile in (("bmp-p3-embedded.bmp", b"MBED", p3),
                                 ("bmp-p3-linked.bmp", b"LINK", os.path.abspath(p("bmp-p3.icc")).encode() + b"\0")):
-        info = struct.pack("<IiiHHIIiiII", 124, w, h, 1, 24, 0, len(pixels), 2835, 2835, 0, 0) + bytes(16) \
-            + kind[::-1] + bytes(48) + struct.pack("<IIII", 4, 124 + len(pixels), len(profile), 0)
-        with open(p(name), "wb") as f:
-            f.write(b"BM" + struct.pack("<IHHI", 14 + len(info) + len(pixels) + len(profile), 0, 0, 14 + len(info))
-                    + info + pixels + profile)
+        bmp_with_profile(im, p(name), profile, kind)
         note(name)
 
     # Large enough for the resize and crop rows, in a quick run too.
