@@ -251,7 +251,7 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
         if (m_reading)
             platform::stopImageFactsRead();
         m_reading = 0;
-        showReading(QString());
+        readingDone();
         return showNone(QLatin1Char('\'') + QFileInfo(other).fileName()
                         + QStringLiteral("' is a kind of picture Get Info does not read."));
     }
@@ -273,32 +273,37 @@ void Window2::Canvas1_DropObject(const QMimeData* items, int)
 }
 
 // Never the facts of the file before while this one's are read: the fields are empty, the
-// title names the file and the busy cursor stands over the window; an empty name ends that.
+// title names the file and the busy cursor stands over the window, until readingDone().
 void Window2::showReading(const QString& name)
 {
-    if (name.isEmpty()) {
-        setWindowTitle(QStringLiteral("Get Info"));
-        unsetCursor();
-        return;
-    }
+    clearFacts();
+    setWindowTitle(QStringLiteral("Get Info: reading '%1'...").arg(name));
+    setCursor(Qt::BusyCursor);
+}
+
+void Window2::readingDone()
+{
+    setWindowTitle(QStringLiteral("Get Info"));
+    unsetCursor();
+}
+
+void Window2::clearFacts()
+{
     for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
         field->clear();
     StaticText1a->clear();
-    setWindowTitle(QStringLiteral("Get Info: reading '%1'...").arg(name));
-    setCursor(Qt::BusyCursor);
 }
 
 // One read gives all the fields: the facts, the colour space and the file type.
 void Window2::showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts, bool late)
 {
     m_reading = 0;
-    showReading(QString());
+    readingDone();
     // A read cut off by its time limit says nothing of the file.
-    if (!facts && late)
-        return showNone(QLatin1Char('\'') + QFileInfo(path).fileName() + QStringLiteral("' took too long to read."));
     if (!facts)
         return showNone(QLatin1Char('\'') + QFileInfo(path).fileName()
-                        + QStringLiteral("' is not a picture that can be read."));
+                        + (late ? QStringLiteral("' took too long to read.")
+                                : QStringLiteral("' is not a picture that can be read.")));
     TextField1->setText(QString::number(facts->depth));
     StaticText1a->setText(platform::colorCountName(facts->depth));
     TextField2->setText(platform::colorSpaceScan(facts->colorSpace));
@@ -311,9 +316,7 @@ void Window2::showFacts(const QString& path, const std::optional<platform::Image
 // message does not wait for its OK: it may come while a batch waits, which it must not hold.
 void Window2::showNone(const QString& why)
 {
-    for (QLineEdit* field : {TextField1, TextField2, TextField3, TextField4, TextField5})
-        field->clear();
-    StaticText1a->clear();
+    clearFacts();
     platform::Dialogs::instance().notice(why, QString(), this);
 }
 

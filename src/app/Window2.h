@@ -76,6 +76,8 @@ private:
     void CreateControls();
     bool acceptsDrag(const QMimeData* items) const;
     void showReading(const QString& name);
+    void readingDone();
+    void clearFacts();
     void showFacts(const QString& path, const std::optional<platform::ImageFacts>& facts, bool late);
     void showNone(const QString& why);
 
